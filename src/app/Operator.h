@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace vexlor {
+
+// The operator-facing side of the engines: message boxes, questions, progress. The desktop shows
+// them as dialogs, the command line prints them and answers from its flags, tests script them.
+enum class MessageIcon { Error, Warning, Question, Information };
+enum class Answer { Yes, No, Cancel };
+enum class QuestionButtons { YesNo, YesNoCancel };
+
+// The captions of the program's message boxes.
+inline constexpr const char* kCaptionError = "Ошибка";
+inline constexpr const char* kCaptionWarning = "Внимание";
+inline constexpr const char* kCaptionQuestion = "Вопрос";
+inline constexpr const char* kCaptionInformation = "Информация";
+
+class Operator {
+public:
+    virtual ~Operator() = default;
+    // A modal message with a caption and an icon.
+    virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+    // A modal question; the answer decides what the caller does next.
+    virtual Answer Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) = 0;
+};
+
+} // namespace vexlor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace vexlor::cli {
+
+// A refused or failed operation: main prints the reason as one line on standard error and exits 1.
+class CliFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a chosen subcommand does once the whole command line is parsed; returns the exit status.
+using Action = std::function<int()>;
+
+// Makes `command` run `action` when it is chosen on the command line.
+void SetAction(CLI::App* command, Action action);
+
+// Each command group (pdu, modem, list, ...) registers itself from its own file:
+//   static const vexlor::cli::CommandGroup group(&AddPduCommands);
+class CommandGroup {
+public:
+    using AddFunction = void (*)(CLI::App& app);
+    explicit CommandGroup(AddFunction add);
+};
+
+} // namespace vexlor::cli
