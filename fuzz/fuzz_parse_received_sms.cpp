@@ -1,4 +1,5 @@
 // Any text given as an SMS-DELIVER PDU: a result code 0-14, never a crash.
+#include "FuzzInput.h"
 #include "pdu/DeliverParser.h"
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string pdu(reinterpret_cast<const char*>(data), size);
+    const std::string pdu = PduTextFromFuzzInput(data, size);
     vexlor::TSMSDeliver sms;
     const int result = vexlor::ParseReceivedSMS(pdu, sms);
     if (result < 0 || result > 14)
