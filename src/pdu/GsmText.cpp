@@ -3,6 +3,7 @@
 #include "pdu/Hex.h"
 #include "pdu/Utf8.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vexlor {
@@ -217,11 +218,13 @@ std::string Encode7bit(std::string_view text) {
 }
 
 bool Decode7bitText(std::string_view hexText, unsigned skipSeptets, unsigned septets, std::string& text) {
-    // Every septet gives at most three bytes of UTF-8; the text is cut to what was written at the end.
-    text.assign(std::size_t{septets} * 3 + 3, '\0');
-    char* out = text.data();
     const std::size_t octets = hexText.size() / 2;
     const std::size_t startBit = std::size_t{7} * skipSeptets;
+    // Every septet gives at most three bytes of UTF-8, and no more septets can come than the hex form
+    // holds; the text is cut to what was written at the end.
+    const std::size_t available = octets * 8 > startBit ? (octets * 8 - startBit) / 7 : 0;
+    text.assign(std::min<std::size_t>(septets, available) * 3 + 3, '\0');
+    char* out = text.data();
     std::size_t octet = startBit / 8;
     std::uint32_t bits = 0;
     unsigned have = 0;
