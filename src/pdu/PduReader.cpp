@@ -14,7 +14,8 @@ bool IsSpaceOrControl(char c) {
 }
 
 char ToUpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const bool lower = static_cast<unsigned char>(c - 'a') < 26;
+    return static_cast<char>(c - (lower ? 'a' - 'A' : 0));
 }
 
 // Moves the text over every CR LF pair; returns the new end.
