@@ -4,6 +4,8 @@
 #include "store/TextCase.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace vexlor {
@@ -42,22 +44,56 @@ void UpdateListText(Database& db, std::int64_t id, const std::string& text) {
         throw ListNotFoundError();
 }
 
+namespace {
+
+// Values of one number go in with one statement per up to this many columns: far fewer statement runs
+// than one per cell, which is most of the cost of a long save.
+constexpr int kValuesPerStatement = 64;
+
+std::string ValueParameter(int index) {
+    return index == 0 ? ":prmStr" : ":prmStr" + std::to_string(index + 1);
+}
+
+// "insert into UserValues (NumberID, Val) values (:prmInt, :prmStr), (:prmInt, :prmStr2), ..." for
+// `count` values, inserted (and so numbered) in the order written.
+Statement PrepareValueInsert(Database& db, int count) {
+    std::string sql = "insert into UserValues (NumberID, Val) values ";
+    for (int i = 0; i < count; ++i)
+        sql += (i == 0 ? "(:prmInt, " : ", (:prmInt, ") + ValueParameter(i) + ")";
+    return db.Prepare(sql);
+}
+
+} // namespace
+
 void WriteListRows(Database& db, std::int64_t id, const NumberGrid& grid) {
     if (grid.IsBlank())
         return;
     Transaction transaction(db);
     auto addNumber = db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, :prmStr)");
-    auto addValue = db.Prepare("insert into UserValues (NumberID, Val) values (:prmInt, :prmStr)");
     addNumber.BindInt("prmInt", id);
+    const int userColumns = grid.UserColumnCount();
+    const int fullChunk = std::min(userColumns, kValuesPerStatement);
+    const int lastChunk = userColumns % kValuesPerStatement;
+    std::optional<Statement> addFull;
+    std::optional<Statement> addLast;
+    if (fullChunk > 0)
+        addFull.emplace(PrepareValueInsert(db, fullChunk));
+    if (lastChunk > 0 && lastChunk != fullChunk)
+        addLast.emplace(PrepareValueInsert(db, lastChunk));
+
     for (int row = 1; row <= grid.DataRowCount(); ++row) {
         addNumber.BindText("prmStr", grid.Number(row));
         addNumber.Execute();
         addNumber.Reset();
-        addValue.BindInt("prmInt", db.LastInsertId());
-        for (int col = NumberGrid::kFirstUserColumn; col < grid.ColCount(); ++col) {
-            addValue.BindText("prmStr", grid.Cell(col, row));
-            addValue.Execute();
-            addValue.Reset();
+        const std::int64_t numberId = db.LastInsertId();
+        for (int first = 0; first < userColumns; first += kValuesPerStatement) {
+            const int count = std::min(kValuesPerStatement, userColumns - first);
+            Statement& insert = count == fullChunk ? *addFull : *addLast;
+            insert.BindInt("prmInt", numberId);
+            for (int i = 0; i < count; ++i)
+                insert.BindText(ValueParameter(i), grid.Cell(NumberGrid::kFirstUserColumn + first + i, row));
+            insert.Execute();
+            insert.Reset();
         }
     }
     transaction.Commit();

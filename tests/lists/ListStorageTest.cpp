@@ -85,6 +85,23 @@ TEST_F(ListStorageTest, SaveWritesNumbersThenTheirValuesInColumnOrder) {
     EXPECT_EQ(Count("select count(*) from List where Active is null"), 1) << "a new list is not active";
 }
 
+TEST_F(ListStorageTest, ManyUserColumnsKeepTheirOrder) {
+    for (const int columns : {63, 64, 65, 130}) {
+        Rows rows(2);
+        for (int r = 0; r < 2; ++r) {
+            rows[r].push_back(std::to_string(r + 1));
+            for (int c = 1; c <= columns; ++c)
+                rows[r].push_back(std::to_string(r) + ":" + std::to_string(c));
+        }
+        Fill(rows, "t");
+        ASSERT_TRUE(Save("Wide"));
+        ListEditor loaded;
+        ShowList(db, IdOf("Wide"), loaded);
+        EXPECT_EQ(RowsOf(loaded.grid), rows) << columns << " columns";
+        EXPECT_FALSE(IsListChanged(db, editor)) << columns << " columns";
+    }
+}
+
 TEST_F(ListStorageTest, SaveOffersTheCatalogueAndTheCurrentName) {
     Fill({{"1"}}, "t");
     ASSERT_TRUE(Save("first"));
