@@ -81,7 +81,10 @@ void CreateMissingTables(Database& db) {
 
 ListUpgradeResult UpgradeListTable(Database& db) {
     ListUpgradeResult result;
-    // The facts are read inside the transaction, so two copies starting together never both upgrade.
+    // A table in its present form needs no write lock: copies start without waiting for a long save.
+    if (const ListColumns found = InspectList(db); found.hasActive && !found.textIsShort)
+        return result;
+    // The facts are read again inside the transaction, so two copies starting together never both upgrade.
     Transaction transaction(db);
     const ListColumns columns = InspectList(db);
     if (!columns.hasActive) {
