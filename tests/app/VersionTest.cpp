@@ -1,7 +1,10 @@
 #include "app/Version.h"
 
+#include "support/Escaped.h"
+
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -10,6 +13,11 @@ struct VersionText {
     const char* text;
     std::optional<ProgramVersion> expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const VersionText& c, std::ostream* os) {
+    *os << test::Escaped(c.text);
+}
 
 class ParseVersionTest : public ::testing::TestWithParam<VersionText> {};
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <signal.h>
 
 namespace vexlor {
@@ -71,6 +72,11 @@ struct Refusal {
     std::vector<std::string> args;
     std::string reason;
 };
+
+// Names the case in test listings.
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ListRefusalTest : public ListCommandsCliTest, public ::testing::WithParamInterface<Refusal> {};
 

@@ -1,11 +1,13 @@
 #include "lists/ListEditor.h"
 
 #include "lists/ListText.h"
+#include "support/Escaped.h"
 #include "support/GridBuilder.h"
 #include "support/ScriptedOperator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -115,6 +117,11 @@ struct CheckCase {
     std::string message; // empty when the check passes
 };
 
+// Names the case in test listings.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CheckListTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckListTest, ChecksNumbersThenLengthThenText) {
@@ -194,6 +201,11 @@ struct LengthCase {
     const char* text;
     std::size_t length;
 };
+
+// Names the case in test listings.
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << test::Escaped(c.text);
+}
 
 class EditorTextLengthTest : public ::testing::TestWithParam<LengthCase> {};
 

@@ -1,11 +1,13 @@
 #include "lists/ListFile.h"
 
 #include "lists/Windows1251.h"
+#include "support/Escaped.h"
 #include "support/GridBuilder.h"
 #include "support/TempDir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sstream>
 #include <system_error>
 
@@ -69,6 +71,11 @@ struct ParseCase {
     int fieldCount;
     Rows rows;
 };
+
+// Names the case in test listings.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseListFileTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -174,6 +181,11 @@ struct Conversion {
     std::string utf8;
     std::string cp1251;
 };
+
+// Names the case in test listings.
+void PrintTo(const Conversion& c, std::ostream* os) {
+    *os << test::Escaped(c.utf8);
+}
 
 class Windows1251Test : public ::testing::TestWithParam<Conversion> {};
 

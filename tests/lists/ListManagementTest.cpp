@@ -6,6 +6,7 @@
 #include "support/ScriptedOperator.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -61,6 +62,11 @@ struct RenameCase {
     std::string message;
     std::vector<std::string> names;
 };
+
+// Names the case in test listings.
+void PrintTo(const RenameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenameTest : public ListManagementTest, public ::testing::WithParamInterface<RenameCase> {};
 

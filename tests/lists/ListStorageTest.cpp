@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -278,6 +279,11 @@ struct ChangeCase {
     std::string text;
     bool changed;
 };
+
+// Names the case in test listings.
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IsListChangedTest : public ListStorageTest, public ::testing::WithParamInterface<ChangeCase> {};
 

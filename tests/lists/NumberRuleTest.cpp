@@ -1,6 +1,9 @@
 #include "lists/NumberRule.h"
 
+#include "support/Escaped.h"
+
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -9,6 +12,11 @@ struct NumberCase {
     const char* text;
     bool valid;
 };
+
+// Names the case in test listings.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << test::Escaped(c.text);
+}
 
 class NumberRuleTest : public ::testing::TestWithParam<NumberCase> {};
 

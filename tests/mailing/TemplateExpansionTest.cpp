@@ -5,6 +5,7 @@
 #include "support/GridBuilder.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -15,6 +16,11 @@ struct ExpandCase {
     std::vector<std::string> values;
     std::string expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const ExpandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExpandTemplateTest : public ::testing::TestWithParam<ExpandCase> {};
 

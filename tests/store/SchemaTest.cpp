@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,11 @@ struct ListForm {
     bool expectAddedActive;
     bool expectConverted;
 };
+
+// Names the case in test listings.
+void PrintTo(const ListForm& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ListUpgradeTest : public ::testing::TestWithParam<ListForm> {
 protected:

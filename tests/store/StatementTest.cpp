@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -68,6 +69,11 @@ struct BoolCase {
     bool expected;
     bool isNull;
 };
+
+// Names the case in test listings.
+void PrintTo(const BoolCase& c, std::ostream* os) {
+    *os << c.stored;
+}
 
 class BooleanReadTest : public StatementTest, public ::testing::WithParamInterface<BoolCase> {};
 

@@ -1,8 +1,10 @@
 #include "store/TextCase.h"
 
 #include "store/Database.h"
+#include "support/Escaped.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -11,6 +13,11 @@ struct CaseFold {
     const char* text;
     const char* upper;
 };
+
+// Names the case in test listings.
+void PrintTo(const CaseFold& c, std::ostream* os) {
+    *os << test::Escaped(c.text);
+}
 
 class UpperCaseTest : public ::testing::TestWithParam<CaseFold> {};
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace vexlor {
 namespace {
@@ -49,6 +50,11 @@ struct StoredValue {
     std::function<std::int64_t(const AppSettings&)> field;
     std::int64_t expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const StoredValue& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoredValueTest : public SettingsStoreTest, public ::testing::WithParamInterface<StoredValue> {};
 
