@@ -62,6 +62,12 @@ void NumberGrid::RemoveColumn(int col) {
     --m_colCount;
 }
 
+bool NumberGrid::AcceptsTypedChar(int col, char32_t c) {
+    if (col != kNumberColumn)
+        return true;
+    return (c >= U'0' && c <= U'9') || c == U'+' || c < 32;
+}
+
 std::string NumberGrid::ColumnCaption(int col) const {
     if (m_blank || col < kNumberColumn || col >= m_colCount)
         return {};

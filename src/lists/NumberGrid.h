@@ -46,6 +46,10 @@ public:
     void RemoveRow(int row);
     void RemoveColumn(int col);
 
+    // Whether a character typed while cell column `col` is being edited goes in: the number column takes
+    // only the digits, "+" and control characters (backspace, enter, ...); other columns take anything.
+    static bool AcceptsTypedChar(int col, char32_t c);
+
     // Header texts: "Номер" for column 1, "N<k>" for user column k; row numbers for rows 1 and up;
     // nothing in the blank state.
     std::string ColumnCaption(int col) const;

@@ -109,6 +109,15 @@ TEST_F(ListEditorTest, PlaceholderMenuHasOneItemPerUserColumn) {
     EXPECT_EQ(Placeholder(12), "[№12]");
 }
 
+TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusAndControls) {
+    for (const char32_t c : {U'0', U'9', U'+', U'\b', U'\r', char32_t{0}, char32_t{31}})
+        EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
+    for (const char32_t c : {U'a', U'-', U' ', U'(', U'$', U'ж', U'٣', char32_t{127}})
+        EXPECT_FALSE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
+    for (const char32_t c : {U'a', U' ', U';', U'ж'})
+        EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kFirstUserColumn, c)) << static_cast<int>(c);
+}
+
 struct CheckCase {
     const char* name;
     bool blank;
