@@ -1,0 +1,24 @@
+// List files come from other programs: reading one gives rows of the field count or an error, never a
+// crash, and the text conversions always give well-formed text.
+#include "lists/ListFile.h"
+#include "lists/Windows1251.h"
+#include "store/TextCase.h"
+
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string text = vexlor::DecodeExchangeText(bytes);
+    if (!bytes.starts_with("\xEF\xBB\xBF") && !vexlor::IsValidUtf8(text))
+        std::abort();
+    const vexlor::ListFileContent content = vexlor::ParseListFile(text);
+    for (const auto& row : content.rows)
+        if (row.size() != static_cast<std::size_t>(content.fieldCount))
+            std::abort();
+    if (!vexlor::IsValidUtf8(vexlor::Windows1251ToUtf8(vexlor::Utf8ToWindows1251(bytes))))
+        std::abort();
+    if (vexlor::UpperCase(bytes).size() != bytes.size())
+        std::abort();
+    return 0;
+}

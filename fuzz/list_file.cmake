@@ -1,0 +1,1 @@
+vexlor_add_fuzzer(fuzz_list_file LIBS vexlor_lists)
