@@ -1,0 +1,104 @@
+#include "store/Database.h"
+
+#include "store/StoreError.h"
+#include "store/TextCase.h"
+
+#include <chrono>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace vexlor {
+namespace {
+
+void UpperFunction(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    const std::string upper =
+        UpperCase(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))));
+    sqlite3_result_text64(context, upper.data(), upper.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
+Database::Database(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw StoreError(message + ": " + name);
+    }
+    try {
+        Configure(name == ":memory:");
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() {
+    sqlite3_close(m_db);
+}
+
+Database::Database(Database&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+void Database::Configure(bool inMemory) {
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, static_cast<int>(kBusyTimeout.count()));
+    if (sqlite3_create_function_v2(m_db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   &UpperFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(std::string("upper(): ") + sqlite3_errmsg(m_db));
+    Execute("PRAGMA case_sensitive_like=ON");
+    if (inMemory)
+        return;
+    // Switching a new file to WAL needs a moment of exclusive access, which the busy handler does not
+    // always wait for; copies starting together retry until one of them has switched it.
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        try {
+            auto mode = Prepare("PRAGMA journal_mode=WAL");
+            mode.Step();
+            break;
+        } catch (const StoreError&) {
+            const int code = sqlite3_errcode(m_db) & 0xFF;
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // In WAL mode NORMAL keeps the file consistent; only the last commits may be lost on a power cut.
+    Execute("PRAGMA synchronous=NORMAL");
+}
+
+Statement Database::Prepare(std::string_view sql) {
+    return Statement(m_db, sql);
+}
+
+int Database::Execute(std::string_view sql) {
+    return Prepare(sql).Execute();
+}
+
+std::int64_t Database::LastInsertId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Database::InTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+} // namespace vexlor

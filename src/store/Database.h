@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/Statement.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+struct sqlite3;
+
+namespace vexlor {
+
+// One connection to the program's SQLite database (RAII: closed when destroyed; movable, not copyable).
+//
+// Opening sets up what every part of the program relies on: the journal in WAL mode and a busy time-out,
+// so that up to 20 processes read and write the same file at once; upper() folding Latin and Cyrillic
+// letters (see TextCase.h); LIKE that respects letter case. ":memory:" opens a private in-memory database.
+class Database {
+public:
+    // Waiting for another process's write lock before giving up with "database is locked". A list save
+    // of 100,000 numbers holds it for about a second, so 20 copies saving at once must still fit.
+    static constexpr std::chrono::milliseconds kBusyTimeout{120000};
+
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // One SQL statement per string; a string with several statements raises StoreError.
+    Statement Prepare(std::string_view sql);
+    // Prepares and runs one statement without parameters; gives the count of rows it changed.
+    int Execute(std::string_view sql);
+
+    // The ID the store gave the row inserted last through this connection.
+    std::int64_t LastInsertId() const;
+    bool InTransaction() const;
+    sqlite3* Handle() const { return m_db; }
+
+private:
+    void Configure(bool inMemory);
+
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace vexlor

@@ -1,0 +1,108 @@
+#include "store/Schema.h"
+
+#include "store/TextCase.h"
+#include "store/Transaction.h"
+
+#include <string>
+
+namespace vexlor {
+namespace {
+
+constexpr const char* kCreateStatements[] = {
+    "CREATE TABLE IF NOT EXISTS List ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, TextSMS TEXT, Active BOOLEAN)",
+
+    "CREATE TABLE IF NOT EXISTS NumberList ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, ListID INTEGER, Number TEXT, Processed BOOLEAN DEFAULT 0)",
+
+    "CREATE TABLE IF NOT EXISTS UserValues ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, NumberID INTEGER, Val TEXT)",
+
+    "CREATE TABLE IF NOT EXISTS NumberLog ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, Number TEXT, TextSMS TEXT, MR INTEGER, SendTime TEXT, Name TEXT, "
+    "StartTime TEXT, SendResultOK BOOLEAN, NumID INTEGER, ListID INTEGER, IMEI TEXT, ReportOrig TEXT, "
+    "StatusSC INTEGER, ReceiveTimeSC TEXT, ReceiveTimeClient TEXT, MMS BOOLEAN)",
+
+    "CREATE TABLE IF NOT EXISTS ReceivedSMS ("
+    "Hash INTEGER PRIMARY KEY, SCA TEXT, Number TEXT, ReceiveTimeSC TEXT, ReceiveTimeClient TEXT, TextSMS "
+    "TEXT, "
+    "PDU TEXT, StartTime TEXT, IMEI TEXT, SMSCount INTEGER, SMSNo INTEGER, FullSMS BOOLEAN, RefNum INTEGER, "
+    "MainHash INTEGER)",
+
+    // The lookups that run per number or per message.
+    "CREATE INDEX IF NOT EXISTS NumberList_ListID_ID ON NumberList(ListID, ID)",
+    "CREATE INDEX IF NOT EXISTS UserValues_NumberID_ID ON UserValues(NumberID, ID)",
+    "CREATE INDEX IF NOT EXISTS NumberLog_IMEI_ID ON NumberLog(IMEI, ID)",
+    "CREATE INDEX IF NOT EXISTS NumberLog_Number_MR ON NumberLog(Number, MR)",
+    "CREATE INDEX IF NOT EXISTS ReceivedSMS_MainHash ON ReceivedSMS(MainHash)",
+    "CREATE INDEX IF NOT EXISTS ReceivedSMS_Number_SMSCount_RefNum ON ReceivedSMS(Number, SMSCount, RefNum)",
+};
+
+struct ListColumns {
+    bool hasActive = false;
+    bool textIsShort = false;
+};
+
+ListColumns InspectList(Database& db) {
+    ListColumns found;
+    auto info = db.Prepare("PRAGMA table_info(List)");
+    while (info.Step()) {
+        const std::string name = UpperCase(info.Text("name"));
+        const std::string type = UpperCase(info.Text("type"));
+        if (name == "ACTIVE")
+            found.hasActive = true;
+        else if (name == "TEXTSMS")
+            found.textIsShort = type.find("CHAR") != std::string::npos;
+    }
+    return found;
+}
+
+bool AllPresent(Database& db) {
+    auto count =
+        db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
+                   "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
+                   "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
+                   "'NumberLog_Number_MR', 'ReceivedSMS_MainHash', 'ReceivedSMS_Number_SMSCount_RefNum')");
+    count.Step();
+    return count.IntAt(0) == 11;
+}
+
+} // namespace
+
+void CreateMissingTables(Database& db) {
+    // Checked first without the write lock: copies starting while another one saves need not wait.
+    if (AllPresent(db))
+        return;
+    Transaction transaction(db);
+    for (const char* sql : kCreateStatements)
+        db.Execute(sql);
+    transaction.Commit();
+}
+
+ListUpgradeResult UpgradeListTable(Database& db) {
+    ListUpgradeResult result;
+    // The facts are read inside the transaction, so two copies starting together never both upgrade.
+    Transaction transaction(db);
+    const ListColumns columns = InspectList(db);
+    if (!columns.hasActive) {
+        db.Execute("ALTER TABLE List ADD COLUMN Active BOOLEAN");
+        result.addedActive = true;
+    }
+    if (columns.textIsShort) {
+        db.Execute("ALTER TABLE List ADD COLUMN TextSMS2 VARCHAR(255)");
+        db.Execute("UPDATE List SET TextSMS2=TextSMS");
+        db.Execute("ALTER TABLE List DROP COLUMN TextSMS");
+        db.Execute("ALTER TABLE List ADD COLUMN TextSMS TEXT");
+        db.Execute("UPDATE List SET TextSMS=TextSMS2");
+        db.Execute("ALTER TABLE List DROP COLUMN TextSMS2");
+        result.convertedTextSMS = true;
+    }
+    transaction.Commit();
+    return result;
+}
+
+int ClearActiveFlags(Database& db) {
+    return db.Prepare("UPDATE List SET Active=0 WHERE Active<>0 AND Active IS NOT NULL").Execute();
+}
+
+} // namespace vexlor

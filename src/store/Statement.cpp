@@ -1,0 +1,188 @@
+#include "store/Statement.h"
+
+#include "store/StoreError.h"
+
+#include <cctype>
+#include <sqlite3.h>
+#include <utility>
+
+namespace vexlor {
+namespace {
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool OnlyBlanksAndSemicolons(const char* text) {
+    for (; *text != '\0'; ++text)
+        if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
+            return false;
+    return true;
+}
+
+} // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        throw StoreError(std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql));
+    if (m_stmt == nullptr)
+        throw StoreError("no SQL statement in: " + std::string(sql));
+    const std::string rest(tail, sql.data() + sql.size() - tail);
+    if (!OnlyBlanksAndSemicolons(rest.c_str())) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw StoreError("several SQL statements in one string: " + std::string(sql));
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_upperNames(std::move(other.m_upperNames)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_upperNames = std::move(other.m_upperNames);
+    }
+    return *this;
+}
+
+void Statement::Check(int rc, const char* what) const {
+    if (rc != SQLITE_OK)
+        throw StoreError(std::string(what) + ": " + sqlite3_errmsg(m_db) + " in: " + sqlite3_sql(m_stmt));
+}
+
+int Statement::ParameterIndex(std::string_view name) const {
+    std::string full(name);
+    if (full.empty() || (full[0] != ':' && full[0] != '@' && full[0] != '$'))
+        full.insert(0, 1, ':');
+    const int index = sqlite3_bind_parameter_index(m_stmt, full.c_str());
+    if (index == 0)
+        throw StoreError("no parameter " + full + " in: " + sqlite3_sql(m_stmt));
+    return index;
+}
+
+Statement& Statement::BindInt(std::string_view name, std::int64_t value) {
+    Check(sqlite3_bind_int64(m_stmt, ParameterIndex(name), value), "bind");
+    return *this;
+}
+
+Statement& Statement::BindText(std::string_view name, std::string_view value) {
+    Check(sqlite3_bind_text64(m_stmt, ParameterIndex(name), value.data(), value.size(), SQLITE_TRANSIENT,
+                              SQLITE_UTF8),
+          "bind");
+    return *this;
+}
+
+Statement& Statement::BindBool(std::string_view name, bool value) {
+    return BindInt(name, value ? 1 : 0);
+}
+
+Statement& Statement::BindDateTime(std::string_view name, TDateTime value) {
+    return BindText(name, FormatIsoDateTime(value));
+}
+
+Statement& Statement::BindNull(std::string_view name) {
+    Check(sqlite3_bind_null(m_stmt, ParameterIndex(name)), "bind");
+    return *this;
+}
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const std::string message = sqlite3_errmsg(m_db);
+    sqlite3_reset(m_stmt);
+    throw StoreError(message + " in: " + sqlite3_sql(m_stmt));
+}
+
+int Statement::Execute() {
+    while (Step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void Statement::Reset() {
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::ColumnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+std::string Statement::ColumnName(int index) const {
+    const char* name = sqlite3_column_name(m_stmt, index);
+    return name != nullptr ? name : "";
+}
+
+int Statement::ColumnIndex(std::string_view name) const {
+    if (m_upperNames.empty()) {
+        const int count = ColumnCount();
+        m_upperNames.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            m_upperNames.push_back(AsciiUpper(ColumnName(i)));
+    }
+    const std::string wanted = AsciiUpper(name);
+    for (std::size_t i = 0; i < m_upperNames.size(); ++i)
+        if (m_upperNames[i] == wanted)
+            return static_cast<int>(i);
+    throw StoreError("no column " + std::string(name) + " in: " + sqlite3_sql(m_stmt));
+}
+
+bool Statement::IsNullAt(int index) const {
+    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+}
+
+std::string Statement::TextAt(int index) const {
+    const auto* text = sqlite3_column_text(m_stmt, index);
+    if (text == nullptr)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, index)));
+}
+
+std::int64_t Statement::IntAt(int index) const {
+    return sqlite3_column_int64(m_stmt, index);
+}
+
+bool Statement::BoolAt(int index) const {
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_TEXT: {
+        const std::string text = AsciiUpper(TextAt(index));
+        return text == "TRUE" || text == "1";
+    }
+    default:
+        return sqlite3_column_int64(m_stmt, index) != 0;
+    }
+}
+
+TDateTime Statement::DateTimeAt(int index) const {
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, index);
+    default: {
+        TDateTime value = 0;
+        return ParseIsoDateTime(TextAt(index), value) ? value : 0;
+    }
+    }
+}
+
+} // namespace vexlor

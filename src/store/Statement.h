@@ -1,0 +1,78 @@
+#pragma once
+
+#include "pdu/DateTime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vexlor {
+
+// One prepared SQL statement (RAII: finalized when destroyed; movable, not copyable).
+//
+// Parameters are named in the SQL text with a colon and the program's "prm" names that tell their type:
+// ":prmInt", ":prmInt2" ... integers, ":prmStr", ":prmStr2" ... text, ":prmDT", ":prmDT2" date-times,
+// ":prmBool" booleans. The Bind functions take the name with or without its leading colon ("prmInt" and
+// ":prmInt" are the same parameter); binding a name the statement does not have raises StoreError, so a
+// misspelt name never goes unnoticed. Values from outside the program reach SQL only this way.
+//
+// Storage forms: booleans are 0 or 1, date-times ISO text "YYYY-MM-DD HH:MM:SS.zzz". Reading accepts
+// what other writers may have left: a boolean also as the words 'true' / 'false', a blank (null)
+// boolean reads as false, a null date-time as 0.
+//
+// Columns of the current row are read by name, without regard to letter case, as the column names of
+// the result give them ("select b.* ..." gives "ID", "NumberID", "Val"). An unknown name raises StoreError.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& BindInt(std::string_view name, std::int64_t value);
+    Statement& BindText(std::string_view name, std::string_view value);
+    Statement& BindBool(std::string_view name, bool value);
+    Statement& BindDateTime(std::string_view name, TDateTime value);
+    Statement& BindNull(std::string_view name);
+
+    // Moves to the next row of the result; false when the end is reached (or the statement wrote
+    // instead of reading).
+    bool Step();
+    // Runs the statement to its end, ignoring any rows; gives the count of rows it changed.
+    int Execute();
+    // Puts the statement back before its first row, keeping the bound values, for another run.
+    void Reset();
+
+    int ColumnCount() const;
+    std::string ColumnName(int index) const;
+    // Index of a result column by name, without regard to letter case; StoreError when there is none.
+    int ColumnIndex(std::string_view name) const;
+
+    bool IsNull(std::string_view column) const { return IsNullAt(ColumnIndex(column)); }
+    std::string Text(std::string_view column) const { return TextAt(ColumnIndex(column)); }
+    std::int64_t Int(std::string_view column) const { return IntAt(ColumnIndex(column)); }
+    bool Bool(std::string_view column) const { return BoolAt(ColumnIndex(column)); }
+    TDateTime DateTime(std::string_view column) const { return DateTimeAt(ColumnIndex(column)); }
+
+    bool IsNullAt(int index) const;
+    std::string TextAt(int index) const;
+    std::int64_t IntAt(int index) const;
+    bool BoolAt(int index) const;
+    TDateTime DateTimeAt(int index) const;
+
+private:
+    int ParameterIndex(std::string_view name) const;
+    void Check(int rc, const char* what) const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    mutable std::vector<std::string> m_upperNames;
+};
+
+} // namespace vexlor
