@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vexlor {
+
+// At most this many copies of the program run at once on one machine.
+inline constexpr int kInstanceSlotCount = 20;
+
+// "Quillet_Mutex_%.2x": slot 10 is "Quillet_Mutex_0a", slot 19 "Quillet_Mutex_13".
+std::string InstanceMutexName(int slot);
+
+// "Нельзя запускать более 20 экземпляров программы. " (ends with a space), shown when no slot is free.
+std::string InstanceLimitMessage();
+
+// Where the slot files live: $XDG_RUNTIME_DIR, else /tmp.
+std::filesystem::path DefaultInstanceSlotDirectory();
+
+// A slot this process holds: an exclusive flock on the slot's file. The kernel drops the lock when the
+// process ends however it ends, which frees the slot. Released early when the object is destroyed.
+class InstanceSlot {
+public:
+    InstanceSlot(int number, int fd) : m_number(number), m_fd(fd) {}
+    ~InstanceSlot();
+    InstanceSlot(InstanceSlot&& other) noexcept;
+    InstanceSlot& operator=(InstanceSlot&& other) noexcept;
+    InstanceSlot(const InstanceSlot&) = delete;
+    InstanceSlot& operator=(const InstanceSlot&) = delete;
+
+    int Number() const { return m_number; }
+
+private:
+    int m_number;
+    int m_fd;
+};
+
+// The slots 0..19 in one folder. Claims and the test for other running copies hold a short-lived lock
+// on a further file of the folder, so a test never makes a copy that is starting at that moment skip a
+// free slot, and a copy cannot claim a slot while another one acts on "no other copy runs".
+class InstanceSlots {
+public:
+    explicit InstanceSlots(std::filesystem::path directory = DefaultInstanceSlotDirectory());
+
+    // Claims the given slot; empty when another process (or another claim of this one) holds it.
+    std::optional<InstanceSlot> CheckFreeMutex(int slot) const;
+    // Claims the lowest free slot 0..19; empty when all are taken.
+    std::optional<InstanceSlot> ClaimLowestFree() const;
+    // Whether any slot but `own` is held.
+    bool OthersRunning(int own) const;
+    // Runs `action` when no slot but `own` is held, keeping every other copy from starting meanwhile;
+    // gives whether it ran.
+    bool RunIfAlone(int own, const std::function<void()>& action) const;
+
+private:
+    class ClaimGuard;
+    std::filesystem::path SlotFile(int slot) const;
+
+    std::filesystem::path m_directory;
+};
+
+// The slot this process claimed at start-up, 0..19, or -1 before a claim. Never changes afterwards.
+int InstanceNumber();
+
+// Start-up of every program that opens the database: claims the lowest free slot for the rest of the
+// process's life and makes it InstanceNumber(). Empty when all 20 are taken; the caller then shows
+// InstanceLimitMessage() and ends. Claiming again gives the slot already held.
+std::optional<int> ClaimInstanceNumber();
+
+// Runs `action` when no other copy of the program runs (see InstanceSlots::RunIfAlone); false when the
+// process holds no slot or another copy runs.
+bool RunIfOnlyInstance(const std::function<void()>& action);
+
+} // namespace vexlor

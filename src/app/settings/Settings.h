@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexlor {
+
+// Arrival notification settings, in the order the settings dialog shows them.
+struct NotifyParams {
+    bool FlashOnToolBar = true;       // "Мерцание на панели задач"
+    bool SoundNotify = true;          // "Звуковое уведомление"
+    bool UsePopup = true;             // "Всплывающее окно"
+    std::int32_t PopupWaitTimer = 10; // seconds until the popup closes by itself
+    std::int32_t PopupWidth = 200;
+    std::int32_t PopupHeight = 200;
+    std::int32_t PopupOffset = 0; // horizontal offset in pixels
+    std::uint8_t PopupDirect = 1; // 0 none, 1 vertical, 2 horizontal animation
+    std::uint8_t PopupPos = 3;    // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+    bool operator==(const NotifyParams&) const = default;
+};
+
+// The settings the main window holds for the whole run; the defaults are those of a first start.
+struct AppSettings {
+    std::string COMPort;                // empty when no port was chosen
+    std::int32_t SMSDelay = 1;          // seconds between two messages of a mailing, 0..60
+    bool ReportRequire = true;          // ask for delivery reports
+    std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60
+    NotifyParams Notify;
+    bool operator==(const AppSettings&) const = default;
+};
+
+inline constexpr std::int32_t kMinSMSDelay = 0;
+inline constexpr std::int32_t kMaxSMSDelay = 60;
+inline constexpr std::int32_t kMinReportWaitForMins = 1;
+inline constexpr std::int32_t kMaxReportWaitForMins = 60;
+
+// The clamps applied after reading, to stored values and defaults alike.
+void ClampSettings(AppSettings& settings);
+
+// "PopupDirect" 0..2 and "PopupPos" 0..3; a value outside keeps what the field held (the default).
+void AcceptPopupDirect(NotifyParams& notify, std::int64_t stored);
+void AcceptPopupPos(NotifyParams& notify, std::int64_t stored);
+
+} // namespace vexlor

@@ -1,0 +1,90 @@
+#include "app/settings/SettingsStore.h"
+
+#include <QSettings>
+#include <QString>
+#include <limits>
+#include <optional>
+
+namespace vexlor {
+namespace {
+
+constexpr const char* kOrganisation = "SMS Vexlor";
+
+// A stored 32-bit number; empty when absent or not a number.
+std::optional<std::int64_t> ReadNumber(QSettings& store, const char* name) {
+    const QVariant value = store.value(QString::fromLatin1(name));
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return number;
+}
+
+void ReadInt(QSettings& store, const char* name, std::int32_t& field) {
+    if (const auto number = ReadNumber(store, name))
+        field = static_cast<std::int32_t>(*number);
+}
+
+void ReadBool(QSettings& store, const char* name, bool& field) {
+    if (const auto number = ReadNumber(store, name))
+        field = *number != 0;
+}
+
+} // namespace
+
+AppSettings ReadSettings(QSettings& store) {
+    AppSettings settings;
+    if (const QVariant port = store.value(QStringLiteral("COMPort")); port.isValid())
+        settings.COMPort = port.toString().toStdString();
+    ReadInt(store, "SMSDelay", settings.SMSDelay);
+    ReadBool(store, "ReportRequire", settings.ReportRequire);
+    ReadInt(store, "ReportWaitForMins", settings.ReportWaitForMins);
+    NotifyParams& notify = settings.Notify;
+    ReadBool(store, "FlashOnToolBar", notify.FlashOnToolBar);
+    ReadBool(store, "SoundNotify", notify.SoundNotify);
+    ReadBool(store, "UsePopup", notify.UsePopup);
+    ReadInt(store, "PopupWaitTimer", notify.PopupWaitTimer);
+    ReadInt(store, "PopupWidth", notify.PopupWidth);
+    ReadInt(store, "PopupHeight", notify.PopupHeight);
+    ReadInt(store, "PopupOffset", notify.PopupOffset);
+    if (const auto direct = ReadNumber(store, "PopupDirect"))
+        AcceptPopupDirect(notify, *direct);
+    if (const auto pos = ReadNumber(store, "PopupPos"))
+        AcceptPopupPos(notify, *pos);
+    ClampSettings(settings);
+    return settings;
+}
+
+AppSettings ReadSettings() {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation));
+    return ReadSettings(store);
+}
+
+bool WriteSettings(QSettings& store, const AppSettings& settings) {
+    const NotifyParams& notify = settings.Notify;
+    store.setValue(QStringLiteral("COMPort"), QString::fromStdString(settings.COMPort));
+    store.setValue(QStringLiteral("SMSDelay"), settings.SMSDelay);
+    store.setValue(QStringLiteral("ReportRequire"), settings.ReportRequire ? 1 : 0);
+    store.setValue(QStringLiteral("ReportWaitForMins"), settings.ReportWaitForMins);
+    store.setValue(QStringLiteral("FlashOnToolBar"), notify.FlashOnToolBar ? 1 : 0);
+    store.setValue(QStringLiteral("SoundNotify"), notify.SoundNotify ? 1 : 0);
+    store.setValue(QStringLiteral("UsePopup"), notify.UsePopup ? 1 : 0);
+    store.setValue(QStringLiteral("PopupWaitTimer"), notify.PopupWaitTimer);
+    store.setValue(QStringLiteral("PopupWidth"), notify.PopupWidth);
+    store.setValue(QStringLiteral("PopupHeight"), notify.PopupHeight);
+    store.setValue(QStringLiteral("PopupOffset"), notify.PopupOffset);
+    store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
+    store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+bool WriteSettings(const AppSettings& settings) {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation));
+    return WriteSettings(store, settings);
+}
+
+} // namespace vexlor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/settings/Settings.h"
+
+class QSettings;
+
+namespace vexlor {
+
+// The settings store: QSettings in INI format, user scope, organisation "SMS Vexlor" (the file
+// "SMS Vexlor.ini" in the user's configuration folder), one value per setting under the names the
+// program has always used: "COMPort" (string), "SMSDelay", "ReportRequire", "ReportWaitForMins",
+// "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth", "PopupHeight",
+// "PopupOffset", "PopupDirect", "PopupPos" (32-bit integers; booleans as 0 or 1, any non-zero number
+// reading as true).
+//
+// The main window reads all of them once when it is created and writes all of them once when it closes.
+
+// Every value present is taken (a value that is not a number where a number belongs keeps its default),
+// "PopupDirect" and "PopupPos" only within their ranges, then "SMSDelay" is clamped to 0..60 and
+// "ReportWaitForMins" to 1..60. A missing store gives the defaults.
+AppSettings ReadSettings(QSettings& store);
+AppSettings ReadSettings();
+
+// Writes all thirteen values; false when the store could not be written (the caller says nothing).
+bool WriteSettings(QSettings& store, const AppSettings& settings);
+bool WriteSettings(const AppSettings& settings);
+
+} // namespace vexlor

@@ -1,0 +1,120 @@
+#include "app/settings/SettingsStore.h"
+
+#include "support/TempDir.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    QString File() const { return QString::fromStdString((dir / "SMS Vexlor.ini").string()); }
+    void Store(const char* name, const QVariant& value) {
+        QSettings store(File(), QSettings::IniFormat);
+        store.setValue(QString::fromLatin1(name), value);
+    }
+    AppSettings Read() {
+        QSettings store(File(), QSettings::IniFormat);
+        return ReadSettings(store);
+    }
+    test::TempDir dir;
+};
+
+TEST_F(SettingsStoreTest, FirstRunGivesTheDefaults) {
+    const AppSettings settings = Read();
+    EXPECT_EQ(settings.COMPort, "");
+    EXPECT_EQ(settings.SMSDelay, 1);
+    EXPECT_TRUE(settings.ReportRequire);
+    EXPECT_EQ(settings.ReportWaitForMins, 5);
+    const NotifyParams& n = settings.Notify;
+    EXPECT_TRUE(n.FlashOnToolBar);
+    EXPECT_TRUE(n.SoundNotify);
+    EXPECT_TRUE(n.UsePopup);
+    EXPECT_EQ(n.PopupWaitTimer, 10);
+    EXPECT_EQ(n.PopupWidth, 200);
+    EXPECT_EQ(n.PopupHeight, 200);
+    EXPECT_EQ(n.PopupOffset, 0);
+    EXPECT_EQ(n.PopupDirect, 1);
+    EXPECT_EQ(n.PopupPos, 3);
+}
+
+struct StoredValue {
+    const char* name;
+    QVariant stored;
+    std::function<std::int64_t(const AppSettings&)> field;
+    std::int64_t expected;
+};
+
+class StoredValueTest : public SettingsStoreTest, public ::testing::WithParamInterface<StoredValue> {};
+
+TEST_P(StoredValueTest, AcceptanceRulesAndClamps) {
+    Store(GetParam().name, GetParam().stored);
+    EXPECT_EQ(GetParam().field(Read()), GetParam().expected);
+}
+
+const auto kDelay = [](const AppSettings& s) -> std::int64_t { return s.SMSDelay; };
+const auto kWait = [](const AppSettings& s) -> std::int64_t { return s.ReportWaitForMins; };
+const auto kDirect = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupDirect; };
+const auto kPos = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupPos; };
+const auto kReport = [](const AppSettings& s) -> std::int64_t { return s.ReportRequire; };
+const auto kSound = [](const AppSettings& s) -> std::int64_t { return s.Notify.SoundNotify; };
+const auto kTimer = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupWaitTimer; };
+const auto kOffset = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupOffset; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredValueTest,
+    ::testing::Values(StoredValue{"SMSDelay", 100, kDelay, 60}, StoredValue{"SMSDelay", -3, kDelay, 0},
+                      StoredValue{"SMSDelay", 0, kDelay, 0}, StoredValue{"SMSDelay", 60, kDelay, 60},
+                      StoredValue{"SMSDelay", 17, kDelay, 17}, StoredValue{"SMSDelay", "many", kDelay, 1},
+                      StoredValue{"ReportWaitForMins", 61, kWait, 60},
+                      StoredValue{"ReportWaitForMins", 0, kWait, 1},
+                      StoredValue{"ReportWaitForMins", 1, kWait, 1},
+                      StoredValue{"PopupDirect", -1, kDirect, 1}, StoredValue{"PopupDirect", 3, kDirect, 1},
+                      StoredValue{"PopupDirect", 0, kDirect, 0}, StoredValue{"PopupDirect", 2, kDirect, 2},
+                      StoredValue{"PopupPos", 7, kPos, 3}, StoredValue{"PopupPos", 0, kPos, 0},
+                      StoredValue{"PopupPos", 4, kPos, 3}, StoredValue{"ReportRequire", 0, kReport, 0},
+                      StoredValue{"ReportRequire", 5, kReport, 1}, StoredValue{"SoundNotify", -1, kSound, 1},
+                      StoredValue{"SoundNotify", 0, kSound, 0},
+                      StoredValue{"PopupWaitTimer", 5000, kTimer, 5000}, // no range on reading
+                      StoredValue{"PopupOffset", -40, kOffset, -40}));
+
+TEST_F(SettingsStoreTest, WritesAllThirteenValuesAndReadsThemBack) {
+    AppSettings settings;
+    settings.COMPort = "ttyUSB0";
+    settings.SMSDelay = 7;
+    settings.ReportRequire = false;
+    settings.ReportWaitForMins = 30;
+    settings.Notify = NotifyParams{false, false, true, 25, 320, 140, 15, 2, 0};
+    {
+        QSettings store(File(), QSettings::IniFormat);
+        ASSERT_TRUE(WriteSettings(store, settings));
+        EXPECT_EQ(store.allKeys().size(), 13);
+        EXPECT_EQ(store.value("ReportRequire").toString(), "0");
+        EXPECT_EQ(store.value("UsePopup").toString(), "1");
+    }
+    EXPECT_EQ(Read(), settings);
+}
+
+TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenReportsFailure) {
+    // A folder where the INI file should be.
+    std::filesystem::create_directory(dir / "SMS Vexlor.ini");
+    QSettings store(File(), QSettings::IniFormat);
+    EXPECT_FALSE(WriteSettings(store, AppSettings{}));
+}
+
+TEST_F(SettingsStoreTest, UserScopeFileIsNamedAfterTheOrganisation) {
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    AppSettings settings;
+    settings.COMPort = "ttyS1";
+    ASSERT_TRUE(WriteSettings(settings));
+    EXPECT_TRUE(std::filesystem::exists(dir / "SMS Vexlor.ini"));
+    EXPECT_EQ(ReadSettings().COMPort, "ttyS1");
+}
+
+} // namespace
+} // namespace vexlor
