@@ -57,6 +57,28 @@ std::string JournalTimeTextOrEmpty(std::optional<TDateTime> value) {
     return value && *value != 0 ? FormatDisplayDateTime(*value) : std::string();
 }
 
+bool StoredTimeToDisplay(const std::string& stored, std::string& shown) {
+    // Positions of the digits of "YYYY-MM-DD HH:MM:SS" and the separators between them.
+    static constexpr char kShape[] = "0000-00-00 00:00:00";
+    if (stored.size() < 19)
+        return false;
+    for (std::size_t i = 0; i < 19; ++i) {
+        const bool digit = stored[i] >= '0' && stored[i] <= '9';
+        if (kShape[i] == '0' ? !digit : stored[i] != kShape[i])
+            return false;
+    }
+    shown.assign(19, ' ');
+    shown[0] = stored[8];
+    shown[1] = stored[9];
+    shown[2] = '.';
+    shown[3] = stored[5];
+    shown[4] = stored[6];
+    shown[5] = '.';
+    shown.replace(6, 4, stored, 0, 4);
+    shown.replace(11, 8, stored, 11, 8);
+    return true;
+}
+
 std::vector<std::string> KeepNonBlank(const std::vector<std::string>& values) {
     std::vector<std::string> kept;
     for (const auto& value : values)

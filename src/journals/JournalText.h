@@ -23,6 +23,10 @@ std::string JournalTimeText(std::optional<TDateTime> value);
 // The same, also empty for the value 0 (a delivery time in the CSV export).
 std::string JournalTimeTextOrEmpty(std::optional<TDateTime> value);
 
+// A date-time column as the store keeps it ("YYYY-MM-DD HH:MM:SS.zzz") straight into
+// "dd.mm.yyyy hh:nn:ss", without a detour through the number; false when the text has another form.
+bool StoredTimeToDisplay(const std::string& stored, std::string& shown);
+
 // The values offered by the filter dialogs: names and start times whose trimmed text is not empty,
 // IMEIs whose trimmed text is longer than 14 characters; the values themselves stay untrimmed.
 std::vector<std::string> KeepNonBlank(const std::vector<std::string>& values);

@@ -114,19 +114,22 @@ void ReceivedLogView::WriteCsv(std::ostream& out, ReceivedViewMode mode) const {
     CsvWriter writer(out);
     const bool full = mode == ReceivedViewMode::Full;
     writer.WriteRawLine(full ? kFullHeader : kShortHeader);
+    Statement query = m_db.Prepare(QueryText());
+    BindWhere(query, m_where);
     std::vector<std::string> fields(full ? 7 : 3);
-    ForEach([&](const ReceivedLogRow& row) {
-        fields[0] = row.Number;
-        fields[1] = JournalTimeText(row.ReceiveTimeClient);
-        fields[2] = row.TextSMS;
+    // Columns of the query: Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, TextSMS.
+    while (query.Step()) {
+        fields[0] = query.TextAt(1);
+        fields[1] = DisplayTimeAt(query, 4, false);
+        fields[2] = query.TextAt(7);
         if (full) {
-            fields[3] = JournalTimeText(row.ReceiveTimeSC);
-            fields[4] = row.StartTime;
-            fields[5] = row.SCA;
-            fields[6] = row.IMEI;
+            fields[3] = DisplayTimeAt(query, 3, false);
+            fields[4] = query.TextAt(5);
+            fields[5] = query.TextAt(2);
+            fields[6] = query.TextAt(6);
         }
         writer.WriteFields(fields);
-    });
+    }
     writer.Finish();
 }
 

@@ -94,20 +94,25 @@ int SendLogView::Delete() {
 void SendLogView::WriteCsv(std::ostream& out) const {
     CsvWriter writer(out);
     writer.WriteRawLine(kCsvHeader);
+    Statement query = m_db.Prepare(QueryText());
+    BindWhere(query, m_where);
     std::vector<std::string> fields(10);
-    ForEach([&](const SendLogRow& row) {
-        fields[0] = row.Number;
-        fields[1] = JournalTimeText(row.SendTime);
-        fields[2] = SendResultText(row.SendResultOK);
-        fields[3] = JournalTimeTextOrEmpty(row.ReceiveTimeClient);
-        fields[4] = StatusCsvText(row.StatusSC);
-        fields[5] = row.TextSMS;
-        fields[6] = std::to_string(row.NumID);
-        fields[7] = row.Name;
-        fields[8] = row.StartTime;
-        fields[9] = row.IMEI;
+    // Columns of the query: ID, NUMID, Number, SendResultOK, SendTime, ReceiveTimeClient, StatusSC, TextSMS,
+    // Name, StartTime, IMEI.
+    while (query.Step()) {
+        fields[0] = query.TextAt(2);
+        fields[1] = DisplayTimeAt(query, 4, false);
+        fields[2] = SendResultText(query.BoolAt(3));
+        fields[3] = DisplayTimeAt(query, 5, true);
+        fields[4] = StatusCsvText(query.IsNullAt(6) ? std::nullopt
+                                                    : std::optional<int>(static_cast<int>(query.IntAt(6))));
+        fields[5] = query.TextAt(7);
+        fields[6] = query.TextAt(1);
+        fields[7] = query.TextAt(8);
+        fields[8] = query.TextAt(9);
+        fields[9] = query.TextAt(10);
         writer.WriteFields(fields);
-    });
+    }
     writer.Finish();
 }
 

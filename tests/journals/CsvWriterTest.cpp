@@ -36,6 +36,8 @@ TEST(Cp1251EncoderTest, CyrillicAndUnmappable) {
               "a?b");                               // not UTF-8 at all
     EXPECT_EQ(encoder.Encode("tail\xD0"), "tail?"); // cut in the middle of a character
     EXPECT_EQ(encoder.Encode("😀я"), "?\xFF");
+    EXPECT_EQ(encoder.Encode("\xE0\x90\x90!"), "?!"); // an overlong form of "А"
+    EXPECT_EQ(encoder.Encode("\xED\xA0\x80"), "?");   // a surrogate
 }
 
 TEST(CsvWriterTest, RawHeaderFieldsAndLineEnds) {

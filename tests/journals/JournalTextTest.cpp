@@ -42,3 +42,25 @@ TEST(TrimBlanksTest, ControlCharactersAndSpaces) {
 
 } // namespace
 } // namespace vexlor
+
+namespace vexlor {
+namespace {
+
+TEST(StoredTimeToDisplayTest, SameTextAsThroughTheNumber) {
+    const std::vector<std::string> stored = {"2016-05-12 17:30:01.999", "1899-12-30 00:00:00.000",
+                                             "2016-05-12 17:30:01", "9999-12-31 23:59:59.000"};
+    for (const auto& text : stored) {
+        TDateTime value = 0;
+        ASSERT_TRUE(ParseIsoDateTime(text, value)) << text;
+        std::string shown;
+        ASSERT_TRUE(StoredTimeToDisplay(text, shown)) << text;
+        EXPECT_EQ(shown, FormatDisplayDateTime(value)) << text;
+    }
+    std::string shown;
+    for (const std::string other :
+         {"12.05.2016 17:30:01", "2016-05-12", "2016-05-12T17:30:01", "2016-5-12 17:30:01.000"})
+        EXPECT_FALSE(StoredTimeToDisplay(other, shown)) << other;
+}
+
+} // namespace
+} // namespace vexlor
