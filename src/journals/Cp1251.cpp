@@ -67,8 +67,12 @@ void Cp1251Encoder::Append(const std::string& utf8, std::string& out) const {
     while (p < end) {
         const unsigned char lead = *p;
         if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++p;
+            // A run of ASCII goes over unchanged in one piece.
+            const auto* run = p;
+            while (run < end && *run < 0x80)
+                ++run;
+            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
+            p = run;
             continue;
         }
         std::size_t length = 0;

@@ -42,13 +42,25 @@ void CsvWriter::WriteRawLine(const std::string& line) {
 }
 
 void CsvWriter::WriteFields(const std::vector<std::string>& fields) {
-    m_line.clear();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            m_line += ';';
-        m_line += CsvField(fields[i]);
+            m_buffer += ';';
+        m_field.clear();
+        m_encoder.Append(fields[i], m_field);
+        if (!NeedsQuotes(m_field)) {
+            m_buffer += m_field;
+            continue;
+        }
+        m_buffer += '"';
+        for (const char c : m_field) {
+            if (c == '"')
+                m_buffer += '"';
+            m_buffer += c;
+        }
+        m_buffer += '"';
     }
-    WriteRawLine(m_line);
+    m_buffer += "\r\n";
+    Flush(false);
 }
 
 void CsvWriter::Flush(bool force) {

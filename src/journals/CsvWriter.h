@@ -34,7 +34,7 @@ private:
 
     std::ostream& m_out;
     Cp1251Encoder m_encoder;
-    std::string m_line;
+    std::string m_field; // reused for every field, so a big export does not allocate per field
     std::string m_buffer;
 };
 
