@@ -14,6 +14,14 @@ struct StatusCase {
     bool pendingWhenSent;
 };
 
+// Test listings show the status value.
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    if (c.status)
+        *os << *c.status;
+    else
+        *os << "null";
+}
+
 class DeliveryStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(DeliveryStatusTest, ClassTextsColourAndPending) {

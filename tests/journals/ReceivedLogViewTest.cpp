@@ -82,6 +82,11 @@ struct ReceivedViewCase {
     std::vector<std::string> rowsLeftAfterDelete;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const ReceivedViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReceivedViewFilterTest : public ReceivedLogViewTest,
                                public ::testing::WithParamInterface<ReceivedViewCase> {};
 

@@ -163,6 +163,11 @@ struct AssemblyCase {
     std::vector<std::string> log;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const AssemblyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AssemblyTest : public ReceivedStoreTest, public ::testing::WithParamInterface<AssemblyCase> {};
 
 TEST_P(AssemblyTest, WholeMessagesAndLogLines) {

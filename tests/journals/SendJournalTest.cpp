@@ -85,6 +85,11 @@ struct MatchCase {
     int expected;            // index into records, -1 for no match
 };
 
+// Test listings show the case by its name.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 MatchCase::Record R(double minutesAgo, int mr = 5, bool ok = true, const char* imei = kImei,
                     std::optional<int> status = std::nullopt, const char* number = kNumber) {
     return {minutesAgo, mr, ok, imei, status, number};

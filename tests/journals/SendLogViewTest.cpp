@@ -87,6 +87,11 @@ struct ViewCase {
     std::vector<int> rows;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SendViewFilterTest : public SendLogViewTest, public ::testing::WithParamInterface<ViewCase> {};
 
 TEST_P(SendViewFilterTest, SelectsAndDeletesExactlyTheView) {

@@ -22,6 +22,11 @@ struct SendWhereCase {
     std::vector<SqlParam> params;
 };
 
+// Test listings show the case by its name.
+void PrintTo(const SendWhereCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SendWhereTest : public ::testing::TestWithParam<SendWhereCase> {};
 
 TEST_P(SendWhereTest, ConditionTextAndBoundValues) {
@@ -125,6 +130,11 @@ struct ReceivedWhereCase {
     std::string text;
     std::vector<SqlParam> params;
 };
+
+// Test listings show the case by its name.
+void PrintTo(const ReceivedWhereCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReceivedWhereTest : public ::testing::TestWithParam<ReceivedWhereCase> {};
 
