@@ -27,7 +27,8 @@ void UpperFunction(sqlite3_context* context, int, sqlite3_value** args) {
 
 Database::Database(const std::filesystem::path& file) {
     const std::string name = file.string();
-    const int rc = sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
@@ -64,6 +65,10 @@ void Database::Configure(bool inMemory) {
                                    &UpperFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw StoreError(std::string("upper(): ") + sqlite3_errmsg(m_db));
     Execute("PRAGMA case_sensitive_like=ON");
+    // A list of 100,000 numbers is 400,000 rows: a page cache that holds a whole save or load (taken only
+    // as far as used) keeps the transaction from spilling pages early and the sorts in memory.
+    Execute("PRAGMA cache_size=-65536");
+    Execute("PRAGMA temp_store=MEMORY");
     if (inMemory)
         return;
     // Switching a new file to WAL needs a moment of exclusive access, which the busy handler does not

@@ -16,6 +16,7 @@ namespace vexlor {
 // Opening sets up what every part of the program relies on: the journal in WAL mode and a busy time-out,
 // so that up to 20 processes read and write the same file at once; upper() folding Latin and Cyrillic
 // letters (see TextCase.h); LIKE that respects letter case. ":memory:" opens a private in-memory database.
+// A connection belongs to one thread at a time (each worker opens its own), so it takes no locks of its own.
 class Database {
 public:
     // Waiting for another process's write lock before giving up with "database is locked". A list save

@@ -46,7 +46,7 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_upperNames(std::move(other.m_upperNames)) {}
+      m_upperNames(std::move(other.m_upperNames)), m_parameters(std::move(other.m_parameters)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -54,6 +54,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_upperNames = std::move(other.m_upperNames);
+        m_parameters = std::move(other.m_parameters);
     }
     return *this;
 }
@@ -64,12 +65,17 @@ void Statement::Check(int rc, const char* what) const {
 }
 
 int Statement::ParameterIndex(std::string_view name) const {
-    std::string full(name);
-    if (full.empty() || (full[0] != ':' && full[0] != '@' && full[0] != '$'))
-        full.insert(0, 1, ':');
+    if (!name.empty() && name[0] == ':')
+        name.remove_prefix(1);
+    // Statements run again and again bind the same few names: look them up once.
+    for (const auto& [known, index] : m_parameters)
+        if (known == name)
+            return index;
+    const std::string full = ":" + std::string(name);
     const int index = sqlite3_bind_parameter_index(m_stmt, full.c_str());
     if (index == 0)
         throw StoreError("no parameter " + full + " in: " + sqlite3_sql(m_stmt));
+    m_parameters.emplace_back(std::string(name), index);
     return index;
 }
 

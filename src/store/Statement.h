@@ -73,6 +73,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     mutable std::vector<std::string> m_upperNames;
+    mutable std::vector<std::pair<std::string, int>> m_parameters; // name without colon -> index
 };
 
 } // namespace vexlor

@@ -1,0 +1,1 @@
+vexlor_add_bench(StoreBench LIBS vexlor_lists)

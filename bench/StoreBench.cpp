@@ -1,0 +1,103 @@
+// Speed of the list side on a list of 100,000 numbers with 3 value columns (400,000 rows in all):
+// save, load into the grid model, export to and import from a list file.
+#include "lists/ListEditor.h"
+#include "lists/ListFile.h"
+#include "lists/ListStorage.h"
+#include "store/StoreLocation.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+
+namespace vexlor {
+namespace {
+
+constexpr int kNumbers = 100000;
+constexpr int kValueColumns = 3;
+
+std::filesystem::path BenchDirectory() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vexlor-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+ListEditor BigList() {
+    ListEditor editor;
+    NumberGrid& grid = editor.grid;
+    grid.SetSize(kValueColumns + 2, kNumbers + 1);
+    grid.SetEditing();
+    for (int row = 1; row <= kNumbers; ++row) {
+        grid.SetCell(1, row, "+7900" + std::to_string(1000000 + row));
+        grid.SetCell(2, row, "Абонент " + std::to_string(row));
+        grid.SetCell(3, row, std::to_string(row * 7 % 10000));
+        grid.SetCell(4, row, "2024-01-" + std::to_string(row % 28 + 1));
+    }
+    editor.text = "Здравствуйте, [№1]! Ваш долг [№2] руб. до [№3].";
+    editor.currentName = "Большой список";
+    return editor;
+}
+
+// The first save of a list: 400,000 rows appended.
+void BM_SaveNewList(benchmark::State& state) {
+    Database db = OpenStore(BenchDirectory() / "new.sqlite3");
+    ListEditor editor = BigList();
+    int saved = 0;
+    for (auto _ : state) {
+        editor.currentName = "Список " + std::to_string(++saved);
+        SaveCurrentList(db, editor);
+    }
+    state.SetItemsProcessed(state.iterations() * kNumbers * (1 + kValueColumns));
+}
+BENCHMARK(BM_SaveNewList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Saving again replaces the stored list each time: its old 400,000 rows go, the new ones come.
+void BM_SaveList(benchmark::State& state) {
+    Database db = OpenStore(BenchDirectory() / "save.sqlite3");
+    ListEditor editor = BigList();
+    for (auto _ : state)
+        SaveCurrentList(db, editor);
+    state.SetItemsProcessed(state.iterations() * kNumbers * (1 + kValueColumns));
+}
+BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadListIntoGrid(benchmark::State& state) {
+    Database db = OpenStore(BenchDirectory() / "load.sqlite3");
+    ListEditor editor = BigList();
+    SaveCurrentList(db, editor);
+    const std::int64_t id = editor.catalogue.front().ID;
+    for (auto _ : state) {
+        ListEditor loaded;
+        ShowList(db, id, loaded);
+        benchmark::DoNotOptimize(loaded.grid.RowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kNumbers);
+}
+BENCHMARK(BM_LoadListIntoGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ExportListFile(benchmark::State& state) {
+    const ListEditor editor = BigList();
+    const auto file = BenchDirectory() / "export.csv";
+    for (auto _ : state)
+        ExportListFile(editor.grid, file);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ExportListFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportListFile(benchmark::State& state) {
+    const auto file = BenchDirectory() / "import.csv";
+    ExportListFile(BigList().grid, file);
+    for (auto _ : state) {
+        ListEditor editor;
+        ImportListFile(file, editor);
+        benchmark::DoNotOptimize(editor.grid.RowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ImportListFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+} // namespace vexlor

@@ -1,0 +1,176 @@
+// smsvexlor-cli list ...: the stored number lists without windows.
+#include "lists/ListCommands.h"
+
+#include "app/InstanceSlots.h"
+#include "app/Operator.h"
+#include "cli/CliCommon.h"
+#include "lists/ListEditor.h"
+#include "lists/ListFile.h"
+#include "lists/ListManagement.h"
+#include "lists/ListStorage.h"
+#include "lists/ListText.h"
+#include "lists/StoreStartup.h"
+#include "store/StoreLocation.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace vexlor::cli {
+namespace {
+
+// Shows results on standard output; the first error or refusal becomes the command's one-line reason.
+class CliOperator : public Operator {
+public:
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon icon) override {
+        if (icon == MessageIcon::Information)
+            std::cout << text << '\n';
+        else if (!m_refusal)
+            m_refusal = text;
+    }
+    Answer Ask(const std::string&, const std::string&, QuestionButtons) override { return Answer::No; }
+
+    // Ends the command with the refusal, if there was one.
+    void ThrowIfRefused() const {
+        if (m_refusal)
+            throw CliFailure(*m_refusal);
+    }
+
+private:
+    std::optional<std::string> m_refusal;
+};
+
+// Every command that opens the database first claims an instance slot, as every copy of the program does.
+Database OpenListStore() {
+    if (!ClaimInstanceNumber())
+        throw CliFailure(InstanceLimitMessage());
+    Database db = OpenStore();
+    PrepareStoreAtStart(db);
+    return db;
+}
+
+TListName FindStoredList(Database& db, const std::string& name) {
+    const auto catalogue = ReadListNames(db);
+    const TListName* entry = FindListName(catalogue, name);
+    if (entry == nullptr)
+        throw CliFailure("Список \"" + name + "\" не найден.");
+    return *entry;
+}
+
+struct ImportOptions {
+    std::string file;
+    std::string name;
+    std::string text;
+};
+
+int Import(const ImportOptions& options) {
+    Database db = OpenListStore();
+    ListEditor editor;
+    ImportListFile(options.file, editor);
+    editor.text = options.text;
+    CliOperator op;
+    const ListPicker picker = [&](PickerMode, const std::vector<std::string>&,
+                                  const std::string&) -> std::optional<std::string> {
+        const std::string name = TrimBlanks(options.name);
+        if (name.empty())
+            throw CliFailure("Укажите имя.");
+        return name;
+    };
+    const bool saved = SaveList(db, editor, op, picker);
+    op.ThrowIfRefused();
+    return saved ? 0 : 1;
+}
+
+int Export(const std::string& name, const std::string& file) {
+    Database db = OpenListStore();
+    const TListName list = FindStoredList(db, name);
+    ListEditor editor;
+    ShowList(db, list.ID, editor);
+    if (!ExportListFile(editor.grid, file))
+        throw CliFailure("Список \"" + list.Name + "\" не содержит номеров.");
+    return 0;
+}
+
+int Show(const std::string& name) {
+    Database db = OpenListStore();
+    const TListName list = FindStoredList(db, name);
+    ListEditor editor;
+    ShowList(db, list.ID, editor);
+    if (editor.grid.IsBlank())
+        return 0;
+    for (int row = 1; row <= editor.grid.DataRowCount(); ++row) {
+        for (int col = NumberGrid::kNumberColumn; col < editor.grid.ColCount(); ++col)
+            std::cout << (col > NumberGrid::kNumberColumn ? "\t" : "") << editor.grid.Cell(col, row);
+        std::cout << '\n';
+    }
+    return 0;
+}
+
+int List() {
+    Database db = OpenListStore();
+    for (const ListSummary& list : RefreshLists(db))
+        std::cout << list.name << '\t' << list.total << '\t' << list.processed << '\n';
+    return 0;
+}
+
+int Rename(const std::string& oldName, const std::string& newName) {
+    Database db = OpenListStore();
+    const TListName list = FindStoredList(db, oldName);
+    CliOperator op;
+    RenameList(db, list.Name, newName, op);
+    op.ThrowIfRefused();
+    return 0;
+}
+
+int Remove(const std::string& name) {
+    Database db = OpenListStore();
+    const TListName list = FindStoredList(db, name);
+    CliOperator op;
+    bool deletedCurrent = false;
+    DeleteList(db, list.Name, "", deletedCurrent, op);
+    op.ThrowIfRefused();
+    return 0;
+}
+
+void AddListCommands(CLI::App& app) {
+    CLI::App* list = app.add_subcommand("list", "Stored number lists");
+    list->require_subcommand(1);
+
+    auto import = std::make_shared<ImportOptions>();
+    CLI::App* importCommand = list->add_subcommand("import", "Import a list file and save it under a name");
+    importCommand->add_option("FILE", import->file, "List file (Windows-1251 or UTF-8)")->required();
+    importCommand->add_option("--name", import->name, "Name to save the list under")->required();
+    importCommand->add_option("--text", import->text, "Message text of the list");
+    SetAction(importCommand, [import] { return Import(*import); });
+
+    auto exportArgs = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* exportCommand =
+        list->add_subcommand("export", "Write a stored list to a list file (Windows-1251)");
+    exportCommand->add_option("NAME", exportArgs->first, "List name")->required();
+    exportCommand->add_option("FILE", exportArgs->second, "File to write")->required();
+    SetAction(exportCommand, [exportArgs] { return Export(exportArgs->first, exportArgs->second); });
+
+    CLI::App* lsCommand = list->add_subcommand("ls", "Name, total and processed numbers of every list");
+    SetAction(lsCommand, [] { return List(); });
+
+    auto renameArgs = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* renameCommand = list->add_subcommand("rename", "Rename a list");
+    renameCommand->add_option("OLD", renameArgs->first, "Present name")->required();
+    renameCommand->add_option("NEW", renameArgs->second, "New name")->required();
+    SetAction(renameCommand, [renameArgs] { return Rename(renameArgs->first, renameArgs->second); });
+
+    auto removeName = std::make_shared<std::string>();
+    CLI::App* removeCommand = list->add_subcommand("rm", "Delete a list with its numbers");
+    removeCommand->add_option("NAME", *removeName, "List name")->required();
+    SetAction(removeCommand, [removeName] { return Remove(*removeName); });
+
+    auto showName = std::make_shared<std::string>();
+    CLI::App* showCommand = list->add_subcommand("show", "Numbers and values of a list, tab-separated");
+    showCommand->add_option("NAME", *showName, "List name")->required();
+    SetAction(showCommand, [showName] { return Show(*showName); });
+}
+
+const CommandGroup group(&AddListCommands);
+
+} // namespace
+} // namespace vexlor::cli

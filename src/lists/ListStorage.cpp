@@ -1,0 +1,251 @@
+#include "lists/ListStorage.h"
+
+#include "lists/ListText.h"
+#include "store/TextCase.h"
+#include "store/Transaction.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+namespace vexlor {
+
+std::vector<TListName> ReadListNames(Database& db) {
+    std::vector<TListName> catalogue;
+    auto select = db.Prepare("select * from List order by ID");
+    while (select.Step())
+        catalogue.push_back(
+            TListName{select.Int("ID"), TrimBlanks(select.Text("Name")), TrimBlanks(select.Text("TextSMS"))});
+    return catalogue;
+}
+
+const TListName* FindListName(const std::vector<TListName>& catalogue, const std::string& name) {
+    const std::string wanted = UpperCase(name);
+    for (const TListName& entry : catalogue)
+        if (UpperCase(entry.Name) == wanted)
+            return &entry;
+    return nullptr;
+}
+
+std::int64_t AddList(Database& db, const std::string& name, const std::string& text) {
+    db.Prepare("insert into List (Name, TextSMS) values (:prmStr, :prmStr2)")
+        .BindText("prmStr", name)
+        .BindText("prmStr2", text)
+        .Execute();
+    return db.LastInsertId();
+}
+
+void UpdateListText(Database& db, std::int64_t id, const std::string& text) {
+    const int changed = db.Prepare("update List set TextSMS=:prmStr where ID=:prmInt")
+                            .BindText("prmStr", text)
+                            .BindInt("prmInt", id)
+                            .Execute();
+    if (changed == 0)
+        throw ListNotFoundError();
+}
+
+namespace {
+
+// Values of one number go in with one statement per up to this many columns: far fewer statement runs
+// than one per cell, which is most of the cost of a long save.
+constexpr int kValuesPerStatement = 64;
+
+std::string ValueParameter(int index) {
+    return index == 0 ? ":prmStr" : ":prmStr" + std::to_string(index + 1);
+}
+
+// "insert into UserValues (NumberID, Val) values (:prmInt, :prmStr), (:prmInt, :prmStr2), ..." for
+// `count` values, inserted (and so numbered) in the order written.
+Statement PrepareValueInsert(Database& db, int count) {
+    std::string sql = "insert into UserValues (NumberID, Val) values ";
+    for (int i = 0; i < count; ++i)
+        sql += (i == 0 ? "(:prmInt, " : ", (:prmInt, ") + ValueParameter(i) + ")";
+    return db.Prepare(sql);
+}
+
+} // namespace
+
+void WriteListRows(Database& db, std::int64_t id, const NumberGrid& grid) {
+    if (grid.IsBlank())
+        return;
+    Transaction transaction(db);
+    auto addNumber = db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, :prmStr)");
+    addNumber.BindInt("prmInt", id);
+    const int userColumns = grid.UserColumnCount();
+    const int fullChunk = std::min(userColumns, kValuesPerStatement);
+    const int lastChunk = userColumns % kValuesPerStatement;
+    std::optional<Statement> addFull;
+    std::optional<Statement> addLast;
+    if (fullChunk > 0)
+        addFull.emplace(PrepareValueInsert(db, fullChunk));
+    if (lastChunk > 0 && lastChunk != fullChunk)
+        addLast.emplace(PrepareValueInsert(db, lastChunk));
+
+    for (int row = 1; row <= grid.DataRowCount(); ++row) {
+        addNumber.BindText("prmStr", grid.Number(row));
+        addNumber.Execute();
+        addNumber.Reset();
+        const std::int64_t numberId = db.LastInsertId();
+        for (int first = 0; first < userColumns; first += kValuesPerStatement) {
+            const int count = std::min(kValuesPerStatement, userColumns - first);
+            Statement& insert = count == fullChunk ? *addFull : *addLast;
+            insert.BindInt("prmInt", numberId);
+            for (int i = 0; i < count; ++i)
+                insert.BindText(ValueParameter(i), grid.Cell(NumberGrid::kFirstUserColumn + first + i, row));
+            insert.Execute();
+            insert.Reset();
+        }
+    }
+    transaction.Commit();
+}
+
+void DeleteListRows(Database& db, std::int64_t id) {
+    Transaction transaction(db);
+    db.Prepare("delete from UserValues where NumberID in (select ID from NumberList where ListID=:prmInt)")
+        .BindInt("prmInt", id)
+        .Execute();
+    db.Prepare("delete from NumberList where ListID=:prmInt").BindInt("prmInt", id).Execute();
+    transaction.Commit();
+}
+
+void ShowList(Database& db, std::int64_t id, ListEditor& editor) {
+    auto numbers = db.Prepare("select * from NumberList where ListID=:prmInt order by id");
+    numbers.BindInt("prmInt", id);
+    auto values = db.Prepare("select b.* from NumberList a inner join UserValues b on a.ID=b.NumberID "
+                             "where a.ListId=:prmInt order by b.id");
+    values.BindInt("prmInt", id);
+
+    // Both results are read first: the grid is sized before it is filled.
+    struct Value {
+        std::int64_t numberId;
+        std::string text;
+    };
+    std::vector<std::pair<std::int64_t, std::string>> numberRows;
+    while (numbers.Step())
+        numberRows.emplace_back(numbers.Int("ID"), numbers.Text("Number"));
+    std::vector<Value> valueRows;
+    valueRows.reserve(numberRows.size() * 4);
+    if (!numberRows.empty()) {
+        const int numberIdColumn = values.ColumnIndex("NumberID");
+        const int valColumn = values.ColumnIndex("Val");
+        while (values.Step())
+            valueRows.push_back(Value{values.IntAt(numberIdColumn), values.TextAt(valColumn)});
+    }
+
+    editor.ClearList();
+    if (numberRows.empty())
+        return;
+    editor.SetGridEditing();
+    int userColumns = 0;
+    while (static_cast<std::size_t>(userColumns) < valueRows.size() &&
+           valueRows[static_cast<std::size_t>(userColumns)].numberId == valueRows.front().numberId)
+        ++userColumns;
+    NumberGrid& grid = editor.grid;
+    grid.SetSize(userColumns + 2, static_cast<int>(numberRows.size()) + 1);
+
+    std::size_t next = 0;
+    int row = 1;
+    for (auto& [numberId, number] : numberRows) {
+        grid.SetCell(NumberGrid::kNumberColumn, row, std::move(number));
+        int col = NumberGrid::kFirstUserColumn;
+        for (; next < valueRows.size() && valueRows[next].numberId == numberId; ++next, ++col)
+            grid.SetCell(col, row, std::move(valueRows[next].text)); // beyond the last column: not shown
+        ++row;
+    }
+}
+
+bool ListActiveByID(Database& db, std::int64_t id) {
+    auto select = db.Prepare("select * from List where ID=:prmInt");
+    select.BindInt("prmInt", id);
+    return select.Step() && select.Bool("Active");
+}
+
+bool ListActiveByName(Database& db, const std::string& name) {
+    auto select = db.Prepare("select * from List where upper(Name)=upper(:prmStr)");
+    select.BindText("prmStr", name);
+    return select.Step() && select.Bool("Active");
+}
+
+void ShowLockMessage(Operator& op, const std::string& name) {
+    op.ShowMessage("Список \"" + name + "\" нельзя изменять, т.к. по нему идет рассылка.", kCaptionWarning,
+                   MessageIcon::Error);
+}
+
+namespace {
+
+bool NumbersDiffer(Database& db, std::int64_t id, const NumberGrid& grid) {
+    auto select = db.Prepare("select Number from NumberList where ListId=:prmInt");
+    select.BindInt("prmInt", id);
+    std::vector<std::string> stored;
+    while (select.Step())
+        stored.push_back(select.TextAt(0));
+    if (static_cast<std::size_t>(grid.RowCount()) != stored.size() + 1)
+        return true;
+    std::unordered_set<std::string> inGrid;
+    for (int row = 1; row <= grid.DataRowCount(); ++row)
+        inGrid.insert(grid.Number(row));
+    for (const std::string& number : stored)
+        if (!inGrid.contains(number))
+            return true;
+    return false;
+}
+
+bool ValuesDiffer(Database& db, std::int64_t id, const NumberGrid& grid) {
+    auto select =
+        db.Prepare("select a.Number, b.* from NumberList a inner join UserValues b on a.ID=b.NumberID "
+                   "where a.ListId=:prmInt order by b.NumberID, b.id");
+    select.BindInt("prmInt", id);
+    bool more = select.Step();
+    if (!more)
+        return grid.UserColumnCount() > 0;
+    const int numberColumn = select.ColumnIndex("Number");
+    const int numberIdColumn = select.ColumnIndex("NumberID");
+    const int valColumn = select.ColumnIndex("Val");
+    int row = 1;
+    while (more) {
+        if (row > grid.DataRowCount() || select.TextAt(numberColumn) != grid.Number(row))
+            return true;
+        const std::int64_t numberId = select.IntAt(numberIdColumn);
+        int col = NumberGrid::kFirstUserColumn;
+        for (; more && select.IntAt(numberIdColumn) == numberId; more = select.Step(), ++col)
+            if (col >= grid.ColCount() || select.TextAt(valColumn) != grid.Cell(col, row))
+                return true; // a value left over or different
+        if (col != grid.ColCount())
+            return true; // a value missing
+        ++row;
+    }
+    return row <= grid.DataRowCount(); // grid rows without stored values
+}
+
+} // namespace
+
+bool IsListChanged(Database& db, ListEditor& editor) {
+    editor.catalogue = ReadListNames(db);
+    const TListName* entry = FindListName(editor.catalogue, editor.currentName);
+    if (entry == nullptr)
+        return false;
+    const std::int64_t id = entry->ID;
+    auto list = db.Prepare("select * from List where ID=:prmInt");
+    list.BindInt("prmInt", id);
+    if (list.Step() && list.Text("TextSMS") != editor.text)
+        return true;
+    return NumbersDiffer(db, id, editor.grid) || ValuesDiffer(db, id, editor.grid);
+}
+
+void SaveCurrentList(Database& db, ListEditor& editor) {
+    Transaction transaction(db);
+    editor.catalogue = ReadListNames(db);
+    std::int64_t id;
+    if (const TListName* entry = FindListName(editor.catalogue, editor.currentName); entry == nullptr) {
+        id = AddList(db, editor.currentName, editor.text);
+    } else {
+        id = entry->ID;
+        UpdateListText(db, id, editor.text);
+        DeleteListRows(db, id);
+    }
+    WriteListRows(db, id, editor.grid);
+    transaction.Commit();
+    editor.catalogue = ReadListNames(db);
+}
+
+} // namespace vexlor

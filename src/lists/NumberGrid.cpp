@@ -1,0 +1,79 @@
+#include "lists/NumberGrid.h"
+
+#include <algorithm>
+
+namespace vexlor {
+namespace {
+
+const std::string kEmpty;
+
+} // namespace
+
+NumberGrid::NumberGrid() {
+    Reset();
+}
+
+const std::string& NumberGrid::Cell(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0 || row >= RowCount())
+        return kEmpty;
+    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+void NumberGrid::SetCell(int col, int row, std::string text) {
+    if (col < 0 || col >= m_colCount || row < 0 || row >= RowCount())
+        return;
+    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+}
+
+void NumberGrid::SetSize(int cols, int rows) {
+    cols = std::max(cols, 2);
+    rows = std::max(rows, 2);
+    m_rows.resize(static_cast<std::size_t>(rows));
+    for (auto& row : m_rows)
+        row.resize(static_cast<std::size_t>(cols));
+    m_colCount = cols;
+}
+
+void NumberGrid::Reset() {
+    m_rows.assign(2, std::vector<std::string>(2));
+    m_colCount = 2;
+    m_blank = true;
+}
+
+void NumberGrid::AppendRow() {
+    SetSize(m_colCount, RowCount() + 1);
+}
+
+void NumberGrid::AppendColumn() {
+    SetSize(m_colCount + 1, RowCount());
+}
+
+void NumberGrid::RemoveRow(int row) {
+    if (row < 1 || row >= RowCount() || RowCount() <= 2)
+        return;
+    m_rows.erase(m_rows.begin() + row);
+}
+
+void NumberGrid::RemoveColumn(int col) {
+    if (col < 1 || col >= m_colCount || m_colCount <= 2)
+        return;
+    for (auto& cells : m_rows)
+        cells.erase(cells.begin() + col);
+    --m_colCount;
+}
+
+std::string NumberGrid::ColumnCaption(int col) const {
+    if (m_blank || col < kNumberColumn || col >= m_colCount)
+        return {};
+    if (col == kNumberColumn)
+        return "Номер";
+    return "N" + std::to_string(col - 1);
+}
+
+std::string NumberGrid::RowCaption(int row) const {
+    if (m_blank || row < 1 || row >= RowCount())
+        return {};
+    return std::to_string(row);
+}
+
+} // namespace vexlor

@@ -1,0 +1,16 @@
+#include "lists/StoreStartup.h"
+
+#include "app/InstanceSlots.h"
+#include "store/Schema.h"
+
+namespace vexlor {
+
+int PrepareStoreAtStart(Database& db) {
+    UpgradeListTable(db);
+    int cleared = 0;
+    // No copy can start, and so none can begin a mailing, while the flags are cleared.
+    RunIfOnlyInstance([&] { cleared = ClearActiveFlags(db); });
+    return cleared;
+}
+
+} // namespace vexlor

@@ -1,0 +1,404 @@
+#include "lists/ListStorage.h"
+
+#include "lists/ListCommands.h"
+#include "store/StoreError.h"
+#include "store/StoreLocation.h"
+#include "support/GridBuilder.h"
+#include "support/ScriptedOperator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+using test::MakeGrid;
+using test::RowsOf;
+using test::ScriptedOperator;
+using ::testing::ElementsAre;
+using Rows = std::vector<std::vector<std::string>>;
+
+class ListStorageTest : public ::testing::Test {
+protected:
+    ListPicker Picker(std::optional<std::string> answer) {
+        return [this, answer](PickerMode mode, const std::vector<std::string>& names,
+                              const std::string& current) {
+            pickerCalls.push_back({mode, names, current});
+            return answer;
+        };
+    }
+    // Saves the editor's grid and text under `name` through the Save command.
+    bool Save(const std::string& name) { return SaveList(db, editor, op, Picker(name)); }
+    void Fill(const Rows& rows, const std::string& text) {
+        editor.grid = MakeGrid(rows);
+        editor.text = text;
+    }
+    long long Count(const std::string& sql) {
+        auto count = db.Prepare(sql);
+        count.Step();
+        return count.IntAt(0);
+    }
+    std::int64_t IdOf(const std::string& name) {
+        auto select = db.Prepare("select ID from List where Name=:prmStr");
+        select.BindText("prmStr", name);
+        return select.Step() ? select.IntAt(0) : -1;
+    }
+    std::vector<std::int64_t> NumberIds(std::int64_t listId) {
+        std::vector<std::int64_t> ids;
+        auto select = db.Prepare("select ID from NumberList where ListID=:prmInt order by id");
+        select.BindInt("prmInt", listId);
+        while (select.Step())
+            ids.push_back(select.IntAt(0));
+        return ids;
+    }
+    void SetActive(const std::string& name) {
+        db.Prepare("update List set Active=1 where Name=:prmStr").BindText("prmStr", name).Execute();
+    }
+
+    struct PickerCall {
+        PickerMode mode;
+        std::vector<std::string> names;
+        std::string current;
+    };
+    Database db = OpenStore(":memory:");
+    ListEditor editor;
+    ScriptedOperator op;
+    std::vector<PickerCall> pickerCalls;
+};
+
+TEST_F(ListStorageTest, SaveWritesNumbersThenTheirValuesInColumnOrder) {
+    Fill({{"+7901", "a1", "a2"}, {"+7902", "b1", ""}, {"+7903", "c1", "c2"}}, "Hi [№1]");
+    ASSERT_TRUE(Save(" Clients "));
+    EXPECT_EQ(editor.currentName, "Clients");
+    EXPECT_EQ(editor.NameStatusText(), "Имя списка: Clients");
+    ASSERT_EQ(editor.catalogue.size(), 1u);
+    EXPECT_EQ(editor.catalogue[0].Name, "Clients");
+
+    auto values =
+        db.Prepare("select a.Number, b.Val from NumberList a inner join UserValues b on a.ID=b.NumberID "
+                   "order by b.ID");
+    std::vector<std::string> read;
+    while (values.Step())
+        read.push_back(values.Text("Number") + "=" + values.Text("Val"));
+    EXPECT_THAT(read, ElementsAre("+7901=a1", "+7901=a2", "+7902=b1", "+7902=", "+7903=c1", "+7903=c2"));
+    EXPECT_EQ(Count("select count(*) from numberlist where processed=false"), 3);
+    EXPECT_EQ(Count("select count(*) from List where Active is null"), 1) << "a new list is not active";
+}
+
+TEST_F(ListStorageTest, ManyUserColumnsKeepTheirOrder) {
+    for (const int columns : {63, 64, 65, 130}) {
+        Rows rows(2);
+        for (int r = 0; r < 2; ++r) {
+            rows[r].push_back(std::to_string(r + 1));
+            for (int c = 1; c <= columns; ++c)
+                rows[r].push_back(std::to_string(r) + ":" + std::to_string(c));
+        }
+        Fill(rows, "t");
+        ASSERT_TRUE(Save("Wide"));
+        ListEditor loaded;
+        ShowList(db, IdOf("Wide"), loaded);
+        EXPECT_EQ(RowsOf(loaded.grid), rows) << columns << " columns";
+        EXPECT_FALSE(IsListChanged(db, editor)) << columns << " columns";
+    }
+}
+
+TEST_F(ListStorageTest, SaveOffersTheCatalogueAndTheCurrentName) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("first"));
+    ASSERT_TRUE(Save("second"));
+    ASSERT_EQ(pickerCalls.size(), 2u);
+    EXPECT_EQ(pickerCalls[1].mode, PickerMode::Save);
+    EXPECT_THAT(pickerCalls[1].names, ElementsAre("first"));
+    EXPECT_EQ(pickerCalls[1].current, "first");
+}
+
+TEST_F(ListStorageTest, SavingAgainGivesNewIdsAndMakesEveryNumberUnprocessed) {
+    Fill({{"1"}, {"2"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    const auto before = NumberIds(IdOf("L"));
+    db.Execute("update NumberList set processed=true");
+    ASSERT_TRUE(Save("L"));
+    const auto after = NumberIds(IdOf("L"));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GT(after.front(), before.back());
+    EXPECT_EQ(Count("select count(*) from numberlist where processed=false"), 2);
+    EXPECT_EQ(Count("select count(*) from NumberList"), 2);
+}
+
+TEST_F(ListStorageTest, SavingUnderANameInOtherLettersReplacesThatList) {
+    Fill({{"1", "x"}}, "old");
+    ASSERT_TRUE(Save("Клиенты"));
+    Fill({{"2"}, {"3"}}, "new");
+    ASSERT_TRUE(Save("кЛИЕНТЫ"));
+    EXPECT_EQ(editor.currentName, "кЛИЕНТЫ");
+    ASSERT_EQ(editor.catalogue.size(), 1u);
+    EXPECT_EQ(editor.catalogue[0].Name, "Клиенты") << "the stored name keeps its letters";
+    EXPECT_EQ(editor.catalogue[0].TextSMS, "new");
+    EXPECT_EQ(Count("select count(*) from NumberList"), 2);
+    EXPECT_EQ(Count("select count(*) from UserValues"), 0);
+}
+
+TEST_F(ListStorageTest, SavingABlankGridStoresTheTextAndRemovesTheNumbers) {
+    Fill({{"1"}, {"2"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    editor.ClearList();
+    editor.text = "only text";
+    ASSERT_TRUE(Save("L"));
+    EXPECT_EQ(Count("select count(*) from NumberList"), 0);
+    EXPECT_EQ(editor.catalogue[0].TextSMS, "only text");
+}
+
+TEST_F(ListStorageTest, SaveStopsWhenTheCheckFailsOrThePickerIsCancelled) {
+    Fill({{"bad"}}, "t");
+    EXPECT_FALSE(Save("L"));
+    EXPECT_TRUE(pickerCalls.empty());
+    Fill({{"1"}}, "t");
+    EXPECT_FALSE(SaveList(db, editor, op, Picker(std::nullopt)));
+    EXPECT_EQ(Count("select count(*) from List"), 0);
+    EXPECT_EQ(editor.currentName, "");
+}
+
+TEST_F(ListStorageTest, SaveRefusedByTheLockLeavesEveryTableAsItWas) {
+    Fill({{"1", "a"}}, "stored");
+    ASSERT_TRUE(Save("L"));
+    SetActive("L");
+    const auto ids = NumberIds(IdOf("L"));
+    Fill({{"2", "b"}, {"3", "c"}}, "changed");
+    editor.currentName = "";
+    EXPECT_FALSE(Save("l"));
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0],
+              (ScriptedOperator::Message{"Список \"l\" нельзя изменять, т.к. по нему идет рассылка.",
+                                         "Внимание", MessageIcon::Error}));
+    EXPECT_EQ(editor.currentName, "l") << "the picked name stays even when refused";
+    EXPECT_EQ(NumberIds(IdOf("L")), ids);
+    EXPECT_EQ(Count("select count(*) from UserValues"), 1);
+    EXPECT_EQ(Count("select count(*) from List where TextSMS='stored'"), 1);
+}
+
+TEST_F(ListStorageTest, ASaveThatFailsHalfwayLeavesTheStoredListAsItWas) {
+    Fill({{"1", "a"}}, "stored");
+    ASSERT_TRUE(Save("L"));
+    const auto ids = NumberIds(IdOf("L"));
+    db.Execute("CREATE TRIGGER fail BEFORE INSERT ON UserValues WHEN NEW.Val='boom' BEGIN SELECT "
+               "RAISE(ABORT, 'boom'); END");
+    Fill({{"2", "ok"}, {"3", "boom"}}, "changed");
+    EXPECT_THROW(Save("L"), StoreError);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(NumberIds(IdOf("L")), ids);
+    EXPECT_EQ(Count("select count(*) from List where TextSMS='stored'"), 1);
+    EXPECT_EQ(Count("select count(*) from UserValues"), 1);
+    // A new list is not left behind either.
+    EXPECT_THROW(Save("Other"), StoreError);
+    EXPECT_EQ(Count("select count(*) from List"), 1);
+}
+
+TEST_F(ListStorageTest, LoadShowsTheListAndItsTrimmedText) {
+    Fill({{"+7901", "a1", "a2"}, {"+7902", "b1", "b2"}}, "Text\r\n");
+    ASSERT_TRUE(Save("L"));
+    NewList(editor);
+    EXPECT_EQ(editor.currentName, "");
+    EXPECT_TRUE(editor.grid.IsBlank());
+    ASSERT_TRUE(LoadList(db, editor, Picker("l")));
+    EXPECT_EQ(pickerCalls.back().mode, PickerMode::Load);
+    EXPECT_EQ(editor.currentName, "l");
+    EXPECT_FALSE(editor.grid.IsBlank());
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"+7901", "a1", "a2"}, {"+7902", "b1", "b2"}}));
+    EXPECT_EQ(editor.text, "Text");
+    // The trimmed text differs from the stored one: the list counts as changed.
+    EXPECT_TRUE(IsListChanged(db, editor));
+}
+
+TEST_F(ListStorageTest, LoadingAListWithoutNumbersLeavesTheGridBlankWithItsText) {
+    AddList(db, "Empty", "just text");
+    editor.grid = MakeGrid({{"9"}});
+    ASSERT_TRUE(LoadList(db, editor, Picker("Empty")));
+    EXPECT_TRUE(editor.grid.IsBlank());
+    EXPECT_EQ(editor.text, "just text");
+}
+
+TEST_F(ListStorageTest, LoadOfAnUnknownNameOnlyChangesTheName) {
+    Fill({{"9"}}, "mine");
+    ASSERT_TRUE(LoadList(db, editor, Picker("nothing")));
+    EXPECT_EQ(editor.currentName, "nothing");
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"9"}}));
+    EXPECT_FALSE(LoadList(db, editor, Picker(std::nullopt)));
+    EXPECT_EQ(editor.currentName, "nothing");
+}
+
+TEST_F(ListStorageTest, ShowListSkipsValuesBeyondTheColumnsOfTheFirstNumber) {
+    const auto id = AddList(db, "odd", "");
+    db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, '1')")
+        .BindInt("prmInt", id)
+        .Execute();
+    const auto first = db.LastInsertId();
+    db.Prepare("insert into UserValues (NumberID, Val) values (:prmInt, 'a')")
+        .BindInt("prmInt", first)
+        .Execute();
+    db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, '2')")
+        .BindInt("prmInt", id)
+        .Execute();
+    const auto second = db.LastInsertId();
+    for (const char* value : {"b", "c"})
+        db.Prepare("insert into UserValues (NumberID, Val) values (:prmInt, :prmStr)")
+            .BindInt("prmInt", second)
+            .BindText("prmStr", value)
+            .Execute();
+    ShowList(db, id, editor);
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"1", "a"}, {"2", "b"}}));
+}
+
+TEST_F(ListStorageTest, UpdateListTextOfAMissingListFails) {
+    try {
+        UpdateListText(db, 42, "x");
+        FAIL() << "no error";
+    } catch (const ListNotFoundError& error) {
+        EXPECT_STREQ(error.what(), "Не найдено имя в таб. List!");
+    }
+}
+
+TEST_F(ListStorageTest, LockTestsByIdAndByName) {
+    const auto id = AddList(db, "Рассылка", "");
+    EXPECT_FALSE(ListActiveByID(db, id)) << "blank counts as false";
+    EXPECT_FALSE(ListActiveByName(db, "рассылка"));
+    SetActive("Рассылка");
+    EXPECT_TRUE(ListActiveByID(db, id));
+    EXPECT_TRUE(ListActiveByName(db, "РАССЫЛКА"));
+    EXPECT_FALSE(ListActiveByID(db, id + 1));
+    EXPECT_FALSE(ListActiveByName(db, "other"));
+}
+
+// ---- IsListChanged ----
+
+struct ChangeCase {
+    const char* name;
+    Rows stored;
+    std::string storedText;
+    Rows grid; // empty: blank grid
+    std::string text;
+    bool changed;
+};
+
+class IsListChangedTest : public ListStorageTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(IsListChangedTest, ComparesTextNumbersAndValues) {
+    const ChangeCase& c = GetParam();
+    if (c.stored.empty())
+        editor.ClearList();
+    else
+        editor.grid = MakeGrid(c.stored);
+    editor.text = c.storedText;
+    editor.currentName = "L";
+    SaveCurrentList(db, editor);
+    if (c.grid.empty())
+        editor.ClearList();
+    else
+        editor.grid = MakeGrid(c.grid);
+    editor.text = c.text;
+    editor.currentName = "l";
+    EXPECT_EQ(IsListChanged(db, editor), c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsListChangedTest,
+    ::testing::Values(
+        ChangeCase{"Same", {{"1", "a"}, {"2", "b"}}, "t", {{"1", "a"}, {"2", "b"}}, "t", false},
+        ChangeCase{"OtherText", {{"1"}}, "t", {{"1"}}, "T", true},
+        ChangeCase{"TextWithBlankAdded", {{"1"}}, "t", {{"1"}}, "t ", true},
+        ChangeCase{"RowAdded", {{"1"}}, "t", {{"1"}, {"2"}}, "t", true},
+        ChangeCase{"NumberReplaced", {{"1"}, {"2"}}, "t", {{"1"}, {"3"}}, "t", true},
+        ChangeCase{"SameNumbersOtherOrderWithoutColumns", {{"1"}, {"2"}}, "t", {{"2"}, {"1"}}, "t", false},
+        ChangeCase{"SameNumbersOtherOrderWithColumns",
+                   {{"1", "a"}, {"2", "b"}},
+                   "t",
+                   {{"2", "b"}, {"1", "a"}},
+                   "t",
+                   true},
+        ChangeCase{"ValueChanged", {{"1", "a"}}, "t", {{"1", "A"}}, "t", true},
+        ChangeCase{"ColumnAdded", {{"1", "a"}}, "t", {{"1", "a", ""}}, "t", true},
+        ChangeCase{"ColumnsAddedToAListWithout", {{"1"}}, "t", {{"1", ""}}, "t", true},
+        ChangeCase{"ColumnRemoved", {{"1", "a", "b"}}, "t", {{"1", "a"}}, "t", true},
+        ChangeCase{"AllColumnsRemoved", {{"1", "a"}}, "t", {{"1"}}, "t", true},
+        ChangeCase{"BlankAgainstStoredNumbers", {{"1"}}, "t", {}, "t", true},
+        ChangeCase{"BlankAgainstBlankSave", {}, "t", {}, "t", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListStorageTest, AnUnknownNameCountsAsUnchanged) {
+    Fill({{"1"}}, "t");
+    editor.currentName = "never saved";
+    EXPECT_FALSE(IsListChanged(db, editor));
+}
+
+// ---- Start mailing ----
+
+TEST_F(ListStorageTest, StartNeedsASavedName) {
+    Fill({{"1"}}, "t");
+    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0], (ScriptedOperator::Message{"Сохраните список в БД, чтобы запустить рассылку.",
+                                                         "Ошибка", MessageIcon::Error}));
+}
+
+TEST_F(ListStorageTest, StartWithAnUnchangedListAsksNothing) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("Клиенты"));
+    editor.currentName = "клиенты";
+    const auto request = PrepareMailing(db, editor, op);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_EQ(request->listId, IdOf("Клиенты"));
+    EXPECT_EQ(request->listName, "Клиенты");
+    EXPECT_EQ(request->text, "t");
+}
+
+TEST_F(ListStorageTest, StartWithAChangedListSavesOnlyWhenTheOperatorAgrees) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    editor.text = "t2";
+    op.answers = {Answer::No, Answer::Yes};
+    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    ASSERT_EQ(op.questions.size(), 1u);
+    EXPECT_EQ(op.questions[0].text,
+              "Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?");
+    EXPECT_EQ(op.questions[0].caption, "Вопрос");
+    EXPECT_EQ(Count("select count(*) from List where TextSMS='t'"), 1);
+
+    const auto request = PrepareMailing(db, editor, op);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->text, "t2");
+    EXPECT_EQ(Count("select count(*) from List where TextSMS='t2'"), 1);
+}
+
+TEST_F(ListStorageTest, StartOfAChangedListThatIsBeingMailedIsRefused) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    SetActive("L");
+    editor.text = "t2";
+    op.answers = {Answer::Yes};
+    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Список \"L\" нельзя изменять, т.к. по нему идет рассылка.");
+    EXPECT_EQ(Count("select count(*) from List where TextSMS='t'"), 1);
+}
+
+TEST_F(ListStorageTest, StartOfADeletedListAsksToSaveFirst) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    db.Execute("delete from List");
+    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Сохраните список в БД, чтобы запустить рассылку.");
+}
+
+TEST_F(ListStorageTest, StartStopsAtAFailedCheck) {
+    Fill({{"1"}}, "t");
+    ASSERT_TRUE(Save("L"));
+    editor.text = "";
+    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Не указан текст СМС.");
+    EXPECT_TRUE(op.questions.empty());
+}
+
+} // namespace
+} // namespace vexlor

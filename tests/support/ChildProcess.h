@@ -1,0 +1,62 @@
+#pragma once
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vexlor::test {
+
+// A program run in a process of its own, its output caught in files of `outputDir`.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                 const std::filesystem::path& outputDir, const std::string& tag)
+        : m_out(outputDir / (tag + ".out")), m_err(outputDir / (tag + ".err")) {
+        m_pid = fork();
+        if (m_pid < 0)
+            throw std::runtime_error("fork");
+        if (m_pid == 0) {
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+            const int out = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (const auto& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    // Waits for the end; gives the exit status (-1 when it did not exit normally).
+    int Wait() {
+        int status = 0;
+        if (waitpid(m_pid, &status, 0) != m_pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Out() const { return Read(m_out); }
+    std::string Err() const { return Read(m_err); }
+
+private:
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    pid_t m_pid = -1;
+    std::filesystem::path m_out;
+    std::filesystem::path m_err;
+};
+
+} // namespace vexlor::test
