@@ -66,12 +66,11 @@ void AddOutputOptions(CLI::App* command, Output& output) {
     csv->excludes(remove);
 }
 
-// Keeps this copy in one of the 20 instance slots while it uses the database.
-InstanceSlot ClaimSlot() {
-    std::optional<InstanceSlot> slot = InstanceSlots().ClaimLowestFree();
-    if (!slot)
+// Every command that opens the database first claims an instance slot, as every copy of the program does.
+Database OpenJournalStore() {
+    if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
-    return std::move(*slot);
+    return OpenStore();
 }
 
 // One line per row: tabs and line breaks inside a text would break the table.
@@ -99,8 +98,7 @@ template <typename View> int Delete(View& view, const Output& output) {
 }
 
 int ShowSent(const SendLogFilter& filter, const Output& output) {
-    const InstanceSlot slot = ClaimSlot();
-    Database db = OpenStore();
+    Database db = OpenJournalStore();
     SendLogView view(db, filter);
     if (output.remove)
         return Delete(view, output);
@@ -123,8 +121,7 @@ int ShowSent(const SendLogFilter& filter, const Output& output) {
 }
 
 int ShowReceived(const ReceivedLogFilter& filter, bool full, const Output& output) {
-    const InstanceSlot slot = ClaimSlot();
-    Database db = OpenStore();
+    Database db = OpenJournalStore();
     ReceivedLogView view(db, filter);
     if (output.remove)
         return Delete(view, output);

@@ -25,15 +25,17 @@ struct TSMSDeliver {
     std::int32_t TimeZone = 0; // quarter hours east of GMT
     std::uint8_t UDL = 0;      // TP-UDL as received
     std::uint8_t UDHL = 0;     // user-data header length
-    std::uint8_t IEI = 0;      // concatenation element identifier
-    std::uint8_t IEDL = 0;     // its data length
-    std::uint16_t IED1 = 0;    // concatenation reference
-    std::uint8_t IED2 = 0;     // number of parts
-    std::uint8_t IED3 = 0;     // number of this part, from 1
-    std::string Text;          // text of this part, UTF-8
+    // The concatenation element (00 or 08) of the header; these stay 0 when the header has none.
+    std::uint8_t IEI = 0;   // concatenation element identifier
+    std::uint8_t IEDL = 0;  // its data length
+    std::uint16_t IED1 = 0; // concatenation reference
+    std::uint8_t IED2 = 0;  // number of parts
+    std::uint8_t IED3 = 0;  // number of this part, from 1
+    std::string Text;       // text of this part, UTF-8
 };
 
-// Fills `sms` from the PDU text and returns 0 when parsed, else the refusal code 1-14.
+// Fills `sms` from the PDU text and returns 0 when parsed, else the refusal code 1-14. The record starts
+// empty; PDU and Hash are set for every code from 1 on as well.
 int ParseReceivedSMS(const std::string& pdu, TSMSDeliver& sms);
 
 } // namespace vexlor

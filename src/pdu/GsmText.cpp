@@ -3,6 +3,7 @@
 #include "pdu/Hex.h"
 #include "pdu/Utf8.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vexlor {
@@ -121,48 +122,36 @@ constexpr auto kAsciiToSeptet = [] {
     return table;
 }();
 
-void AppendChar(std::string& out, const Utf8Char& c) {
-    out.append(c.bytes, c.length);
+// Writes the character's bytes; the buffer has room for three.
+char* WriteChar(char* out, const Utf8Char& c) {
+    out[0] = c.bytes[0];
+    out[1] = c.bytes[1];
+    out[2] = c.bytes[2];
+    return out + c.length;
 }
 
-// Septet number `index` of the packed stream; the caller checks that its octets exist.
-std::uint8_t SeptetAt(std::string_view hex, std::size_t index) {
-    const std::size_t bit = 7 * index;
-    const std::size_t octet = bit / 8;
-    const unsigned shift = bit % 8;
-    unsigned value = hex::OctetAt(hex, octet) >> shift;
-    if (shift > 1)
-        value |= static_cast<unsigned>(hex::OctetAt(hex, octet + 1)) << (8 - shift);
-    return static_cast<std::uint8_t>(value & 0x7F);
+char* WriteOctet(char* out, unsigned octet) {
+    out[0] = hex::kDigits[(octet >> 4) & 0xF];
+    out[1] = hex::kDigits[octet & 0xF];
+    return out + 2;
 }
 
-class SeptetPacker {
-public:
-    explicit SeptetPacker(std::string& out) : m_out(out) {}
-    void Push(unsigned septet) {
-        m_bits |= septet << m_count;
-        m_count += 7;
-        if (m_count >= 8) {
-            hex::AppendOctet(m_out, m_bits & 0xFF);
-            m_bits >>= 8;
-            m_count -= 8;
-        }
-    }
-    // The high bits of the last octet that no septet fills stay 0.
-    void Finish() {
-        if (m_count > 0)
-            hex::AppendOctet(m_out, m_bits & 0xFF);
-    }
-
-private:
-    std::string& m_out;
-    unsigned m_bits = 0;
-    unsigned m_count = 0;
-};
-
-bool IsContinuationByte(unsigned char c) {
+constexpr bool IsContinuationByte(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
+
+// Septets a byte of the text takes: two for an escaped character, none for the continuation bytes of
+// a multi-byte character, which goes as one "?".
+constexpr auto kSeptetCost = [] {
+    std::array<std::uint8_t, 256> cost{};
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte < 0x80)
+            cost[byte] = kAsciiToSeptet[byte] != kNoSeptet && (kAsciiToSeptet[byte] & kEscaped) ? 2 : 1;
+        else
+            cost[byte] = IsContinuationByte(static_cast<unsigned char>(byte)) ? 0 : 1;
+    }
+    return cost;
+}();
 
 } // namespace
 
@@ -184,63 +173,97 @@ bool IsLatinOnly(std::string_view text) {
 
 std::size_t Gsm7SeptetCount(std::string_view text) {
     std::size_t count = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            count += (kAsciiToSeptet[byte] != kNoSeptet && (kAsciiToSeptet[byte] & kEscaped)) ? 2 : 1;
-        else if (!IsContinuationByte(byte))
-            ++count;
-    }
+    for (const char c : text)
+        count += kSeptetCost[static_cast<unsigned char>(c)];
     return count;
 }
 
 std::string Encode7bit(std::string_view text) {
-    std::string out;
-    out.reserve((Gsm7SeptetCount(text) * 7 + 7) / 8 * 2);
-    SeptetPacker packer(out);
+    // Septet k takes bits 7k to 7k+6 of the stream, least significant bit first; the high bits of the
+    // last octet that no septet fills stay 0.
+    std::string out((Gsm7SeptetCount(text) * 7 + 7) / 8 * 2, '0');
+    char* next = out.data();
+    unsigned bits = 0;
+    unsigned count = 0;
+    auto push = [&](unsigned septet) {
+        bits |= septet << count;
+        count += 7;
+        if (count >= 8) {
+            next = WriteOctet(next, bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
             // Callers send such text as UCS2; should one get here, each character becomes "?".
             if (!IsContinuationByte(byte))
-                packer.Push('?');
+                push('?');
             continue;
         }
         const std::uint16_t code = kAsciiToSeptet[byte];
         if (code == kNoSeptet) {
-            packer.Push('?');
+            push('?');
         } else if (code & kEscaped) {
-            packer.Push(kEscape);
-            packer.Push(code & 0x7F);
+            push(kEscape);
+            push(code & 0x7F);
         } else {
-            packer.Push(code);
+            push(code);
         }
     }
-    packer.Finish();
+    if (count > 0)
+        WriteOctet(next, bits & 0xFF);
     return out;
 }
 
 bool Decode7bitText(std::string_view hexText, unsigned skipSeptets, unsigned septets, std::string& text) {
-    text.clear();
-    text.reserve(septets);
     const std::size_t octets = hexText.size() / 2;
+    const std::size_t startBit = std::size_t{7} * skipSeptets;
+    // Every septet gives at most three bytes of UTF-8, and no more septets can come than the hex form
+    // holds; the text is cut to what was written at the end.
+    const std::size_t available = octets * 8 > startBit ? (octets * 8 - startBit) / 7 : 0;
+    text.assign(std::min<std::size_t>(septets, available) * 3 + 3, '\0');
+    char* out = text.data();
+    std::size_t octet = startBit / 8;
+    std::uint32_t bits = 0;
+    unsigned have = 0;
     bool escaped = false;
-    for (std::size_t index = skipSeptets; index < std::size_t{skipSeptets} + septets; ++index) {
-        if ((7 * index + 6) / 8 >= octets)
-            return false;
-        const std::uint8_t septet = SeptetAt(hexText, index);
+    bool complete = true;
+    if (septets > 0) {
+        // The first septet's octet, without the bits below the septet.
+        if (octet < octets) {
+            bits = hex::OctetAt(hexText, octet++) >> (startBit % 8);
+            have = 8 - startBit % 8;
+        } else {
+            complete = false;
+        }
+    }
+    for (unsigned k = 0; complete && k < septets; ++k) {
+        if (have < 7) {
+            if (octet >= octets) {
+                complete = false;
+                break;
+            }
+            bits |= static_cast<std::uint32_t>(hex::OctetAt(hexText, octet++)) << have;
+            have += 8;
+        }
+        const auto septet = static_cast<std::uint8_t>(bits & 0x7F);
+        bits >>= 7;
+        have -= 7;
         if (escaped) {
-            AppendChar(text, kExtensionUtf8[septet]);
+            out = WriteChar(out, kExtensionUtf8[septet]);
             escaped = false;
         } else if (septet == kEscape) {
             escaped = true;
         } else {
-            AppendChar(text, kDefaultUtf8[septet]);
+            out = WriteChar(out, kDefaultUtf8[septet]);
         }
     }
-    if (escaped)
-        text.push_back(' ');
-    return true;
+    if (complete && escaped)
+        *out++ = ' ';
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return complete;
 }
 
 bool Decode7bitText(std::string_view hexText, unsigned septets, std::string& text) {
@@ -248,41 +271,53 @@ bool Decode7bitText(std::string_view hexText, unsigned septets, std::string& tex
 }
 
 std::string EncodeUCS2(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 4);
+    // A byte of UTF-8 gives at most one UTF-16 unit, four hex digits.
+    std::string out(text.size() * 4, '0');
+    char* next = out.data();
+    auto writeUnit = [&](char32_t unit) {
+        next = WriteOctet(next, (unit >> 8) & 0xFF);
+        next = WriteOctet(next, unit & 0xFF);
+    };
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t cp = NextCodePoint(text, pos);
         if (cp > 0xFFFF) {
             const char32_t offset = cp - 0x10000;
-            hex::AppendUnit(out, 0xD800 + (offset >> 10));
-            hex::AppendUnit(out, 0xDC00 + (offset & 0x3FF));
+            writeUnit(0xD800 + (offset >> 10));
+            writeUnit(0xDC00 + (offset & 0x3FF));
         } else {
-            hex::AppendUnit(out, cp);
+            writeUnit(cp);
         }
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 
 std::string DecodeUCS2(std::string_view hexText) {
-    std::string text;
     const std::size_t units = hexText.size() / 4;
-    text.reserve(units * 2);
-    auto unitAt = [&](std::size_t i) { return HexToInt(hexText.substr(4 * i, 4)); };
+    // A unit gives at most three bytes of UTF-8, a surrogate pair four for two units.
+    std::string text(units * 3, '\0');
+    char* out = text.data();
+    auto unitAt = [&](std::size_t i) {
+        const char* d = hexText.data() + 4 * i;
+        return static_cast<char32_t>(hex::DigitOrZero(d[0]) << 12 | hex::DigitOrZero(d[1]) << 8 |
+                                     hex::DigitOrZero(d[2]) << 4 | hex::DigitOrZero(d[3]));
+    };
     for (std::size_t i = 0; i < units; ++i) {
         const char32_t unit = unitAt(i);
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             const char32_t low = unitAt(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                out = WriteUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (unit >= 0xD800 && unit <= 0xDFFF)
-            text.push_back('?');
+            *out++ = '?';
         else
-            AppendUtf8(text, unit);
+            out = WriteUtf8(out, unit);
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

@@ -17,6 +17,19 @@ char ToUpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Moves the text over every CR LF pair; returns the new end.
+std::string::iterator RemovePairs(std::string::iterator begin, std::string::iterator end) {
+    auto out = begin;
+    for (auto in = begin; in != end; ++in) {
+        if (*in == '\r' && in + 1 != end && in[1] == '\n') {
+            ++in;
+            continue;
+        }
+        *out++ = *in;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string NormalisePdu(std::string_view pdu) {
@@ -26,15 +39,11 @@ std::string NormalisePdu(std::string_view pdu) {
         ++begin;
     while (end > begin && IsSpaceOrControl(pdu[end - 1]))
         --end;
-    std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (pdu[i] == '\r' && i + 1 < end && pdu[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out.push_back(ToUpperAscii(pdu[i]));
-    }
+    std::string out(pdu.substr(begin, end - begin));
+    if (out.find("\r\n") != std::string::npos)
+        out.erase(RemovePairs(out.begin(), out.end()), out.end());
+    for (char& c : out)
+        c = ToUpperAscii(c);
     return out;
 }
 

@@ -15,6 +15,9 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Writes the code point's UTF-8 bytes (one to four) and returns the position after them.
+char* WriteUtf8(char* out, char32_t codePoint);
+
 // UTF-16 code units the code point takes: 2 above U+FFFF, else 1.
 inline std::size_t Utf16Units(char32_t codePoint) {
     return codePoint > 0xFFFF ? 2 : 1;

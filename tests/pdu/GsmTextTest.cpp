@@ -105,7 +105,8 @@ TEST(Decode7bitText, UnpacksTheWholeDefaultAlphabetAndItsExtension) {
         {"", 1, "", false},
         {"31D98C56B3DD70", 8, "12345678", true}, // the eighth septet comes from the carry
         {"31D98C56B3DD70", 9, "12345678", false},
-        {"61F118FFFF", 3, "abc", true}, // digits after the last septet are ignored
+        {"61F118", 4000000000u, "abc", false}, // a count far past the input costs no more than the input
+        {"61F118FFFF", 3, "abc", true},        // digits after the last septet are ignored
         {packed({0x00, 0x02, 0x24, 0x25, 0x11}), 5, "@$\xC2\xA4%_", true},
         {packed({0x01, 0x05, 0x5B, 0x7F, 0x10, 0x1E}), 6, "\xC2\xA3\xC3\xA9\xC3\x84\xC3\xA0\xCE\x94\xC3\x9F",
          true},

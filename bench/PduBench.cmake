@@ -1,0 +1,1 @@
+vexlor_add_bench(PduBench LIBS vexlor_pdu)
