@@ -1,0 +1,1 @@
+vexlor_add_bench(JournalBench LIBS vexlor_journals)

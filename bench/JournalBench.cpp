@@ -1,0 +1,155 @@
+// The journals on a send journal of a million records against an empty one: the per-message work of a
+// mailing (record, report, count of numbers without report), opening the journal view, a filter on one
+// number, and the CSV export of every row.
+#include "journals/SendJournal.h"
+#include "journals/SendLogView.h"
+#include "store/StoreLocation.h"
+#include "store/Transaction.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace vexlor {
+namespace {
+
+constexpr const char* kImei = "351234567890123";
+constexpr int kNumbers = 100000;
+
+std::string NumberOf(std::int64_t i) {
+    return std::to_string(79160000000LL + i % kNumbers);
+}
+
+TDateTime Now() {
+    return EncodeDateTime({2016, 5, 20, 12, 0, 0, 0});
+}
+
+// A journal database of `records` sends, built once per size and kept for the process.
+class Journal {
+public:
+    explicit Journal(std::int64_t records)
+        : m_file(std::filesystem::temp_directory_path() /
+                 ("vexlor-journal-bench-" + std::to_string(getpid()) + "-" + std::to_string(records) +
+                  ".sqlite3")),
+          m_db(OpenStore(m_file)) {
+        Transaction transaction(m_db);
+        Statement insert = m_db.Prepare("insert into numberlog (Number, TextSMS, MR, SendTime, Name, "
+                                        "StartTime, SendResultOK, NumID, ListID, "
+                                        "IMEI, StatusSC, ReceiveTimeClient) values (:prmStr, :prmStr2, "
+                                        ":prmInt, :prmDT, :prmStr3, :prmStr4, "
+                                        ":prmBool, :prmInt2, :prmInt3, :prmStr5, :prmInt4, :prmDT2)");
+        const TDateTime start = AddMinutes(Now(), -60.0 * 24 * 60);
+        for (std::int64_t i = 0; i < records; ++i) {
+            const TDateTime sent = start + static_cast<double>(i) * 50.0 / static_cast<double>(records + 1);
+            insert.Reset();
+            insert.BindText("prmStr", NumberOf(i))
+                .BindText("prmStr2",
+                          "Уважаемый клиент, ваш заказ №" + std::to_string(i) + " готов; ждём вас!")
+                .BindInt("prmInt", i % 256)
+                .BindDateTime("prmDT", sent)
+                .BindText("prmStr3", "Клиенты " + std::to_string(i / 10000))
+                .BindText("prmStr4", FormatStartTime(start + static_cast<double>(i / 10000)))
+                .BindBool("prmBool", i % 50 != 0)
+                .BindInt("prmInt2", i)
+                .BindInt("prmInt3", i / 10000)
+                .BindText("prmStr5", i % 3 ? kImei : "359999999999999");
+            if (i % 10 == 0) {
+                insert.BindNull("prmInt4").BindNull("prmDT2");
+            } else {
+                insert.BindInt("prmInt4", i % 7 ? 0 : 70).BindDateTime("prmDT2", AddMinutes(sent, 1));
+            }
+            insert.Execute();
+        }
+        transaction.Commit();
+    }
+    ~Journal() {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_file.string() + suffix, ignored);
+    }
+    Database& Db() { return m_db; }
+
+    static Journal& Of(std::int64_t records) {
+        static std::map<std::int64_t, std::unique_ptr<Journal>> journals;
+        auto& journal = journals[records];
+        if (!journal)
+            journal = std::make_unique<Journal>(records);
+        return *journal;
+    }
+
+private:
+    std::filesystem::path m_file;
+    Database m_db;
+};
+
+// One message of a mailing: its record, its delivery report, the count of numbers still waiting.
+void BM_RecordReportAndCount(benchmark::State& state) {
+    Database& db = Journal::Of(state.range(0)).Db();
+    std::int64_t firstID = 0;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        SendRecord record{
+            NumberOf(n * 7), "Текст", static_cast<int>(n % 256), Now(), "Run", Now(), true, n, 99, kImei};
+        const std::int64_t id = InsertSendRecord(db, record);
+        if (firstID == 0)
+            firstID = id;
+        TSMSStatus report;
+        report.MR = static_cast<std::uint8_t>(n % 256);
+        report.Number = record.Number;
+        report.SCTS = Now();
+        report.SCTSZone = 12;
+        report.DT = Now();
+        report.DTZone = 12;
+        report.Status = 0;
+        report.ReportPDU = "00";
+        benchmark::DoNotOptimize(ApplyStatusReport(db, report, "0005", {kImei, 12, Now()}));
+        benchmark::DoNotOptimize(SMSWithoutReport(db, firstID, kImei));
+        ++n;
+    }
+    // Take the run out again so that later benchmarks see the journal as built.
+    Statement remove = db.Prepare("delete from numberlog where ListID=99");
+    remove.Execute();
+}
+BENCHMARK(BM_RecordReportAndCount)->Arg(0)->Arg(1000000)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Opening the journal window: the record count and the first screen of rows.
+void BM_OpenView(benchmark::State& state) {
+    Database& db = Journal::Of(state.range(0)).Db();
+    for (auto _ : state) {
+        SendLogView view(db, SendLogFilter{});
+        benchmark::DoNotOptimize(view.Count());
+        benchmark::DoNotOptimize(view.Rows(0, 100));
+    }
+}
+BENCHMARK(BM_OpenView)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A filter on one number: count and first screen.
+void BM_FilterOneNumber(benchmark::State& state) {
+    Database& db = Journal::Of(state.range(0)).Db();
+    SendLogFilter filter;
+    filter.Number = NumberOf(4242);
+    for (auto _ : state) {
+        SendLogView view(db, filter);
+        benchmark::DoNotOptimize(view.Count());
+        benchmark::DoNotOptimize(view.Rows(0, 100));
+    }
+}
+BENCHMARK(BM_FilterOneNumber)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The CSV export of every row into a file.
+void BM_CsvExportAll(benchmark::State& state) {
+    Database& db = Journal::Of(state.range(0)).Db();
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("vexlor-journal-bench-" + std::to_string(getpid()) + ".csv");
+    for (auto _ : state)
+        SendLogView(db, SendLogFilter{}).ExportCsv(file);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_CsvExportAll)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vexlor

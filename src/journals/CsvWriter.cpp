@@ -1,0 +1,95 @@
+#include "journals/CsvWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vexlor {
+namespace {
+
+bool NeedsQuotes(const std::string& value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == ';' || c == ' ' || (byte >= 1 && byte <= 31))
+            return true;
+    }
+    return false;
+}
+
+constexpr std::size_t kFlushSize = 1 << 16;
+
+} // namespace
+
+std::string CsvField(const std::string& value) {
+    if (!NeedsQuotes(value))
+        return value;
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void CsvWriter::WriteRawLine(const std::string& line) {
+    m_encoder.Append(line, m_buffer);
+    m_buffer += "\r\n";
+    Flush(false);
+}
+
+void CsvWriter::WriteFields(const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            m_buffer += ';';
+        m_field.clear();
+        m_encoder.Append(fields[i], m_field);
+        if (!NeedsQuotes(m_field)) {
+            m_buffer += m_field;
+            continue;
+        }
+        m_buffer += '"';
+        for (const char c : m_field) {
+            if (c == '"')
+                m_buffer += '"';
+            m_buffer += c;
+        }
+        m_buffer += '"';
+    }
+    m_buffer += "\r\n";
+    Flush(false);
+}
+
+void CsvWriter::Flush(bool force) {
+    if (!force && m_buffer.size() < kFlushSize)
+        return;
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write) {
+    std::filesystem::path temp = path;
+    temp += ".tmp" + std::to_string(getpid());
+    try {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Cannot create " + temp.string() + ": " + std::strerror(errno));
+        write(out);
+        out.flush();
+        if (!out)
+            throw std::runtime_error("Cannot write " + temp.string());
+        out.close();
+        if (!out)
+            throw std::runtime_error("Cannot write " + temp.string());
+        std::filesystem::rename(temp, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        throw;
+    }
+}
+
+} // namespace vexlor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "journals/Cp1251.h"
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vexlor {
+
+// A field as the journal exports write it: in double quotes, inner quotes doubled, when it holds a
+// double quote, a semicolon, a space or a byte from 1 to 31; otherwise unchanged.
+std::string CsvField(const std::string& value);
+
+// Writes ";"-separated lines ended by CR LF, in Windows-1251, to a stream.
+class CsvWriter {
+public:
+    explicit CsvWriter(std::ostream& out) : m_out(out) {}
+    ~CsvWriter() { Finish(); }
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    // A line written as it stands (the header lines).
+    void WriteRawLine(const std::string& line);
+    // A line of fields, each quoted as needed.
+    void WriteFields(const std::vector<std::string>& fields);
+    // Passes the buffered lines to the stream; the caller then checks the stream.
+    void Finish() { Flush(true); }
+
+private:
+    void Flush(bool force);
+
+    std::ostream& m_out;
+    Cp1251Encoder m_encoder;
+    std::string m_field; // reused for every field, so a big export does not allocate per field
+    std::string m_buffer;
+};
+
+// Writes a file through `write` under a temporary name beside it and renames it into place, so that a
+// failure never leaves a half-written file under the real name. Throws on any error.
+void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
+
+} // namespace vexlor

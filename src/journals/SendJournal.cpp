@@ -1,0 +1,119 @@
+#include "journals/SendJournal.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace vexlor {
+namespace {
+
+// The condition of a record that still waits for its report (see DeliveryStatus.h).
+constexpr const char* kPending =
+    "SendResultOK=1 and (StatusSC is null or (StatusSC >= 32 and StatusSC <= 63))";
+
+// A report time stamp moved from its own zone into the run's local zone.
+TDateTime ToLocal(TDateTime stamp, int stampZone, int localZone) {
+    return AddMinutes(stamp, (localZone - stampZone) * 15.0);
+}
+
+long long DistanceMs(TDateTime a, TDateTime b) {
+    return std::llabs(std::llround((a - b) * 86400000.0));
+}
+
+std::string UpperHex(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+std::int64_t InsertSendRecord(Database& db, const SendRecord& record) {
+    Statement insert =
+        db.Prepare("insert into numberlog\n"
+                   "(Number, TextSMS, MR, SendTime, Name, StartTime, SendResultOK, NumID, ListID, IMEI)\n"
+                   "values (:prmStr, :prmStr2, :prmInt, :prmDT, :prmStr3,\n"
+                   ":prmStr5, :prmBool, :prmInt2, :prmInt3, :prmStr4)");
+    insert.BindText("prmStr", record.Number)
+        .BindText("prmStr2", record.TextSMS)
+        .BindInt("prmInt", record.MR)
+        .BindDateTime("prmDT", record.SendTime)
+        .BindText("prmStr3", record.Name)
+        .BindText("prmStr5", FormatStartTime(record.StartTime))
+        .BindBool("prmBool", record.SendResultOK)
+        .BindInt("prmInt2", record.NumID)
+        .BindInt("prmInt3", record.ListID)
+        .BindText("prmStr4", record.IMEI);
+    insert.Execute();
+    return db.LastInsertId();
+}
+
+std::int64_t GetLastID(Database& db, const std::string& imei) {
+    Statement query = db.Prepare("select max(ID) as MAXID from numberlog\nwhere IMEI=:prmStr");
+    query.BindText("prmStr", imei);
+    return query.Step() && !query.IsNull("MAXID") ? query.Int("MAXID") : 0;
+}
+
+std::int64_t ApplyStatusReport(Database& db, const TSMSStatus& report, const std::string& pduLine,
+                               const ReportMatching& matching) {
+    const TDateTime sc = ToLocal(report.SCTS, report.SCTSZone, matching.LocalZone);
+    const TDateTime dt = ToLocal(report.DT, report.DTZone, matching.LocalZone);
+
+    // The candidates: this modem's pending records of the number and reference from the last 8 days.
+    Statement candidates = db.Prepare(std::string("select ID, SendTime from numberlog\n"
+                                                  "where Number=:prmStr and MR=:prmInt and IMEI=:prmStr2\n"
+                                                  "and SendTime > :prmDT and ") +
+                                      kPending + "\norder by ID");
+    candidates.BindText("prmStr", report.Number)
+        .BindInt("prmInt", report.MR)
+        .BindText("prmStr2", matching.IMEI)
+        .BindDateTime("prmDT", AddMinutes(matching.Now, -8 * 24 * 60.0));
+    std::int64_t chosen = 0;
+    long long chosenDistance = 0;
+    while (candidates.Step()) {
+        const long long distance = DistanceMs(sc, candidates.DateTime("SendTime"));
+        if (chosen == 0 || distance < chosenDistance) {
+            chosen = candidates.Int("ID");
+            chosenDistance = distance;
+        }
+    }
+    if (chosen == 0)
+        return 0;
+
+    Statement update = db.Prepare("update numberlog set ReportOrig=:prmStr,\n"
+                                  "StatusSC=:prmInt,\n"
+                                  "ReceiveTimeSC=:prmDT, ReceiveTimeClient=:prmDT2,\n"
+                                  "MMS=:prmBool\n"
+                                  "where ID=:prmInt4");
+    update.BindText("prmStr", UpperHex(pduLine))
+        .BindInt("prmInt", report.Status)
+        .BindDateTime("prmDT", sc)
+        .BindDateTime("prmDT2", dt)
+        .BindBool("prmBool", report.MMS != 0)
+        .BindInt("prmInt4", chosen);
+    update.Execute();
+    return chosen;
+}
+
+bool SMSAllReportsReceived(Database& db, std::int64_t firstID, std::int64_t lastID, const std::string& imei) {
+    if (firstID < 1 || lastID < firstID)
+        return true;
+    Statement query =
+        db.Prepare(std::string("select count(ID) as Cnt from numberlog\n"
+                               "where IMEI=:prmStr and ID >= :prmInt and ID <= :prmInt2\nand ") +
+                   kPending);
+    query.BindInt("prmInt", firstID).BindInt("prmInt2", lastID).BindText("prmStr", imei);
+    return query.Step() && query.Int("Cnt") == 0;
+}
+
+int SMSWithoutReport(Database& db, std::int64_t firstID, const std::string& imei) {
+    if (firstID <= 0)
+        return -1;
+    Statement query = db.Prepare(std::string("select count(distinct NumID) as Cnt from numberlog\n"
+                                             "where IMEI=:prmStr and ID >= :prmInt\nand ") +
+                                 kPending);
+    query.BindInt("prmInt", firstID).BindText("prmStr", imei);
+    return query.Step() ? static_cast<int>(query.Int("Cnt")) : 0;
+}
+
+} // namespace vexlor
