@@ -16,6 +16,8 @@ if [ -d fuzz ] && ls fuzz/*.cmake >/dev/null 2>&1; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DVEXLOR_FUZZ=ON -DVEXLOR_SANITIZE=ON -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF -DVEXLOR_DESKTOP=OFF \
         -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" >/dev/null
-    cmake --build build-fuzz --parallel "$jobs"
+    fuzz_targets=$(basename -s .cpp fuzz/fuzz_*.cpp)
+    # shellcheck disable=SC2086
+    cmake --build build-fuzz --parallel "$jobs" --target $fuzz_targets
     ctest --test-dir build-fuzz --output-on-failure
 fi
