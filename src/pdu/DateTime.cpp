@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+constexpr bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -18,7 +20,7 @@ int DaysInMonth(int year, int month) {
 }
 
 // Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+constexpr long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -40,7 +42,7 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
-const long long kEpochOffsetDays = DaysFromCivil(1899, 12, 30);
+constexpr long long kEpochOffsetDays = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
@@ -54,8 +56,9 @@ bool IsValidDateTime(const DateTimeParts& p) {
 }
 
 TDateTime EncodeDateTime(const DateTimeParts& p) {
-    const long long days = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
-                           kEpochOffsetDays;
+    const long long days =
+        DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+        kEpochOffsetDays;
     const double ms = ((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond;
     // Before the epoch the fraction still counts forward from midnight, as the day count goes back.
     return days >= 0 ? days + ms / kMillisecondsPerDay : days - ms / kMillisecondsPerDay;
@@ -82,8 +85,8 @@ DateTimeParts DecodeDateTime(TDateTime value) {
 std::string FormatIsoDateTime(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second, p.millisecond);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second, p.millisecond);
     return buf;
 }
 
@@ -131,8 +134,9 @@ TDateTime NowLocal() {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    DateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                    local.tm_min,         local.tm_sec,     static_cast<int>(ms % 1000)};
+    DateTimeParts p{
+        local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour, local.tm_min,
+        local.tm_sec,         static_cast<int>(ms % 1000)};
     return EncodeDateTime(p);
 }
 
@@ -149,8 +153,10 @@ int LocalTimeZoneQuarters() {
 TDateTime AddMinutes(TDateTime value, double minutes) {
     const DateTimeParts p = DecodeDateTime(value);
     // Work in absolute milliseconds so that values before the epoch move the right way.
-    const long long days = DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
-    long long ms = days * 86400000LL + ((p.hour * 60LL + p.minute) * 60LL + p.second) * 1000LL + p.millisecond;
+    const long long days =
+        DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
+    long long ms =
+        days * 86400000LL + ((p.hour * 60LL + p.minute) * 60LL + p.second) * 1000LL + p.millisecond;
     ms += std::llround(minutes * 60000.0);
     long long newDays = ms >= 0 ? ms / 86400000LL : -((-ms + 86399999LL) / 86400000LL);
     long long rest = ms - newDays * 86400000LL;

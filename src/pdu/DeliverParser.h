@@ -1,36 +1,36 @@
 #pragma once
 
+#include "pdu/DateTime.h"
+
 #include <cstdint>
 #include <string>
-
-#include "pdu/DateTime.h"
 
 namespace vexlor {
 
 // A parsed incoming SMS-DELIVER.
 struct TSMSDeliver {
-    std::string PDU;         // the normalised PDU
-    std::uint32_t Hash = 0;  // CRC-32 of PDU
-    std::string SCA;         // service-centre address digits
-    std::uint8_t MTI = 0;    // TP-MTI
-    std::uint8_t MMS = 0;    // TP-MMS
-    std::uint8_t UDHI = 0;   // TP-UDHI
-    std::uint8_t OALen = 0;  // originator length in semi-octets
-    std::uint8_t NPI = 0;    // numbering plan of the originator
-    std::uint8_t TON = 0;    // type of number of the originator
-    std::string Number;      // digits or the alphanumeric name
-    std::uint8_t PID = 0;    // TP-PID
-    std::uint8_t DCS = 0;    // TP-DCS
-    TDateTime SCTS = 0;      // TP-SCTS in the service centre's local time
+    std::string PDU;           // the normalised PDU
+    std::uint32_t Hash = 0;    // CRC-32 of PDU
+    std::string SCA;           // service-centre address digits
+    std::uint8_t MTI = 0;      // TP-MTI
+    std::uint8_t MMS = 0;      // TP-MMS
+    std::uint8_t UDHI = 0;     // TP-UDHI
+    std::uint8_t OALen = 0;    // originator length in semi-octets
+    std::uint8_t NPI = 0;      // numbering plan of the originator
+    std::uint8_t TON = 0;      // type of number of the originator
+    std::string Number;        // digits or the alphanumeric name
+    std::uint8_t PID = 0;      // TP-PID
+    std::uint8_t DCS = 0;      // TP-DCS
+    TDateTime SCTS = 0;        // TP-SCTS in the service centre's local time
     std::int32_t TimeZone = 0; // quarter hours east of GMT
-    std::uint8_t UDL = 0;    // TP-UDL as received
-    std::uint8_t UDHL = 0;   // user-data header length
-    std::uint8_t IEI = 0;    // concatenation element identifier
-    std::uint8_t IEDL = 0;   // its data length
-    std::uint16_t IED1 = 0;  // concatenation reference
-    std::uint8_t IED2 = 0;   // number of parts
-    std::uint8_t IED3 = 0;   // number of this part, from 1
-    std::string Text;        // text of this part, UTF-8
+    std::uint8_t UDL = 0;      // TP-UDL as received
+    std::uint8_t UDHL = 0;     // user-data header length
+    std::uint8_t IEI = 0;      // concatenation element identifier
+    std::uint8_t IEDL = 0;     // its data length
+    std::uint16_t IED1 = 0;    // concatenation reference
+    std::uint8_t IED2 = 0;     // number of parts
+    std::uint8_t IED3 = 0;     // number of this part, from 1
+    std::string Text;          // text of this part, UTF-8
 };
 
 // Fills `sms` from the PDU text and returns 0 when parsed, else the refusal code 1-14.

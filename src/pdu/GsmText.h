@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::string Encode7bit(std::string_view text);
 // Unpacks `septets` septets (0-255) from the hex form into UTF-8. False when the hex form is too short;
 // `text` then holds what was decoded so far.
 bool Decode7bitText(std::string_view hex, unsigned septets, std::string& text);
+
+// As above, but the text starts `skipSeptets` septets into the packed stream (after a user-data header
+// and its fill bits). An escape followed by its code counts two septets and gives one character.
+bool Decode7bitText(std::string_view hex, unsigned skipSeptets, unsigned septets, std::string& text);
 
 // UTF-8 text as UCS2 hex (four digits per UTF-16 unit, big-endian, no byte-order mark).
 std::string EncodeUCS2(std::string_view text);

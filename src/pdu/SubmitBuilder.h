@@ -11,8 +11,8 @@ namespace vexlor {
 std::string ShortSMSTextToPDU(const std::string& number, const std::string& text, bool is7bit, bool report);
 
 // One part of a concatenated SMS-SUBMIT; partIndex counts from 0.
-std::string LongSMSTextToPDU(const std::string& number, const std::string& partText, int partIndex, bool is7bit,
-                             std::uint16_t reference, int partCount, bool report);
+std::string LongSMSTextToPDU(const std::string& number, const std::string& partText, int partIndex,
+                             bool is7bit, std::uint16_t reference, int partCount, bool report);
 
 // The octet count that follows "AT+CMGS=": the PDU without its SMSC field.
 int CmgsLength(const std::string& pdu);
@@ -30,7 +30,7 @@ struct OutgoingMessage {
     bool is7bit = true;
     bool concatenated = false;
     std::uint16_t reference = 0;
-    int partCount = 0; // the parts a complete send takes, also when it is over kMaxParts
+    int partCount = 0;               // the parts a complete send takes, also when it is over kMaxParts
     std::vector<OutgoingPart> parts; // empty when partCount > kMaxParts
 };
 

@@ -1,0 +1,146 @@
+// smsvexlor-cli pdu submit | deliver | status: the codec on the command line.
+#include "cli/CliCommon.h"
+#include "pdu/DateTime.h"
+#include "pdu/DeliverParser.h"
+#include "pdu/StatusReportParser.h"
+#include "pdu/SubmitBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace vexlor::cli {
+namespace {
+
+// The destination field holds at most 20 digits.
+constexpr std::size_t kMaxNumberDigits = 20;
+
+void CheckNumber(const std::string& number) {
+    if (number.empty())
+        throw CliFailure("the number is empty");
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw CliFailure("the number must hold digits only: " + number);
+    if (number.size() > kMaxNumberDigits)
+        throw CliFailure("the number has more than 20 digits");
+}
+
+// The PDU as the parsers see it once blanks and line breaks are gone; refused unless whole hex octets.
+void CheckPdu(const std::string& pdu) {
+    std::string digits;
+    for (const char c : pdu)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            digits.push_back(c);
+    if (digits.empty())
+        throw CliFailure("the PDU is empty");
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        throw CliFailure("the PDU holds characters other than hex digits");
+    if (digits.size() % 2 != 0)
+        throw CliFailure("the PDU has an odd number of hex digits");
+}
+
+std::string TimeText(TDateTime value) {
+    if (value == 0)
+        return "";
+    // "YYYY-MM-DD HH:MM:SS" without the milliseconds, which time stamps never carry.
+    return FormatIsoDateTime(value).substr(0, 19);
+}
+
+void Print(const nlohmann::ordered_json& object) {
+    std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+int Submit(const std::string& number, const std::string& text, bool report,
+           std::optional<unsigned> fixedRef) {
+    CheckNumber(number);
+    const ReferenceSource reference = [fixedRef](std::uint16_t upper) {
+        return fixedRef ? static_cast<std::uint16_t>(*fixedRef & upper) : RandomReference(upper);
+    };
+    const OutgoingMessage message = PlanOutgoingMessage(number, text, report, reference);
+    if (message.parts.empty())
+        throw CliFailure("the text needs " + std::to_string(message.partCount) + " parts, more than " +
+                         std::to_string(kMaxParts));
+    for (const OutgoingPart& part : message.parts)
+        std::cout << part.cmgsLength << ' ' << part.pdu << '\n';
+    return 0;
+}
+
+int Deliver(const std::string& pdu) {
+    CheckPdu(pdu);
+    TSMSDeliver sms;
+    const int result = ParseReceivedSMS(pdu, sms);
+    Print({{"result", result},         {"pdu", sms.PDU},
+           {"hash", sms.Hash},         {"sca", sms.SCA},
+           {"mti", sms.MTI},           {"mms", sms.MMS},
+           {"udhi", sms.UDHI},         {"oalen", sms.OALen},
+           {"npi", sms.NPI},           {"ton", sms.TON},
+           {"number", sms.Number},     {"pid", sms.PID},
+           {"dcs", sms.DCS},           {"scts", TimeText(sms.SCTS)},
+           {"timezone", sms.TimeZone}, {"udl", sms.UDL},
+           {"udhl", sms.UDHL},         {"iei", sms.IEI},
+           {"iedl", sms.IEDL},         {"ied1", sms.IED1},
+           {"ied2", sms.IED2},         {"ied3", sms.IED3},
+           {"text", sms.Text}});
+    return 0;
+}
+
+int Status(const std::string& pdu) {
+    CheckPdu(pdu);
+    TSMSStatus report;
+    ParseStatusReport(pdu, report);
+    Print({{"ok", !report.ReportPDU.empty()},
+           {"mr", report.MR},
+           {"number", report.Number},
+           {"scts", TimeText(report.SCTS)},
+           {"scts_zone", report.SCTSZone},
+           {"dt", TimeText(report.DT)},
+           {"dt_zone", report.DTZone},
+           {"status", report.Status},
+           {"mms", report.MMS},
+           {"report_pdu", report.ReportPDU}});
+    return 0;
+}
+
+struct SubmitOptions {
+    std::string number;
+    std::string text;
+    bool report = false;
+    std::optional<unsigned> reference;
+};
+
+void AddPduCommands(CLI::App& app) {
+    CLI::App* pdu = app.add_subcommand("pdu", "Build and read SMS PDUs");
+    pdu->require_subcommand(1);
+
+    auto submitOptions = std::make_shared<SubmitOptions>();
+    CLI::App* submit = pdu->add_subcommand("submit", "SMS-SUBMIT PDUs of a message: one line per part, "
+                                                     "<length for AT+CMGS> <PDU>");
+    submit->add_option("--number", submitOptions->number, "Destination, digits of the international number")
+        ->required();
+    submit->add_option("--text", submitOptions->text, "Message text (UTF-8)")->required();
+    submit->add_flag("--report", submitOptions->report, "Request a status report");
+    submit->add_option("--ref", submitOptions->reference, "Concatenation reference (random when left out)")
+        ->check(CLI::Range(0, 65535));
+    SetAction(submit, [submitOptions] {
+        return Submit(submitOptions->number, submitOptions->text, submitOptions->report,
+                      submitOptions->reference);
+    });
+
+    auto deliverPdu = std::make_shared<std::string>();
+    CLI::App* deliver = pdu->add_subcommand("deliver", "Parse an SMS-DELIVER PDU into JSON");
+    deliver->add_option("PDU", *deliverPdu, "The PDU in hex")->required();
+    SetAction(deliver, [deliverPdu] { return Deliver(*deliverPdu); });
+
+    auto statusPdu = std::make_shared<std::string>();
+    CLI::App* status = pdu->add_subcommand("status", "Parse an SMS-STATUS-REPORT PDU into JSON");
+    status->add_option("PDU", *statusPdu, "The PDU in hex")->required();
+    SetAction(status, [statusPdu] { return Status(*statusPdu); });
+}
+
+const CommandGroup group(&AddPduCommands);
+
+} // namespace
+} // namespace vexlor::cli
