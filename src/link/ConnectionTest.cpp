@@ -16,7 +16,8 @@ public:
 
     ConnectionTestResult Run(const std::string& portName) {
         if (!m_channel.OpenPort(portName))
-            return {false, m_channel.LastOpenMessage(), kCaptionError, MessageIcon::Error};
+            return {false, m_channel.LastOpenMessage(), kCaptionError, MessageIcon::Error,
+                    m_channel.LastErrorLine()};
         ConnectionTestResult result = Steps();
         m_channel.ClosePort();
         return result;

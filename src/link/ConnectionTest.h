@@ -16,6 +16,7 @@ struct ConnectionTestResult {
     std::string text;
     std::string caption;
     MessageIcon icon = MessageIcon::Error;
+    std::string systemError; // the failed call when the port could not be opened
 };
 
 // Asks the modem on `portName` for its IMEI and its signal and says whether it answers. Every chunk

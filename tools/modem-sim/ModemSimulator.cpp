@@ -1,5 +1,7 @@
 #include "modem-sim/ModemSimulator.h"
 
+#include "modem-sim/SimPdu.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,8 +12,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include "modem-sim/SimPdu.h"
 
 namespace vexlor::sim {
 
@@ -24,7 +24,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 bool MatchesAny(const std::string& command, const std::vector<std::string>& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(),
@@ -39,7 +41,8 @@ std::vector<int> Parameters(const std::string& command) {
     std::size_t pos = eq + 1;
     while (pos <= command.size()) {
         const auto comma = command.find(',', pos);
-        const std::string item = command.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::string item =
+            command.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         values.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
         if (comma == std::string::npos)
             break;
@@ -58,7 +61,8 @@ ModemSimulator::ModemSimulator(SimScenario scenario)
         if (m_scenario.incoming[i].atMs) {
             m_incomingFired[i] = true;
             const std::string pdu = m_scenario.incoming[i].pdu;
-            m_scheduled.push_back({m_start + std::chrono::milliseconds(*m_scenario.incoming[i].atMs), "\x01" + pdu});
+            m_scheduled.push_back(
+                {m_start + std::chrono::milliseconds(*m_scenario.incoming[i].atMs), "\x01" + pdu});
         }
 }
 
@@ -153,7 +157,8 @@ std::vector<nlohmann::json> ModemSimulator::LogEntries() const {
 
 std::uint32_t ModemSimulator::ElapsedMs() const {
     return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+            .count());
 }
 
 void ModemSimulator::Log(nlohmann::json entry) {
@@ -270,7 +275,8 @@ void ModemSimulator::OnCommand(const std::string& line) {
 // False for a command this modem does not know.
 bool ModemSimulator::Answer(const std::string& command) {
     const std::vector<int> params = Parameters(command);
-    if (command == "AT" || command == "ATZ" || StartsWith(command, "AT+CMEE") || StartsWith(command, "AT+CMGF=")) {
+    if (command == "AT" || command == "ATZ" || StartsWith(command, "AT+CMEE") ||
+        StartsWith(command, "AT+CMGF=")) {
         Respond({}, "OK");
     } else if (command == "ATE0" || command == "ATE1") {
         m_echo = command == "ATE1";
@@ -280,7 +286,8 @@ bool ModemSimulator::Answer(const std::string& command) {
     } else if (command == "AT+CSQ") {
         Respond({"+CSQ: " + std::to_string(m_scenario.rssi) + "," + std::to_string(m_scenario.ber)}, "OK");
     } else if (command == "AT+CGSN") {
-        Respond(m_scenario.imei.empty() ? std::vector<std::string>{} : std::vector<std::string>{m_scenario.imei},
+        Respond(m_scenario.imei.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{m_scenario.imei},
                 "OK");
     } else if (StartsWith(command, "AT+CPMS=")) {
         const std::string used = std::to_string(m_stored.size());
@@ -355,7 +362,8 @@ void ModemSimulator::OnSubmit(const std::string& pdu) {
         for (const int status : m_scenario.reportStatuses) {
             delay += m_scenario.reportDelayMs;
             const std::string report = BuildStatusReport(reference, info.number, status);
-            Schedule(delay, "\x02\r\n+CDS: " + std::to_string(PduLengthAfterSca(report)) + "\r\n" + report + "\r\n");
+            Schedule(delay,
+                     "\x02\r\n+CDS: " + std::to_string(PduLengthAfterSca(report)) + "\r\n" + report + "\r\n");
         }
     }
 }
@@ -374,7 +382,9 @@ void ModemSimulator::Respond(const std::vector<std::string>& info, const std::st
     Emit(text);
 }
 
-void ModemSimulator::Emit(std::string text) { m_out.push_back(std::move(text)); }
+void ModemSimulator::Emit(std::string text) {
+    m_out.push_back(std::move(text));
+}
 
 void ModemSimulator::Flush() {
     for (const auto& text : m_out) {
@@ -399,7 +409,8 @@ void ModemSimulator::Flush() {
 }
 
 void ModemSimulator::Schedule(std::uint32_t delayMs, std::string text) {
-    m_scheduled.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(text)});
+    m_scheduled.push_back(
+        {std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(text)});
 }
 
 void ModemSimulator::RunDue() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modem-sim/SimScenario.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "modem-sim/SimScenario.h"
 
 namespace vexlor::sim {
 

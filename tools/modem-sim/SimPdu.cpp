@@ -1,9 +1,9 @@
 #include "modem-sim/SimPdu.h"
 
+#include "pdu/GsmText.h"
+
 #include <ctime>
 #include <vector>
-
-#include "pdu/GsmText.h"
 
 namespace vexlor::sim {
 
@@ -47,7 +47,9 @@ std::string SwappedDigits(const std::vector<int>& octets, std::size_t from, int 
     return out;
 }
 
-std::string SwappedBcd(int value) { return Hex((value % 10) * 16 + (value / 10) % 10); }
+std::string SwappedBcd(int value) {
+    return Hex((value % 10) * 16 + (value / 10) % 10);
+}
 
 } // namespace
 
@@ -200,8 +202,8 @@ nlohmann::json SubmitToJson(const SubmitInfo& info, const std::string& pdu) {
 }
 
 std::string BuildStatusReport(int mr, const std::string& number, int status) {
-    std::string out = "00";   // no service-centre address
-    out += "06";              // SMS-STATUS-REPORT, no more messages
+    std::string out = "00"; // no service-centre address
+    out += "06";            // SMS-STATUS-REPORT, no more messages
     out += Hex(mr & 0xFF);
     out += Hex(static_cast<int>(number.size()));
     out += "91";

@@ -9,8 +9,8 @@ namespace vexlor::sim {
 // An SMS-SUBMIT as the simulated network sees it.
 struct SubmitInfo {
     bool ok = false;
-    std::string error;       // which field could not be read
-    int cmgsLength = 0;      // octets after the service-centre field
+    std::string error;  // which field could not be read
+    int cmgsLength = 0; // octets after the service-centre field
     bool statusReportRequest = false;
     bool udhi = false;
     int messageReference = 0;
@@ -21,7 +21,7 @@ struct SubmitInfo {
     int concatReference = -1; // from a concatenation header, -1 without one
     int partCount = 0;
     int partNumber = 0;
-    std::string text;         // decoded text (UTF-8)
+    std::string text; // decoded text (UTF-8)
 };
 
 SubmitInfo DecodeSubmit(const std::string& pdu);

@@ -28,9 +28,27 @@ void CheckKeys(const nlohmann::json& json, const std::set<std::string>& known, c
 
 SimScenario ScenarioFromJson(const nlohmann::json& json) {
     CheckKeys(json,
-              {"echo", "no_echo_for", "rssi", "ber", "imei", "refuse_first_cnmi", "cmgl_error", "stored",
-               "first_reference", "fail_sends", "report_delay_ms", "report_statuses", "incoming", "chunk_size",
-               "chunk_gap_ms", "noise", "noise_after_echo", "noise_before_final", "silent", "answers", "log"},
+              {"echo",
+               "no_echo_for",
+               "rssi",
+               "ber",
+               "imei",
+               "refuse_first_cnmi",
+               "cmgl_error",
+               "stored",
+               "first_reference",
+               "fail_sends",
+               "report_delay_ms",
+               "report_statuses",
+               "incoming",
+               "chunk_size",
+               "chunk_gap_ms",
+               "noise",
+               "noise_after_echo",
+               "noise_before_final",
+               "silent",
+               "answers",
+               "log"},
               "scenario");
     SimScenario s;
     s.echo = json.value("echo", s.echo);

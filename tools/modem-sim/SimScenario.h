@@ -35,26 +35,26 @@ struct IncomingMessage {
 // Everything a scenario file can set; the defaults are a healthy modem.
 struct SimScenario {
     bool echo = true;
-    std::vector<std::string> noEchoFor;  // commands answered without their echo
+    std::vector<std::string> noEchoFor; // commands answered without their echo
     int rssi = 20;
     int ber = 0;
     std::string imei = "356938035643809";
-    bool refuseFirstCnmi = false;        // "AT+CNMI=2,..." answered ERROR
-    bool cmglError = false;              // "AT+CMGL=4" answered ERROR
+    bool refuseFirstCnmi = false; // "AT+CNMI=2,..." answered ERROR
+    bool cmglError = false;       // "AT+CMGL=4" answered ERROR
     std::vector<StoredMessage> stored;
-    int firstReference = 0;              // the first "+CMGS:" reference
+    int firstReference = 0; // the first "+CMGS:" reference
     std::vector<SendFailure> failSends;
     std::uint32_t reportDelayMs = 1000;
-    std::vector<int> reportStatuses{0};  // one "+CDS:" per entry, reportDelayMs apart
+    std::vector<int> reportStatuses{0}; // one "+CDS:" per entry, reportDelayMs apart
     std::vector<IncomingMessage> incoming;
-    std::size_t chunkSize = 0;           // 0: each answer in one write
+    std::size_t chunkSize = 0; // 0: each answer in one write
     std::uint32_t chunkGapMs = 0;
-    std::vector<std::string> noise;      // unsolicited status lines
+    std::vector<std::string> noise; // unsolicited status lines
     bool noiseAfterEcho = false;
     bool noiseBeforeFinal = false;
-    std::vector<std::string> silent;     // commands that get no answer at all
+    std::vector<std::string> silent;            // commands that get no answer at all
     std::map<std::string, std::string> answers; // command -> exact answer after the echo
-    std::string logPath;                 // JSON lines log of commands and SMS-SUBMITs
+    std::string logPath;                        // JSON lines log of commands and SMS-SUBMITs
 };
 
 // Reads a scenario; unknown keys are refused so that a typing error does not pass unnoticed.

@@ -1,17 +1,10 @@
 // smsvexlor-modem-sim: a GSM modem on a pseudo-terminal, for tests and for trying the program without one.
+#include "modem-sim/ModemSimulator.h"
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
-
-#include "modem-sim/ModemSimulator.h"
-
-namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
-
-} // namespace
+#include <pthread.h>
 
 int main(int argc, char** argv) {
     CLI::App app{"GSM modem simulator on a pseudo-terminal", "smsvexlor-modem-sim"};
@@ -33,18 +26,23 @@ int main(int argc, char** argv) {
     }
     if (!logPath.empty())
         scenario.logPath = logPath;
+    // Every thread blocks the stop signals; the main thread takes them with sigwait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     vexlor::sim::ModemSimulator simulator(scenario);
     std::string error;
     if (!simulator.Open(link, error)) {
         std::cerr << error << '\n';
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::cout << link << " -> " << simulator.SlavePath() << std::endl;
     simulator.Start();
-    while (!g_stop)
-        pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     simulator.Stop();
     return 0;
 }
