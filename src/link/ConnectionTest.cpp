@@ -34,7 +34,7 @@ private:
 
     ConnectionTestResult Show(std::string text, const char* caption, MessageIcon icon, bool passed = false) {
         m_operator.ShowMessage(text, caption, icon);
-        return {passed, std::move(text), caption, icon};
+        return {passed, std::move(text), caption, icon, {}};
     }
 
     // One command of the test; false when the test ends here (its message already shown).
