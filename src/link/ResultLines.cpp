@@ -11,6 +11,10 @@ namespace {
 
 // Cuts the first line (up to the first CR) with its terminator, CR LF or CR alone.
 bool TakeLine(std::string& buffer, std::string& line) {
+    // An LF at the front is the rest of a CR LF whose CR came with the previous read; it belongs to the
+    // line already taken, not to the next one (a PDU line must not start with it).
+    if (!buffer.empty() && buffer.front() == '\n')
+        buffer.erase(0, 1);
     const auto cr = buffer.find('\r');
     if (cr == std::string::npos)
         return false;
