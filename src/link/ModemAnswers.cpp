@@ -61,9 +61,12 @@ std::string ExtractImei(std::string_view rawAnswer) {
     const auto k = answer.find(kEcho);
     if (k == std::string::npos)
         return {};
-    // Drop the echo, its CR and the first character of the answer (normally a CR).
+    // Drop the echo, its CR and the first character of the answer, which is a CR or LF; a modem that
+    // starts its answer without one would otherwise lose the first digit of its IMEI.
     std::string_view rest = answer;
-    rest.remove_prefix(std::min(rest.size(), k + kEcho.size() + 1));
+    rest.remove_prefix(k + kEcho.size());
+    if (!rest.empty() && IsControlOrBlank(rest.front()))
+        rest.remove_prefix(1);
     // Blank lines that remain after unsolicited lines were taken out are no IMEI either.
     rest = Trim(rest);
     const auto cr = rest.find('\r');

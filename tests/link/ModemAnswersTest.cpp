@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "861234567890123"},
         ImeiCase{"QuectelIndication", "AT+CGSN\r\r\n+QIND: \"csq\",20,99\r\n867698041234567\r\n\r\nOK\r\n",
                  "867698041234567"},
+        ImeiCase{"AnswerWithoutLeadingLineEnd", "AT+CGSN\r356938035643809\r\nOK\r\n", "356938035643809"},
         ImeiCase{"BlanksTrimmed", "AT+CGSN\r\r\n  356938035643809 \r\n\r\nOK\r\n", "356938035643809"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,17 +1,16 @@
 // The modem commands of smsvexlor-cli, run as programs against a simulated modem.
-#include <gtest/gtest.h>
+#include "link/LinkFixture.h"
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "link/LinkFixture.h"
 
 namespace vexlor {
 namespace {
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 
 fs::path BinaryDir() {
     const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::current_path();
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
 }
 
 struct ProgramRun {
@@ -45,14 +44,15 @@ ProgramRun RunProgram(const std::string& commandLine) {
 class ModemCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) / ("modem_cli_" + std::to_string(getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dataDir = fs::path(::testing::TempDir()) /
+                  ("modem_cli_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dataDir);
     }
     void TearDown() override { fs::remove_all(dataDir); }
     ProgramRun Cli(const std::string& arguments) {
-        return RunProgram((BinaryDir() / "src/cli/smsvexlor-cli").string() + " --data-dir '" + dataDir.string() +
-                          "' " + arguments);
+        return RunProgram((BinaryDir() / "src/cli/smsvexlor-cli").string() + " --data-dir '" +
+                          dataDir.string() + "' " + arguments);
     }
     fs::path dataDir;
 };
@@ -80,14 +80,22 @@ TEST_P(ModemCliCases, PrintsWhatTheOperatorWouldSee) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModemCliCases,
     ::testing::Values(
-        CliCase{"TestPasses", "test", 20, 0, {"#1 Получить IMEI:", "#2 Проверить уровень сигнала:", "356938035643809",
-                                              "[Информация] Тест прошел успешно."}},
-        CliCase{"TestWarnsOfWeakSignal",
+        CliCase{"TestPasses",
                 "test",
-                5,
-                1,
-                {"[Внимание] Низкий уровень сигнала (19%). Рассылка и прием СМС может работать нестабильно."}},
-        CliCase{"PrepareGivesImeiAndSignal", "prepare", 20, 0,
+                20,
+                0,
+                {"#1 Получить IMEI:", "#2 Проверить уровень сигнала:", "356938035643809",
+                 "[Информация] Тест прошел успешно."}},
+        CliCase{
+            "TestWarnsOfWeakSignal",
+            "test",
+            5,
+            1,
+            {"[Внимание] Низкий уровень сигнала (19%). Рассылка и прием СМС может работать нестабильно."}},
+        CliCase{"PrepareGivesImeiAndSignal",
+                "prepare",
+                20,
+                0,
                 {"Установить эхо команд", "IMEI: 356938035643809", "Сигнал: rssi 20, ber 0 (66%)"}},
         CliCase{"PrepareRefusesWeakSignal",
                 "prepare",
@@ -115,7 +123,8 @@ TEST_F(ModemCli, MissingPortIsRefusedWithItsCause) {
     for (const char* command : {"test", "prepare"}) {
         const ProgramRun run = Cli(std::string("modem ") + command + " --port /dev/vexlor-no-such-modem");
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("open error: 2 (No such file or directory)"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("open error: 2 (No such file or directory)"), std::string::npos)
+            << run.output;
         EXPECT_NE(run.output.find("[Ошибка] Ошибка открытия порта."), std::string::npos) << run.output;
     }
 }
