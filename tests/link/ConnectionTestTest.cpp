@@ -55,11 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                            s.ber = 99;
                        }),
                        true, "Тест прошел успешно.", "Информация"},
-        TestWindowCase{"OkSplitBetweenChunks", With([](auto& s) {
-                           s.chunkSize = 1;
-                           s.chunkGapMs = 8;
-                       }),
-                       false, "Тест прошел неудачно.\rВыберите другой COM-порт.", "Ошибка"},
         TestWindowCase{"ImeiRefused", With([](auto& s) {
                            s.echo = false; // the answer is then the whole last chunk
                            s.answers["AT+CGSN"] = "\r\nERROR\r\n";
@@ -81,6 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
             "работать нестабильно.",
             "Внимание"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "O" and "K" in different chunks: no chunk holds "OK", so the command runs into its time-out, although
+// the whole answer arrives well within it.
+TEST(ConnectionTest, OkSplitBetweenChunksIsNoAnswer) {
+    sim::SimScenario scenario;
+    scenario.chunkSize = 1;
+    scenario.chunkGapMs = 25;
+    SimulatedModem modem(scenario);
+    RecordingOperator op;
+    std::vector<std::string> logBox;
+    ChannelProfile profile = testing::FastTestWindow();
+    profile.answerTimeout = 1500; // the 27 bytes of echo and answer take about 0.7 s
+    const auto result = RunConnectionTest(
+        modem.Path(), op, [&](const std::string& line) { logBox.push_back(line); }, profile);
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.text, "Тест прошел неудачно.\rВыберите другой COM-порт.");
+    EXPECT_NE(std::find(logBox.begin(), logBox.end(), "K"), logBox.end()) << "the answer did arrive";
+    EXPECT_EQ(std::find(logBox.begin(), logBox.end(), "#2 Проверить уровень сигнала:"), logBox.end());
+}
 
 TEST(ConnectionTest, LogBoxShowsTheTrimmedChunksBetweenTheTitles) {
     sim::SimScenario scenario;

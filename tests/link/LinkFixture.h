@@ -91,6 +91,17 @@ inline ChannelProfile FastTestWindow() {
     return p;
 }
 
+// Reads what the modem still sends until it has been quiet for a while (or a few seconds passed), so that
+// slow pieces on a loaded machine are not cut off.
+inline void DrainUntilQuiet(ModemChannel& channel) {
+    for (int round = 0; round < 30; ++round) {
+        const std::size_t before = channel.ReceiveBuffer().size();
+        channel.DrainWait(150);
+        if (channel.ReceiveBuffer().size() == before && round > 0)
+            return;
+    }
+}
+
 // A simulated modem on a real pseudo-terminal, running on its own thread.
 class SimulatedModem {
 public:

@@ -137,7 +137,7 @@ TEST(ResultLinesOverTheLine, ReferenceAndReportArriveInPieces) {
     const std::string pdu = "0021000B919700214365F7000002C834";
     ASSERT_TRUE(channel.SendAndWait("AT+CMGS=15\r", ">"));
     ASSERT_TRUE(channel.SendAndWait(pdu + "\x1A", "OK"));
-    channel.DrainWait(400);
+    testing::DrainUntilQuiet(channel);
 
     std::vector<Taken> interesting;
     ResultLineKind kind{};

@@ -137,7 +137,7 @@ TEST_P(ModemTranscript, ReadsAsRecorded) {
         EXPECT_EQ(reading.rssi, t.rssi);
         EXPECT_EQ(reading.ber, t.ber);
     }
-    channel.DrainWait(100); // whatever still follows the final result
+    testing::DrainUntilQuiet(channel); // whatever still follows the final result
     std::vector<std::string> lines;
     ResultLineKind kind{};
     std::string text;
