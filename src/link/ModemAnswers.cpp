@@ -49,7 +49,8 @@ SignalReading PowerLevel(std::string_view rawAnswer) {
         return reading;
     const std::size_t rssiStart = p + 5;
     ReadByteValue(answer.substr(rssiStart, c - rssiStart), reading.rssi);
-    const auto r = answer.find('\r', c);
+    // The reading ends at the line end; a modem that ends its lines with LF alone is read the same way.
+    const auto r = answer.find_first_of("\r\n", c);
     if (r != std::string::npos)
         ReadByteValue(answer.substr(c + 1, r - c - 1), reading.ber);
     return reading;
@@ -69,7 +70,7 @@ std::string ExtractImei(std::string_view rawAnswer) {
         rest.remove_prefix(1);
     // Blank lines that remain after unsolicited lines were taken out are no IMEI either.
     rest = Trim(rest);
-    const auto cr = rest.find('\r');
+    const auto cr = rest.find_first_of("\r\n");
     if (cr == std::string_view::npos)
         return {};
     const std::string_view imei = Trim(rest.substr(0, cr));

@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PowerCase{"RssiNotANumber", "+CSQ: x,2\r\n", 99, 2},
                       PowerCase{"RssiAbove255", "+CSQ: 256,2\r\n", 99, 2},
                       PowerCase{"BerWithoutCarriageReturn", "+CSQ: 12,4", 12, 99},
+                      PowerCase{"LineFeedLineEnds", "AT+CSQ\r\n+CSQ: 12,4\nOK\n", 12, 4},
                       PowerCase{"NoiseBeforeAndInside",
                                 "^RSSI:3\r\nAT+CSQ\r\r\n^MODE:5,4\r\n+CSQ: 21,0\r\n\r\nOK\r\n", 21, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -64,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImeiCase{"QuectelIndication", "AT+CGSN\r\r\n+QIND: \"csq\",20,99\r\n867698041234567\r\n\r\nOK\r\n",
                  "867698041234567"},
         ImeiCase{"AnswerWithoutLeadingLineEnd", "AT+CGSN\r356938035643809\r\nOK\r\n", "356938035643809"},
+        ImeiCase{"LineFeedLineEnds", "AT+CGSN\r\n356938035643809\nOK\n", "356938035643809"},
         ImeiCase{"BlanksTrimmed", "AT+CGSN\r\r\n  356938035643809 \r\n\r\nOK\r\n", "356938035643809"}),
     [](const auto& info) { return std::string(info.param.name); });
 
