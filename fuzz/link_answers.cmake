@@ -1,0 +1,1 @@
+vexlor_add_fuzzer(fuzz_link_answers LIBS vexlor_link)

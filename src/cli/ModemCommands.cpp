@@ -1,0 +1,84 @@
+// The modem commands: the connection test of the modem selection window and the reception's preparation.
+#include "app/TrafficLog.h"
+#include "cli/CliCommon.h"
+#include "cli/CliOperator.h"
+#include "link/ConnectionTest.h"
+#include "link/ModemPreparation.h"
+
+#include <iostream>
+#include <memory>
+
+namespace vexlor::cli {
+
+namespace {
+
+struct ModemOptions {
+    std::string port;
+    bool yes = false;
+};
+
+int RunTest(const ModemOptions& options) {
+    CliOperator op(std::cout, Answer::No);
+    const auto logBox = [](const std::string& line) { std::cout << line << std::endl; };
+    const ConnectionTestResult result = RunConnectionTest(options.port, op, logBox);
+    if (result.passed)
+        return 0;
+    if (!result.systemError.empty())
+        std::cout << result.systemError << std::endl;
+    throw CliFailure(CliOperator::OneLine(result.text));
+}
+
+int RunPrepare(const ModemOptions& options) {
+    CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
+    StartLogs();
+    ChannelHooks hooks;
+    // Program notes go to the traffic log and to the screen, so that a refusal shows its cause.
+    hooks.log = [](std::string_view text, LogKind kind) {
+        AddLog(text, kind);
+        if (kind == LogKind::PR_R)
+            std::cout << CliOperator::OneLine(std::string(text)) << std::endl;
+    };
+    ModemChannel channel(ReceptionProfile(), op, hooks);
+    PreparationResult result;
+    if (channel.OpenPort(options.port)) {
+        PreparationContext context;
+        context.variant = PreparationVariant::Reception;
+        context.timeZone = LocalTimeZoneQuarters();
+        context.startTime = NowLocal();
+        DiscardingIntake intake;
+        result = PrepareModem(channel, context, op, intake);
+        channel.ClosePort();
+    }
+    FlushLogs();
+    StopLogs();
+    if (!result.ok)
+        throw CliFailure(op.LastText().empty() ? "Подготовка модема не выполнена." : op.LastText());
+    std::cout << "IMEI: " << result.imei << std::endl;
+    std::cout << "Сигнал: rssi " << int(result.signal.rssi) << ", ber " << int(result.signal.ber);
+    if (result.signal.rssi < 99)
+        std::cout << " (" << SignalPercent(result.signal.rssi) << "%)";
+    std::cout << std::endl;
+    return 0;
+}
+
+void AddModemCommands(CLI::App& app) {
+    auto* modem = app.add_subcommand("modem", "The GSM modem: connection test and preparation");
+    modem->require_subcommand(1);
+    auto options = std::make_shared<ModemOptions>();
+
+    auto* test =
+        modem->add_subcommand("test", "Ask the modem for its IMEI and signal, as the port window does");
+    test->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
+    SetAction(test, [options] { return RunTest(*options); });
+
+    auto* prepare = modem->add_subcommand("prepare", "Prepare the modem as the reception does");
+    prepare->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
+    prepare->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
+    SetAction(prepare, [options] { return RunPrepare(*options); });
+}
+
+const CommandGroup group(&AddModemCommands);
+
+} // namespace
+
+} // namespace vexlor::cli

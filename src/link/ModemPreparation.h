@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "link/ModemAnswers.h"
+#include "link/ModemChannel.h"
+#include "link/StoredMessageIntake.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vexlor {
+
+enum class PreparationVariant { Mailing, Reception };
+
+inline constexpr const char* kCommandErrorText = "Ошибка при выполнении AT-команды.";
+
+// What the preparation needs from its run.
+struct PreparationContext {
+    PreparationVariant variant = PreparationVariant::Mailing;
+    int timeZone = 12;       // the run's local zone in quarter hours
+    TDateTime startTime = 0; // the run's start
+    // The mailing window's signal indicator (mailing only; may be empty).
+    std::function<void(const SignalIndicator&)> showSignal;
+};
+
+struct PreparationResult {
+    bool ok = false;
+    std::string imei;
+    SignalReading signal;
+    std::uint32_t imeiTick = 0; // reception: the tick noted right after the IMEI was read
+};
+
+// Brings a freshly opened channel into a known state: echo on, signal judged, PDU mode, IMEI, SIM memory,
+// new-message and status-report indications, stored messages handed to the intake and deleted.
+PreparationResult PrepareModem(ModemChannel& channel, const PreparationContext& context, Operator& op,
+                               StoredMessageIntake& intake);
+
+// Asks the operator about a weak signal or a high bit error rate; false when the answer is No.
+bool JudgeSignal(const SignalReading& signal, Operator& op);
+
+// The mailing's signal refresh: "AT+CSQ", then the reading and the indicator; false when the command failed.
+bool RefreshSignal(ModemChannel& channel, const std::function<void(const SignalIndicator&)>& showSignal,
+                   SignalReading* reading = nullptr);
+
+} // namespace vexlor

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "link/ModemChannel.h"
+#include "modem-sim/ModemSimulator.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vexlor::testing {
+
+// An operator that records what it was shown and answers questions from a script (No when it runs out).
+class RecordingOperator : public Operator {
+public:
+    struct Shown {
+        std::string text;
+        std::string caption;
+        bool question = false;
+    };
+
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+        shown.push_back({text, caption, false});
+        icons.push_back(icon);
+    }
+    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons) override {
+        shown.push_back({text, caption, true});
+        if (answers.empty())
+            return Answer::No;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& s : shown)
+            texts.push_back(s.text);
+        return texts;
+    }
+
+    std::deque<Answer> answers;
+    std::vector<Shown> shown;
+    std::vector<MessageIcon> icons;
+};
+
+// The traffic log as the channel hands it over.
+struct CapturedLog {
+    std::vector<std::pair<std::string, LogKind>> entries;
+
+    std::function<void(std::string_view, LogKind)> Sink() {
+        return [this](std::string_view text, LogKind kind) { entries.emplace_back(std::string(text), kind); };
+    }
+    bool HasProgramLine(const std::string& line) const {
+        for (const auto& [text, kind] : entries)
+            if ((kind == LogKind::PR_S || kind == LogKind::PR_R) && text == line + "\r")
+                return true;
+        return false;
+    }
+    std::string ProgramLines() const {
+        std::string all;
+        for (const auto& [text, kind] : entries)
+            if (kind == LogKind::PR_S || kind == LogKind::PR_R)
+                all += text;
+        return all;
+    }
+};
+
+// Short waits, so that time-outs take a fraction of a second.
+inline ChannelProfile FastMailing() {
+    ChannelProfile p = MailingProfile();
+    p.pauseAfterWrite = 10;
+    p.betweenReads = 15;
+    p.answerTimeout = 400;
+    return p;
+}
+
+inline ChannelProfile FastReception() {
+    ChannelProfile p = ReceptionProfile();
+    p.pauseAfterWrite = 5;
+    p.betweenReads = 5;
+    p.answerTimeout = 300;
+    return p;
+}
+
+inline ChannelProfile FastTestWindow() {
+    ChannelProfile p = TestWindowProfile();
+    p.answerTimeout = 300;
+    return p;
+}
+
+// Reads what the modem still sends until it has been quiet for a while (or a few seconds passed), so that
+// slow pieces on a loaded machine are not cut off.
+inline void DrainUntilQuiet(ModemChannel& channel) {
+    for (int round = 0; round < 30; ++round) {
+        const std::size_t before = channel.ReceiveBuffer().size();
+        channel.DrainWait(150);
+        if (channel.ReceiveBuffer().size() == before && round > 0)
+            return;
+    }
+}
+
+// A simulated modem on a real pseudo-terminal, running on its own thread.
+class SimulatedModem {
+public:
+    explicit SimulatedModem(const sim::SimScenario& scenario) : m_sim(scenario) {
+        std::string error;
+        const bool opened = m_sim.Open("", error);
+        EXPECT_TRUE(opened) << error;
+        m_sim.Start();
+    }
+    ~SimulatedModem() { m_sim.Stop(); }
+    const std::string& Path() const { return m_sim.SlavePath(); }
+    sim::ModemSimulator& Sim() { return m_sim; }
+    // The commands the modem received, in order.
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> commands;
+        for (const auto& entry : m_sim.LogEntries())
+            if (entry.contains("command"))
+                commands.push_back(entry["command"].get<std::string>());
+        return commands;
+    }
+
+private:
+    sim::ModemSimulator m_sim;
+};
+
+} // namespace vexlor::testing

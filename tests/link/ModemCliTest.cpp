@@ -1,0 +1,174 @@
+// The modem commands of smsvexlor-cli, run as programs against a simulated modem.
+#include "link/LinkFixture.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinaryDir() {
+    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a command line and gives its exit status and everything it wrote.
+ProgramRun RunProgram(const std::string& commandLine) {
+    ProgramRun run;
+    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 512> buffer{};
+    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class ModemCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = fs::path(::testing::TempDir()) /
+                  ("modem_cli_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dataDir);
+    }
+    void TearDown() override { fs::remove_all(dataDir); }
+    ProgramRun Cli(const std::string& arguments) {
+        return RunProgram((BinaryDir() / "src/cli/smsvexlor-cli").string() + " --data-dir '" +
+                          dataDir.string() + "' " + arguments);
+    }
+    fs::path dataDir;
+};
+
+struct CliCase {
+    const char* name;
+    std::string arguments; // after "modem", before "--port"
+    int rssi;
+    int exitCode;
+    std::vector<std::string> printed;
+};
+
+class ModemCliCases : public ModemCli, public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(ModemCliCases, PrintsWhatTheOperatorWouldSee) {
+    sim::SimScenario scenario;
+    scenario.rssi = GetParam().rssi;
+    testing::SimulatedModem modem(scenario);
+    const ProgramRun run = Cli("modem " + GetParam().arguments + " --port " + modem.Path());
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output;
+    for (const auto& text : GetParam().printed)
+        EXPECT_NE(run.output.find(text), std::string::npos) << "missing: " << text << "\n" << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModemCliCases,
+    ::testing::Values(
+        CliCase{"TestPasses",
+                "test",
+                20,
+                0,
+                {"#1 Получить IMEI:", "#2 Проверить уровень сигнала:", "356938035643809",
+                 "[Информация] Тест прошел успешно."}},
+        CliCase{
+            "TestWarnsOfWeakSignal",
+            "test",
+            5,
+            1,
+            {"[Внимание] Низкий уровень сигнала (19%). Рассылка и прием СМС может работать нестабильно."}},
+        CliCase{"PrepareGivesImeiAndSignal",
+                "prepare",
+                20,
+                0,
+                {"Установить эхо команд", "IMEI: 356938035643809", "Сигнал: rssi 20, ber 0 (66%)"}},
+        CliCase{"PrepareRefusesWeakSignal",
+                "prepare",
+                8,
+                1,
+                {"[Внимание] Низкий уровень сигнала (28%). Продолжить? -> Нет"}},
+        CliCase{"PrepareAcceptsWeakSignalWhenTold",
+                "prepare --yes",
+                8,
+                0,
+                {"[Внимание] Низкий уровень сигнала (28%). Продолжить? -> Да", "IMEI: 356938035643809"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModemCli, PrepareWritesTheTrafficLog) {
+    testing::SimulatedModem modem({});
+    ASSERT_EQ(Cli("modem prepare --port " + modem.Path()).exitCode, 0);
+    std::ifstream in(dataDir / "gate_00.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("[PR_R]: Установить эхо команд\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[GT_R]: 356938035643809\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[GT_R]: AT+CMGD=1,4\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ModemCli, MissingPortIsRefusedWithItsCause) {
+    for (const char* command : {"test", "prepare"}) {
+        const ProgramRun run = Cli(std::string("modem ") + command + " --port /dev/vexlor-no-such-modem");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("open error: 2 (No such file or directory)"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("[Ошибка] Ошибка открытия порта."), std::string::npos) << run.output;
+    }
+}
+
+// The simulator as its own program: a scenario file, the link it creates and the JSON log it keeps.
+TEST_F(ModemCli, SimulatorProgramServesTheCommandLine) {
+    const fs::path link = dataDir / "modem";
+    const fs::path scenario = dataDir / "scenario.json";
+    const fs::path log = dataDir / "sim.jsonl";
+    std::ofstream(scenario) << R"({"rssi": 25, "ber": 1, "imei": "861234567890123", "noise": ["^RSSI:25"]})";
+    const std::string sim = (BinaryDir() / "tools/modem-sim/smsvexlor-modem-sim").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(sim.c_str(), sim.c_str(), "--link", link.c_str(), "--scenario", scenario.c_str(), "--log",
+              log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 200 && !fs::is_symlink(link); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::is_symlink(link));
+
+    const ProgramRun run = Cli("modem prepare --port " + link.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("IMEI: 861234567890123"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Сигнал: rssi 25, ber 1 (81%)"), std::string::npos) << run.output;
+
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link outlived the simulator";
+    std::ifstream in(log);
+    std::string line;
+    std::vector<std::string> commands;
+    while (std::getline(in, line)) {
+        const auto entry = nlohmann::json::parse(line);
+        if (entry.contains("command"))
+            commands.push_back(entry["command"]);
+    }
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "ATE1");
+    EXPECT_EQ(commands.back(), "AT+CMGD=1,4");
+}
+
+} // namespace
+} // namespace vexlor

@@ -1,0 +1,201 @@
+// The simulator itself, driven through the channel over its pseudo-terminal: sends, references,
+// failures, status reports, incoming messages and the log of decoded SMS-SUBMITs.
+#include "modem-sim/ModemSimulator.h"
+
+#include "link/LinkFixture.h"
+#include "link/ResultLines.h"
+#include "modem-sim/SimPdu.h"
+#include "pdu/DeliverParser.h"
+#include "pdu/StatusReportParser.h"
+#include "pdu/SubmitBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+const std::string kDeliverPdu = "07919730071111F1040B919700214365F70000421030214365800441E19008";
+
+struct SimHarness {
+    explicit SimHarness(const sim::SimScenario& scenario)
+        : modem(scenario), channel(testing::FastMailing(), op, Hooks()) {
+        EXPECT_TRUE(channel.OpenPort(modem.Path()));
+    }
+    static ChannelHooks Hooks() {
+        ChannelHooks hooks;
+        hooks.log = nullptr;
+        return hooks;
+    }
+    ExchangeResult Send(const std::string& pdu) {
+        const std::string command = "AT+CMGS=" + std::to_string(CmgsLength(pdu)) + "\r";
+        if (!channel.SendAndWait(command, ">"))
+            return ExchangeResult::Error;
+        return channel.Exchange(pdu + "\x1A", "OK");
+    }
+    // The result lines of the given kind, in order.
+    std::vector<std::string> Lines(ResultLineKind wanted) {
+        std::vector<std::string> texts;
+        ResultLineKind kind{};
+        std::string text;
+        while (NextResultLine(channel, kind, text)) {
+            if (kind == wanted)
+                texts.push_back(text);
+        }
+        return texts;
+    }
+    std::vector<nlohmann::json> Submits() {
+        std::vector<nlohmann::json> submits;
+        for (const auto& entry : modem.Sim().LogEntries())
+            if (entry.contains("submit"))
+                submits.push_back(entry);
+        return submits;
+    }
+    testing::RecordingOperator op;
+    testing::SimulatedModem modem;
+    ModemChannel channel;
+};
+
+const std::string kShortPdu = ShortSMSTextToPDU("79001234567", "Hi", true, false);
+
+TEST(ModemSimulator, ReferencesCountAndWrapAt256) {
+    sim::SimScenario scenario;
+    scenario.firstReference = 254;
+    SimHarness h(scenario);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
+    EXPECT_EQ(h.Lines(ResultLineKind::SendReference), (std::vector<std::string>{"254", "255", "0"}));
+}
+
+struct FailureCase {
+    const char* name;
+    sim::SendFailureMode mode;
+    ExchangeResult second;
+};
+
+class SimulatorSendFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SimulatorSendFailure, FailsOnlyTheChosenSend) {
+    sim::SimScenario scenario;
+    scenario.failSends = {{2, GetParam().mode}};
+    SimHarness h(scenario);
+    EXPECT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
+    EXPECT_EQ(h.Send(kShortPdu), GetParam().second);
+    EXPECT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
+    // A failed send takes no reference.
+    EXPECT_EQ(h.Lines(ResultLineKind::SendReference), (std::vector<std::string>{"0", "1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SimulatorSendFailure,
+    ::testing::Values(FailureCase{"Error", sim::SendFailureMode::Error, ExchangeResult::Error},
+                      FailureCase{"CmsError", sim::SendFailureMode::CmsError, ExchangeResult::Error},
+                      FailureCase{"Silence", sim::SendFailureMode::Silence, ExchangeResult::TimedOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModemSimulator, WrongAnnouncedLengthIsRefused) {
+    SimHarness h({});
+    ASSERT_TRUE(h.channel.SendAndWait("AT+CMGS=5\r", ">"));
+    EXPECT_EQ(h.channel.Exchange(kShortPdu + "\x1A", "OK"), ExchangeResult::Error);
+    EXPECT_NE(h.channel.ReceiveBuffer().find("+CMS ERROR: 304"), std::string::npos);
+}
+
+TEST(ModemSimulator, StatusReportsFollowInTheConfiguredSequence) {
+    sim::SimScenario scenario;
+    scenario.reportDelayMs = 30;
+    scenario.reportStatuses = {48, 0};
+    scenario.firstReference = 9;
+    SimHarness h(scenario);
+    ASSERT_TRUE(h.channel.SendAndWait("AT+CNMI=2,2,0,1,0\r", "OK"));
+    ASSERT_EQ(h.Send(ShortSMSTextToPDU("79001234567", "Hi", true, true)), ExchangeResult::Answered);
+    ASSERT_EQ(h.Send(kShortPdu), ExchangeResult::Answered); // no report asked for this one
+    testing::DrainUntilQuiet(h.channel);
+    const auto reports = h.Lines(ResultLineKind::StatusReport);
+    ASSERT_EQ(reports.size(), 2u);
+    const int statuses[] = {48, 0};
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        TSMSStatus status;
+        ParseStatusReport(reports[i], status);
+        ASSERT_FALSE(status.ReportPDU.empty()) << reports[i];
+        EXPECT_EQ(status.MR, 9);
+        EXPECT_EQ(status.Number, "79001234567");
+        EXPECT_EQ(status.Status, statuses[i]);
+    }
+}
+
+TEST(ModemSimulator, NoReportsWithoutTheIndicationSwitchedOn) {
+    sim::SimScenario scenario;
+    scenario.reportDelayMs = 10;
+    SimHarness h(scenario);
+    ASSERT_EQ(h.Send(ShortSMSTextToPDU("79001234567", "Hi", true, true)), ExchangeResult::Answered);
+    testing::DrainUntilQuiet(h.channel);
+    EXPECT_TRUE(h.Lines(ResultLineKind::StatusReport).empty());
+}
+
+TEST(ModemSimulator, LogsDecodedSubmitsOfBothCodings) {
+    SimHarness h({});
+    const auto message = PlanOutgoingMessage("79001234567", std::string(200, 'a'), false,
+                                             [](std::uint16_t) { return std::uint16_t{4660}; });
+    ASSERT_EQ(message.parts.size(), 2u);
+    for (const auto& part : message.parts)
+        ASSERT_EQ(h.Send(part.pdu), ExchangeResult::Answered);
+    ASSERT_EQ(h.Send(ShortSMSTextToPDU("79001234567", "Привет, мир", false, true)), ExchangeResult::Answered);
+
+    const auto submits = h.Submits();
+    ASSERT_EQ(submits.size(), 3u);
+    std::string joined;
+    for (int i = 0; i < 2; ++i) {
+        const auto& s = submits[i]["submit"];
+        EXPECT_EQ(s["number"], "79001234567");
+        EXPECT_EQ(s["parts"], 2);
+        EXPECT_EQ(s["part"], i + 1);
+        EXPECT_EQ(s["concat_ref"], message.reference);
+        EXPECT_FALSE(s["srr"].get<bool>());
+        joined += s["text"].get<std::string>();
+    }
+    EXPECT_EQ(joined, std::string(200, 'a'));
+    EXPECT_EQ(submits[2]["submit"]["text"], "Привет, мир");
+    EXPECT_TRUE(submits[2]["submit"]["srr"].get<bool>());
+    EXPECT_EQ(submits[2]["reference"], 2);
+}
+
+TEST(ModemSimulator, IncomingMessagesOnCommandOnScheduleAndInjected) {
+    sim::SimScenario scenario;
+    scenario.incoming = {{kDeliverPdu, std::nullopt, "AT+CMGD", 20}, {kDeliverPdu, 50u, "", 0}};
+    SimHarness h(scenario);
+    // Before the indications are on, the scheduled message stays in the SIM.
+    testing::DrainUntilQuiet(h.channel);
+    std::string listing;
+    ASSERT_TRUE(h.channel.SendAndCapture("AT+CMGL=4\r", "AT+CMGL", "OK", listing));
+    EXPECT_NE(listing.find("+CMGL: 1,0,,23\r\n" + kDeliverPdu), std::string::npos) << listing;
+
+    ASSERT_TRUE(h.channel.SendAndWait("AT+CNMI=2,2,0,1,0\r", "OK"));
+    ASSERT_TRUE(h.channel.SendAndWait("AT+CMGD=1,4\r", "OK"));
+    h.modem.Sim().InjectIncoming(kDeliverPdu);
+    testing::DrainUntilQuiet(h.channel);
+    const auto incoming = h.Lines(ResultLineKind::IncomingSms);
+    ASSERT_EQ(incoming.size(), 2u);
+    for (const auto& pdu : incoming) {
+        TSMSDeliver sms;
+        EXPECT_EQ(ParseReceivedSMS(pdu, sms), 0) << pdu;
+        EXPECT_EQ(sms.Text, "ABCD");
+    }
+}
+
+TEST(ModemSimulator, ScenarioFileRefusesUnknownKeys) {
+    EXPECT_THROW(sim::ScenarioFromJson(nlohmann::json::parse(R"({"rsi": 3})")), std::runtime_error);
+    EXPECT_THROW(
+        sim::ScenarioFromJson(nlohmann::json::parse(R"({"fail_sends": [{"send": 1, "mode": "x"}]})")),
+        std::runtime_error);
+    const auto s = sim::ScenarioFromJson(nlohmann::json::parse(
+        R"({"rssi": 3, "fail_sends": [{"send": 2, "mode": "silence"}], "noise": ["^RSSI:3"],
+            "answers": {"AT+X": "\r\nOK\u0000\r\n"}, "incoming": [{"pdu": "00", "at_ms": 5}]})"));
+    EXPECT_EQ(s.rssi, 3);
+    ASSERT_EQ(s.failSends.size(), 1u);
+    EXPECT_EQ(s.failSends[0].mode, sim::SendFailureMode::Silence);
+    EXPECT_TRUE(s.noiseAfterEcho && s.noiseBeforeFinal);
+    EXPECT_EQ(s.answers.at("AT+X"), std::string("\r\nOK\0\r\n", 7));
+    EXPECT_EQ(s.incoming.at(0).atMs, 5u);
+}
+
+} // namespace
+} // namespace vexlor

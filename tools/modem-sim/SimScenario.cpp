@@ -1,0 +1,103 @@
+#include "modem-sim/SimScenario.h"
+
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+namespace vexlor::sim {
+
+namespace {
+
+SendFailureMode ModeFromText(const std::string& text) {
+    if (text == "error")
+        return SendFailureMode::Error;
+    if (text == "cms")
+        return SendFailureMode::CmsError;
+    if (text == "silence")
+        return SendFailureMode::Silence;
+    throw std::runtime_error("unknown send failure mode: " + text);
+}
+
+void CheckKeys(const nlohmann::json& json, const std::set<std::string>& known, const char* where) {
+    for (const auto& [key, value] : json.items())
+        if (!known.contains(key))
+            throw std::runtime_error(std::string("unknown key in ") + where + ": " + key);
+}
+
+} // namespace
+
+SimScenario ScenarioFromJson(const nlohmann::json& json) {
+    CheckKeys(json,
+              {"echo",
+               "no_echo_for",
+               "rssi",
+               "ber",
+               "imei",
+               "refuse_first_cnmi",
+               "cmgl_error",
+               "stored",
+               "first_reference",
+               "fail_sends",
+               "report_delay_ms",
+               "report_statuses",
+               "incoming",
+               "chunk_size",
+               "chunk_gap_ms",
+               "noise",
+               "noise_after_echo",
+               "noise_before_final",
+               "silent",
+               "answers",
+               "log"},
+              "scenario");
+    SimScenario s;
+    s.echo = json.value("echo", s.echo);
+    s.noEchoFor = json.value("no_echo_for", s.noEchoFor);
+    s.rssi = json.value("rssi", s.rssi);
+    s.ber = json.value("ber", s.ber);
+    s.imei = json.value("imei", s.imei);
+    s.refuseFirstCnmi = json.value("refuse_first_cnmi", s.refuseFirstCnmi);
+    s.cmglError = json.value("cmgl_error", s.cmglError);
+    for (const auto& m : json.value("stored", nlohmann::json::array())) {
+        CheckKeys(m, {"index", "stat", "pdu"}, "stored");
+        s.stored.push_back({m.value("index", static_cast<int>(s.stored.size()) + 1), m.value("stat", 0),
+                            m.at("pdu").get<std::string>()});
+    }
+    s.firstReference = json.value("first_reference", s.firstReference) & 0xFF;
+    for (const auto& f : json.value("fail_sends", nlohmann::json::array())) {
+        CheckKeys(f, {"send", "mode"}, "fail_sends");
+        s.failSends.push_back({f.at("send").get<int>(), ModeFromText(f.value("mode", "error"))});
+    }
+    s.reportDelayMs = json.value("report_delay_ms", s.reportDelayMs);
+    s.reportStatuses = json.value("report_statuses", s.reportStatuses);
+    for (const auto& m : json.value("incoming", nlohmann::json::array())) {
+        CheckKeys(m, {"pdu", "at_ms", "after_command", "delay_ms"}, "incoming");
+        IncomingMessage in;
+        in.pdu = m.at("pdu").get<std::string>();
+        if (m.contains("at_ms"))
+            in.atMs = m.at("at_ms").get<std::uint32_t>();
+        in.afterCommand = m.value("after_command", "");
+        in.delayMs = m.value("delay_ms", 0u);
+        if (!in.atMs && in.afterCommand.empty())
+            throw std::runtime_error("an incoming message needs at_ms or after_command");
+        s.incoming.push_back(in);
+    }
+    s.chunkSize = json.value("chunk_size", s.chunkSize);
+    s.chunkGapMs = json.value("chunk_gap_ms", s.chunkGapMs);
+    s.noise = json.value("noise", s.noise);
+    s.noiseAfterEcho = json.value("noise_after_echo", !s.noise.empty());
+    s.noiseBeforeFinal = json.value("noise_before_final", !s.noise.empty());
+    s.silent = json.value("silent", s.silent);
+    s.answers = json.value("answers", s.answers);
+    s.logPath = json.value("log", s.logPath);
+    return s;
+}
+
+SimScenario LoadScenarioFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read scenario " + path);
+    return ScenarioFromJson(nlohmann::json::parse(in));
+}
+
+} // namespace vexlor::sim
