@@ -3,6 +3,7 @@
 #include "pdu/Hex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <zlib.h>
 
 namespace vexlor {
@@ -16,6 +17,26 @@ bool IsSpaceOrControl(char c) {
 char ToUpperAscii(char c) {
     const bool lower = static_cast<unsigned char>(c - 'a') < 26;
     return static_cast<char>(c - (lower ? 'a' - 'A' : 0));
+}
+
+// Upper case for ASCII letters, eight bytes at a time: a PDU is read for every message, and byte by byte
+// this loop cost as much as the rest of the normalisation.
+void ToUpperAscii(std::string& text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t low7 = word & ~kHighBits;
+        const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes; // high bit set where byte >= 'a'
+        const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;   // high bit set where byte > 'z'
+        const std::uint64_t lower = (atLeastA & ~aboveZ & ~word) & kHighBits;
+        word ^= lower >> 2; // clears bit 5 of each lower-case letter
+        std::memcpy(text.data() + i, &word, 8);
+    }
+    for (; i < text.size(); ++i)
+        text[i] = ToUpperAscii(text[i]);
 }
 
 // Moves the text over every CR LF pair; returns the new end.
@@ -43,8 +64,7 @@ std::string NormalisePdu(std::string_view pdu) {
     std::string out(pdu.substr(begin, end - begin));
     if (out.find("\r\n") != std::string::npos)
         out.erase(RemovePairs(out.begin(), out.end()), out.end());
-    for (char& c : out)
-        c = ToUpperAscii(c);
+    ToUpperAscii(out);
     return out;
 }
 

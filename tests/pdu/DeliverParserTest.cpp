@@ -73,6 +73,11 @@ struct DeliverCase {
     Expected expected;
 };
 
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const DeliverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Expected Text(std::string text) {
     Expected e;
     e.text = std::move(text);

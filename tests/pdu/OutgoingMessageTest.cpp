@@ -29,6 +29,11 @@ struct PlanCase {
     std::vector<std::string> udls;
 };
 
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlanOutgoingMessageTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanOutgoingMessageTest, ChoosesCodingAndSplitAsAMailingDoes) {

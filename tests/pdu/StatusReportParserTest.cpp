@@ -47,6 +47,11 @@ struct UsableCase {
     ReportFields fields;
 };
 
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const UsableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UsableReportTest : public ::testing::TestWithParam<UsableCase> {};
 
 TEST_P(UsableReportTest, FillsEveryField) {
@@ -92,6 +97,11 @@ struct UnusableCase {
     std::string name;
     std::string pdu;
 };
+
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const UnusableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnusableReportTest : public ::testing::TestWithParam<UnusableCase> {};
 

@@ -23,6 +23,11 @@ struct RoundTripCase {
     std::size_t parts;
 };
 
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SubmitRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SubmitRoundTripTest, DecodesToTheSameNumberTextReportAndConcatenation) {
