@@ -31,28 +31,28 @@ Database::Database(const std::filesystem::path& file) {
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
-        sqlite3_close(m_db);
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw StoreError(message + ": " + name);
     }
     try {
         Configure(name == ":memory:");
     } catch (...) {
-        sqlite3_close(m_db);
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw;
     }
 }
 
 Database::~Database() {
-    sqlite3_close(m_db);
+    sqlite3_close_v2(m_db);
 }
 
 Database::Database(Database&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
-        sqlite3_close(m_db);
+        sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
     }
     return *this;
