@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the program (release with debug information) in build/.
+# Configures and builds the programs (release with debug information) in build/. Benchmarks are built
+# on demand in the same folder: cmake --build build --target PduBench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXLOR_TESTS=OFF >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$(nproc)" --target smsvexlor-cli smsvexlor-modem-sim
