@@ -152,9 +152,11 @@ void Reception::ReadIncomingLocked() {
                 SwitchOffLostDevice();
             return;
         }
+        // Also when nothing new came: a "+CMT:" that came in with the answer to one of our own commands
+        // waits in the buffer, and nothing else may arrive for a long while to push it through.
+        TakeIncomingMessages();
         if (chunk.empty())
             return;
-        TakeIncomingMessages();
     } while (chunk.size() == kReadSize && GetTickInterval(t0, m_clock.Tick()) <= kReadBurstMs);
 }
 
