@@ -46,6 +46,8 @@ protected:
         ReceptionSetup setup;
         setup.portName = modem->Path();
         setup.profile = FastReception();
+        // Short, but with room for a loaded machine.
+        setup.profile.answerTimeout = 1500;
         setup.clock = &clock;
         setup.log = log.Sink();
         setup.localZone = [] { return 12; };
