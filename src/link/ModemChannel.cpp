@@ -109,7 +109,8 @@ void ModemChannel::DrainWait(std::uint32_t milliseconds) {
 
 bool ModemChannel::ReadChunk(std::string& chunk, std::size_t maxBytes) {
     if (!m_port.Read(chunk, maxBytes, static_cast<int>(m_profile.readTimeout))) {
-        LogSystemError(SystemErrorLine("read", errno));
+        m_lastReadError = errno;
+        LogSystemError(SystemErrorLine("read", m_lastReadError));
         return false;
     }
     if (!chunk.empty())

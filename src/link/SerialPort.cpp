@@ -121,6 +121,12 @@ bool SerialPort::Read(std::string& chunk, std::size_t maxBytes, int timeoutMs) {
     const ssize_t n = ::read(m_fd, buffer, maxBytes);
     if (n < 0)
         return errno == EAGAIN || errno == EINTR;
+    if (n == 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0) {
+        // A hung-up line (a USB modem pulled out, the other end of a terminal closed) reads as an endless
+        // end of file; it is the device's loss, not an empty read.
+        errno = EIO;
+        return false;
+    }
     // The chunk's text ends at its first zero byte.
     chunk.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
     return true;
