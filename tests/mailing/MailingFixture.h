@@ -67,7 +67,8 @@ protected:
     std::int64_t MakeList(const std::string& name, const std::string& text,
                           const std::vector<std::vector<std::string>>& rows) {
         const std::int64_t id = AddList(m_db, name, text);
-        WriteListRows(m_db, id, test::MakeGrid(rows));
+        if (!rows.empty())
+            WriteListRows(m_db, id, test::MakeGrid(rows));
         m_listId = id;
         m_listName = name;
         m_template = text;
@@ -105,11 +106,20 @@ protected:
         return environment;
     }
 
-    MailingOutcome Run(MailingOptions options, ReceptionControl* reception = nullptr) {
+    // The run, made before it starts so that another thread can stop it.
+    MailingRun& NewRun(ReceptionControl* reception = nullptr) {
         m_run = std::make_unique<MailingRun>(m_db, m_operator, m_observer, reception, Environment());
+        return *m_run;
+    }
+
+    MailingOutcome Run(MailingOptions options, ReceptionControl* reception = nullptr) {
+        if (!m_run || reception != nullptr)
+            NewRun(reception);
         const std::string port = m_modem ? m_modem->Path() : m_dir.Path().string() + "/no-such-modem";
         return m_run->Start({port, m_listId, m_listName, m_template}, options);
     }
+
+    bool WasLogged(const std::string& line) const { return m_log.HasProgramLine(line); }
 
     std::vector<JournalRow> Journal() {
         auto query = m_db.Prepare("select * from NumberLog order by ID");
