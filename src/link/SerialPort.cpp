@@ -121,6 +121,12 @@ bool SerialPort::Read(std::string& chunk, std::size_t maxBytes, int timeoutMs) {
     const ssize_t n = ::read(m_fd, buffer, maxBytes);
     if (n < 0)
         return errno == EAGAIN || errno == EINTR;
+    // Readable yet nothing to read: the line hung up (the device went away, or the other side of a
+    // pseudo-terminal closed). Reported as the I/O error it is, not as a quiet line.
+    if (n == 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0) {
+        errno = EIO;
+        return false;
+    }
     // The chunk's text ends at its first zero byte.
     chunk.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
     return true;
