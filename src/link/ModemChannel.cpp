@@ -116,9 +116,9 @@ void ModemChannel::DrainWait(std::uint32_t milliseconds) {
 
 bool ModemChannel::ReadChunk(std::string& chunk, std::size_t maxBytes) {
     if (!m_port.Read(chunk, maxBytes, static_cast<int>(m_profile.readTimeout))) {
-        const int error = errno;
-        NoteFailure(error);
-        LogSystemError(SystemErrorLine("read", error));
+        m_lastReadError = errno;
+        NoteFailure(m_lastReadError);
+        LogSystemError(SystemErrorLine("read", m_lastReadError));
         return false;
     }
     if (!chunk.empty())

@@ -75,6 +75,8 @@ public:
     const std::string& LastChunk() const { return m_lastChunk; }
     // The system error line of the last failed call.
     const std::string& LastErrorLine() const { return m_lastErrorLine; }
+    // The error number of the last failed ReadChunk, so that its owner can tell a vanished device.
+    int LastReadError() const { return m_lastReadError; }
     // The message shown when the last OpenPort failed.
     const std::string& LastOpenMessage() const { return m_lastOpenMessage; }
     const ChannelProfile& Profile() const { return m_profile; }
@@ -98,6 +100,7 @@ private:
     bool m_deviceLost = false;
     std::string m_lastChunk;
     std::string m_lastErrorLine;
+    int m_lastReadError = 0;
     std::string m_lastOpenMessage;
 };
 

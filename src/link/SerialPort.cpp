@@ -121,9 +121,9 @@ bool SerialPort::Read(std::string& chunk, std::size_t maxBytes, int timeoutMs) {
     const ssize_t n = ::read(m_fd, buffer, maxBytes);
     if (n < 0)
         return errno == EAGAIN || errno == EINTR;
-    // Readable yet nothing to read: the line hung up (the device went away, or the other side of a
-    // pseudo-terminal closed). Reported as the I/O error it is, not as a quiet line.
     if (n == 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0) {
+        // A hung-up line (a USB modem pulled out, the other end of a terminal closed) reads as an endless
+        // end of file; it is the device's loss, not an empty read.
         errno = EIO;
         return false;
     }

@@ -1,0 +1,211 @@
+#include "reception/Reception.h"
+
+#include "link/ModemAnswers.h"
+#include "link/ModemPreparation.h"
+#include "link/ResultLines.h"
+#include "pdu/DeliverParser.h"
+#include "reception/DeviceLoss.h"
+#include "reception/StoreIntake.h"
+
+#include <cstdio>
+
+namespace vexlor {
+
+namespace {
+
+// One read takes at most this much; a full read means more may be waiting.
+constexpr std::size_t kReadSize = 255;
+// A tick keeps reading while full reads come in, for at most this long.
+constexpr std::uint32_t kReadBurstMs = 4000;
+constexpr std::uint32_t kImeiRefreshMs = 60000;
+
+std::string WithoutTrailingCr(const std::string& line) {
+    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+ChannelHooks HooksOf(const ReceptionSetup& setup) {
+    ChannelHooks hooks;
+    hooks.clock = setup.clock != nullptr ? setup.clock : &SystemClock();
+    hooks.log = setup.log;
+    return hooks;
+}
+
+} // namespace
+
+Reception::Reception(ReceptionSetup setup, Operator& op, Database& db, ArrivalNotifier& notifier)
+    : m_setup(std::move(setup)), m_operator(op),
+      m_clock(m_setup.clock != nullptr ? *m_setup.clock : SystemClock()),
+      m_channel(m_setup.profile, op, HooksOf(m_setup)),
+      m_store(
+          db, notifier, [this](const std::string& line) { m_channel.LogLine(WithoutTrailingCr(line)); },
+          [this] { return m_clock.Now(); }) {}
+
+Reception::~Reception() {
+    // The port is never left open behind the owner's back; what arrived is not read any more.
+    std::lock_guard guard(m_lock);
+    m_channel.ClosePort();
+}
+
+void Reception::SetPortName(std::string portName) {
+    std::lock_guard guard(m_lock);
+    m_setup.portName = std::move(portName);
+}
+
+std::string Reception::IMEI() const {
+    std::lock_guard guard(m_lock);
+    return m_imei;
+}
+
+TDateTime Reception::StartTime() const {
+    std::lock_guard guard(m_lock);
+    return m_startTime;
+}
+
+int Reception::LocalZone() const {
+    std::lock_guard guard(m_lock);
+    return m_localZone;
+}
+
+bool Reception::StartReception() {
+    std::lock_guard guard(m_lock);
+    if (m_channel.IsOpen())
+        return true;
+    m_localZone = m_setup.localZone ? m_setup.localZone() : LocalTimeZoneQuarters();
+    m_startTime = m_clock.Now();
+    m_channel.ReceiveBuffer().clear();
+    m_channel.PendingPduKind() = kPendingNone;
+    m_channel.LogLine(kReceptionStartLine);
+    if (!m_channel.OpenPort(m_setup.portName))
+        return false;
+
+    PreparationContext context;
+    context.variant = PreparationVariant::Reception;
+    context.timeZone = m_localZone;
+    context.startTime = m_startTime;
+    ReceivedStoreIntake intake(m_store);
+    const PreparationResult prepared = PrepareModem(m_channel, context, m_operator, intake);
+    if (!prepared.ok) {
+        // The preparation has told the operator why; the end-of-reception line belongs to a reception
+        // that ran.
+        m_channel.ClosePort();
+        return false;
+    }
+    m_imei = prepared.imei;
+    m_imeiTick = prepared.imeiTick;
+    m_timerOn = true;
+    m_active = true;
+    return true;
+}
+
+void Reception::StopReception() {
+    std::lock_guard guard(m_lock);
+    if (!m_channel.IsOpen())
+        return;
+    m_timerOn = false;
+    m_active = false;
+    // One more tick, so that what arrived since the last one is still stored.
+    Tick();
+    if (!m_channel.IsOpen())
+        return; // the device vanished during that tick, which has ended the reception
+    m_channel.ClosePort();
+    m_channel.LogLine(kReceptionEndLine);
+}
+
+bool Reception::PollTick() {
+    std::lock_guard guard(m_lock);
+    return Tick();
+}
+
+bool Reception::Tick() {
+    if (!m_channel.IsOpen()) {
+        m_timerOn = false;
+        m_active = false;
+        return false;
+    }
+    ReadIncomingLocked();
+    if (m_channel.IsOpen())
+        RefreshImeiLocked();
+    return m_timerOn && m_channel.IsOpen();
+}
+
+void Reception::ReadIncoming() {
+    std::lock_guard guard(m_lock);
+    if (m_channel.IsOpen())
+        ReadIncomingLocked();
+}
+
+void Reception::RefreshIMEI() {
+    std::lock_guard guard(m_lock);
+    if (m_channel.IsOpen())
+        RefreshImeiLocked();
+}
+
+void Reception::ReadIncomingLocked() {
+    const std::uint32_t t0 = m_clock.Tick();
+    std::string chunk;
+    do {
+        m_clock.Sleep(1);
+        if (!m_channel.ReadChunk(chunk, kReadSize)) {
+            // The channel has logged the failure. A passing error leaves reception on for the next tick;
+            // a device that is gone would fail every tick from now on.
+            if (IsVanishedDevice(m_channel.LastReadError()))
+                SwitchOffLostDevice();
+            return;
+        }
+        // Also when nothing new came: a "+CMT:" that came in with the answer to one of our own commands
+        // waits in the buffer, and nothing else may arrive for a long while to push it through.
+        TakeIncomingMessages();
+        if (chunk.empty())
+            return;
+    } while (chunk.size() == kReadSize && GetTickInterval(t0, m_clock.Tick()) <= kReadBurstMs);
+}
+
+void Reception::TakeIncomingMessages() {
+    std::string pdu;
+    // The deletion's own exchange appends to the buffer, so lines that come with it are taken here too.
+    while (NextResultLine(m_channel, pdu)) {
+        if (pdu.empty())
+            continue;
+        TSMSDeliver sms;
+        const int code = ParseReceivedSMS(pdu, sms);
+        if (code != 0) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Read SMS parse error: %d", code);
+            m_channel.LogLine(line);
+            continue;
+        }
+        m_store.StoreReceivedSMS(sms, Context());
+        if (!m_channel.SendAndWait("AT+CMGD=1,4\r", "OK"))
+            m_channel.LogLine(kCommandErrorText);
+    }
+}
+
+void Reception::RefreshImeiLocked() {
+    if (GetTickInterval(m_imeiTick, m_clock.Tick()) <= kImeiRefreshMs)
+        return;
+    std::string answer;
+    if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer))
+        return;
+    m_imei = ExtractImei(answer);
+    if (m_imei.empty()) {
+        if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer))
+            return;
+        m_imei = ExtractImei(answer);
+    }
+    if (!m_imei.empty()) {
+        m_imeiTick = m_clock.Tick();
+        return;
+    }
+    m_channel.LogLine("I can't extract IMEI: \"" + answer + "\"");
+}
+
+void Reception::SwitchOffLostDevice() {
+    m_timerOn = false;
+    m_active = false;
+    m_channel.ClosePort();
+    m_channel.LogLine(kDeviceLostText);
+    m_channel.LogLine(kReceptionEndLine);
+    m_operator.ShowMessage(kDeviceLostText, kCaptionError, MessageIcon::Error);
+}
+
+} // namespace vexlor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "app/TickClock.h"
+#include "journals/ReceivedStore.h"
+#include "link/ModemChannel.h"
+#include "reception/ReceptionControl.h"
+#include "store/Database.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace vexlor {
+
+inline constexpr const char* kReceptionStartLine = "====== Начало приема СМС ======";
+inline constexpr const char* kReceptionEndLine = "====== Конец приема СМС ======";
+// Shown and logged when the modem's device disappears while reception is on.
+inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Прием СМС выключен.";
+
+// The owner's timer period: one PollTick every 100 ms while reception is on.
+inline constexpr std::uint32_t kPollPeriodMs = 100;
+
+// What a reception is set up with; the defaults are those of the program.
+struct ReceptionSetup {
+    std::string portName; // the configured COM port
+    ChannelProfile profile = ReceptionProfile();
+    Clock* clock = &SystemClock();
+    std::function<void(std::string_view text, LogKind kind)> log = &AddLog;
+    // The computer's zone in quarter hours east of UTC, taken when reception starts.
+    std::function<int()> localZone = &LocalTimeZoneQuarters;
+};
+
+// The reception of incoming SMS: while on, it holds the modem's port, reads what the modem sends on every
+// tick of its owner's 100 ms timer, stores every incoming message and keeps the SIM memory empty and the
+// IMEI current. Plain synchronous code: the owner (a timer, a command-line loop or a worker thread) drives
+// the ticks; every operation holds one lock, so a tick never overlaps another tick or a switch-off asked
+// for from another thread.
+class Reception : public ReceptionControl {
+public:
+    Reception(ReceptionSetup setup, Operator& op, Database& db, ArrivalNotifier& notifier);
+    ~Reception() override;
+    Reception(const Reception&) = delete;
+    Reception& operator=(const Reception&) = delete;
+
+    // Opens the port and prepares the modem, importing and deleting what the SIM holds; true when
+    // reception is on afterwards (also when it already was). A failure has been shown to the operator.
+    bool StartReception() override;
+    // Reads and stores what arrived since the last tick, then closes the port; nothing when off.
+    void StopReception() override;
+    bool IsReceptionActive() const override { return m_active; }
+
+    // One tick of the timer: ReadIncoming, then RefreshIMEI. Gives whether the timer keeps running.
+    bool PollTick();
+    // Reads what the modem sent and stores every complete incoming message.
+    void ReadIncoming();
+    // Reads the IMEI again when the last successful read is more than a minute old.
+    void RefreshIMEI();
+
+    // The port the next start opens.
+    void SetPortName(std::string portName);
+
+    std::string IMEI() const;
+    TDateTime StartTime() const;
+    int LocalZone() const;
+
+private:
+    bool Tick();
+    void ReadIncomingLocked();
+    void RefreshImeiLocked();
+    void TakeIncomingMessages();
+    void SwitchOffLostDevice();
+    ReceptionContext Context() const { return {m_localZone, m_startTime, m_imei}; }
+
+    ReceptionSetup m_setup;
+    Operator& m_operator;
+    Clock& m_clock;
+    ModemChannel m_channel;
+    ReceivedStore m_store;
+
+    mutable std::mutex m_lock;
+    std::atomic<bool> m_active{false}; // the port is open and the timer runs
+    bool m_timerOn = false;
+    int m_localZone = 12;
+    TDateTime m_startTime = 0;
+    std::string m_imei;
+    std::uint32_t m_imeiTick = 0;
+};
+
+} // namespace vexlor

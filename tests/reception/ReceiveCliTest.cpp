@@ -1,0 +1,247 @@
+// smsvexlor-cli receive, run as a program against the simulator (as its own program and in-process).
+#include "reception/ReceptionFixture.h"
+#include "store/StoreLocation.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PartPdu;
+using testing::SinglePdu;
+
+fs::path BinaryDir() {
+    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
+}
+
+std::string ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A started program whose standard output and error go to one file.
+class ChildProgram {
+public:
+    ChildProgram(const std::vector<std::string>& arguments, const fs::path& output,
+                 const std::vector<std::string>& environment)
+        : m_output(output) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            for (const auto& assignment : environment)
+                putenv(const_cast<char*>(assignment.c_str()));
+            std::FILE* out = std::fopen(output.c_str(), "w");
+            if (out == nullptr)
+                _exit(126);
+            dup2(fileno(out), STDOUT_FILENO);
+            dup2(fileno(out), STDERR_FILENO);
+            std::vector<char*> argv;
+            for (const auto& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~ChildProgram() {
+        if (m_pid > 0 && !m_waited) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signal) const { kill(m_pid, signal); }
+    // The exit status, -1 when it ended otherwise.
+    int Wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Output() const { return ReadWhole(m_output); }
+    bool WaitForOutput(const std::string& text) const {
+        for (int i = 0; i < 1500; ++i) {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    fs::path m_output;
+    pid_t m_pid = -1;
+    bool m_waited = false;
+};
+
+class ReceiveCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = fs::path(::testing::TempDir()) /
+                  ("receive_cli_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir / "config");
+    }
+    void TearDown() override { fs::remove_all(dataDir); }
+
+    // The program with its own data directory and settings store, so that nothing of the user's leaks in.
+    std::unique_ptr<ChildProgram> Receive(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{(BinaryDir() / "src/cli/smsvexlor-cli").string(), "--data-dir",
+                                      dataDir.string(), "receive"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProgram>(
+            argv, dataDir / "output.txt",
+            std::vector<std::string>{"XDG_CONFIG_HOME=" + (dataDir / "config").string()});
+    }
+
+    // The simulator as its own program, serving a link in the data directory.
+    std::unique_ptr<ChildProgram> SimulatorProgram(const nlohmann::json& scenario) {
+        std::ofstream(dataDir / "scenario.json") << scenario.dump();
+        auto sim = std::make_unique<ChildProgram>(
+            std::vector<std::string>{(BinaryDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
+                                     Link().string(), "--scenario", (dataDir / "scenario.json").string()},
+            dataDir / "sim.txt", std::vector<std::string>{});
+        for (int i = 0; i < 500 && !fs::is_symlink(Link()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::is_symlink(Link()));
+        return sim;
+    }
+    fs::path Link() const { return dataDir / "modem"; }
+
+    std::vector<std::string> StoredTexts() {
+        Database db = OpenStore(dataDir / "Local Tables" / "vexlor.sqlite3");
+        std::vector<std::string> texts;
+        Statement query = db.Prepare("SELECT TextSMS FROM ReceivedSMS ORDER BY ReceiveTimeSC");
+        while (query.Step())
+            texts.push_back(query.Text("TextSMS"));
+        return texts;
+    }
+
+    fs::path dataDir;
+};
+
+TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
+    // A message waits on the SIM; a single one and the two parts of another come in while reception runs.
+    const nlohmann::json scenario{
+        {"stored", {{{"index", 1}, {"stat", 0}, {"pdu", SinglePdu("from the SIM")}}}},
+        {"incoming",
+         {{{"pdu", SinglePdu("while on", 5)}, {"after_command", "AT+CMGD"}, {"delay_ms", 200}},
+          {{"pdu", PartPdu("second half", 2, 2)}, {"after_command", "AT+CMGD"}, {"delay_ms", 400}},
+          {{"pdu", PartPdu("first half, ", 1, 2)}, {"after_command", "AT+CMGD"}, {"delay_ms", 600}}}}};
+    auto sim = SimulatorProgram(scenario);
+    auto cli = Receive({"--port", Link().string(), "--seconds", "3"});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(cli->Wait(), 0) << cli->Output();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+    const std::string output = cli->Output();
+    for (const char* text :
+         {"Прием СМС включен: ", "\t7-916-123-45-67\tfrom the SIM\n", "\t7-916-123-45-67\twhile on\n",
+          "\t7-916-123-45-67\tfirst half, second half\n", "====== Конец приема СМС ======", "Принято СМС: 3"})
+        EXPECT_NE(output.find(text), std::string::npos) << "missing: " << text << "\n" << output;
+    EXPECT_EQ(output.find("second half\n"), output.find("first half, second half\n") + 12)
+        << "a part is printed only as a whole message\n"
+        << output;
+    EXPECT_EQ(StoredTexts(), (std::vector<std::string>{"from the SIM", "while on", "first half, second half",
+                                                       "second half"}));
+    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1,4"), std::string::npos);
+
+    sim->Signal(SIGTERM);
+    EXPECT_EQ(sim->Wait(), 0);
+}
+
+TEST_F(ReceiveCli, PortComesFromTheSettingsWhenNotGiven) {
+    auto sim = SimulatorProgram(nlohmann::json::object());
+    std::ofstream(dataDir / "config" / "SMS Vexlor.ini") << "[General]\nCOMPort=" << Link().string() << "\n";
+    auto cli = Receive({"--seconds", "1"});
+    EXPECT_EQ(cli->Wait(), 0) << cli->Output();
+    EXPECT_NE(cli->Output().find("Прием СМС включен: " + Link().string()), std::string::npos)
+        << cli->Output();
+}
+
+// Ways the reception cannot start: exit status 1 with the reason.
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments; // "LINK" stands for the simulator's link
+    nlohmann::json scenario;
+    std::string reason;
+};
+
+class ReceiveRefusals : public ReceiveCli, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ReceiveRefusals, ExitWithTheReason) {
+    auto sim = SimulatorProgram(GetParam().scenario);
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (auto& a : arguments)
+        if (a == "LINK")
+            a = Link().string();
+    auto cli = Receive(arguments);
+    EXPECT_EQ(cli->Wait(), 1) << cli->Output();
+    EXPECT_NE(cli->Output().find(GetParam().reason + "\n"), std::string::npos) << cli->Output();
+    EXPECT_EQ(cli->Output().find("Прием СМС включен"), std::string::npos) << cli->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveRefusals,
+    ::testing::Values(RefusalCase{"MissingPort",
+                                  {"--port", "/dev/vexlor-no-such-modem", "--seconds", "1"},
+                                  nlohmann::json::object(),
+                                  "Ошибка открытия порта."},
+                      RefusalCase{"NoPortAnywhere",
+                                  {"--seconds", "1"},
+                                  nlohmann::json::object(),
+                                  "Не выбран COM-порт: укажите --port или настройку COMPort."},
+                      RefusalCase{"WeakSignalDeclined",
+                                  {"--port", "LINK", "--seconds", "1"},
+                                  {{"rssi", 5}},
+                                  "Низкий уровень сигнала (19%). Продолжить?"},
+                      RefusalCase{"NoImei",
+                                  {"--port", "LINK", "--seconds", "1"},
+                                  {{"imei", ""}},
+                                  "Не могу получить IMEI."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveCli, StopSignalStopsCleanlyAndKeepsWhatArrived) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        testing::SimulatedModem modem({});
+        auto cli = Receive({"--port", modem.Path()});
+        ASSERT_TRUE(cli->WaitForOutput("Прием СМС включен")) << cli->Output();
+        modem.Sim().InjectIncoming(SinglePdu("before the stop " + std::to_string(signal)));
+        ASSERT_TRUE(cli->WaitForOutput("before the stop " + std::to_string(signal)));
+        cli->Signal(signal);
+        EXPECT_EQ(cli->Wait(), 0) << cli->Output();
+        EXPECT_NE(cli->Output().find("====== Конец приема СМС ======\nПринято СМС: 1\n"), std::string::npos)
+            << cli->Output();
+    }
+}
+
+TEST_F(ReceiveCli, VanishedDeviceEndsTheRunWithItsReason) {
+    auto modem = std::make_unique<testing::SimulatedModem>(sim::SimScenario{});
+    auto cli = Receive({"--port", modem->Path(), "--seconds", "30"});
+    ASSERT_TRUE(cli->WaitForOutput("Прием СМС включен")) << cli->Output();
+    modem = nullptr;
+    EXPECT_EQ(cli->Wait(), 1) << cli->Output();
+    const std::string output = cli->Output();
+    EXPECT_NE(output.find("read error: 5 (Input/output error)"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string("[Ошибка] ") + kDeviceLostText), std::string::npos) << output;
+    EXPECT_EQ(output.find("read error", output.find("read error") + 1), std::string::npos)
+        << "the lost device is reported once\n"
+        << output;
+}
+
+} // namespace
+} // namespace vexlor
