@@ -33,7 +33,7 @@ start_simulator() {
     exit 1
 }
 
-echo "== How a text goes out: a Cyrillic text of 71 characters becomes two UCS2 parts (length, PDU):"
+echo "== How a text goes out: a Cyrillic text of 71 characters becomes two UCS2 parts (length, PDU, shortened):"
 "$cli" pdu submit --number 79161234567 --text "Ж$(printf 'a%.0s' {1..70})" | cut -c1-72
 echo
 
