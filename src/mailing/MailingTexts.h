@@ -28,9 +28,7 @@ inline constexpr const char* kParseErrorLine = "Read SMS parse error: %d";
 
 // A serial device that went away during the run (a USB modem pulled out).
 inline constexpr const char* kDeviceLostLine = "Устройство модема пропало (%s). Рассылка остановлена.";
-inline constexpr const char* kDeviceLostText =
-    "Связь с модемом потеряна: устройство отключено.\rРассылка остановлена, неотправленные номера остались "
-    "необработанными.";
+inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Рассылка остановлена.";
 // A text that no concatenated message can carry.
 inline constexpr const char* kTooManyPartsLine =
     "Текст СМС для номера %s требует %d частей (больше 255) и не отправлен.";

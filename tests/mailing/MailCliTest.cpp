@@ -193,7 +193,8 @@ TEST_F(MailCliTest, ModemPulledMidRunStopsTheRunAtOnce) {
 
     EXPECT_EQ(mail->Wait(), 0) << mail->Err();
     EXPECT_LT(Steady::now() - pulled, milliseconds(10000));
-    EXPECT_NE(mail->Out().find("Связь с модемом потеряна: устройство отключено."), std::string::npos)
+    EXPECT_NE(mail->Out().find("[Ошибка] Модем отключен от компьютера. Рассылка остановлена."),
+              std::string::npos)
         << mail->Out();
     EXPECT_NE(mail->Out().find("Рассылка остановлена: модем отключен."), std::string::npos);
     // The number whose answer the modem could not give any more stays unprocessed.
