@@ -1,24 +1,75 @@
 #!/usr/bin/env bash
-# A short demonstration without hardware: the PDUs a mailing sends and what the program reads from
-# incoming messages and delivery reports.
+# A demonstration without hardware: a simulated GSM modem on a pseudo-terminal; a small number list with a
+# message template is imported and mailed with delivery reports; then the modem receives a concatenated
+# message; both journals are printed. Everything lives in a temporary folder that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=build/src/cli/smsvexlor-cli
+simulator=build/tools/modem-sim/smsvexlor-modem-sim
+work=$(mktemp -d)
+sim_pid=""
 
-echo "== A Latin text goes out as one GSM 7-bit SMS-SUBMIT (length for AT+CMGS, PDU):"
-"$cli" pdu submit --number 79161234567 --text "Hello from SMS Vexlor" --report
+stop_simulator() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+        sim_pid=""
+    fi
+}
+trap 'stop_simulator; rm -rf "$work"' EXIT
+
+# Data, instance slots and settings of its own, so that the demonstration touches nothing else.
+export SMSVEXLOR_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$SMSVEXLOR_DATA_DIR"
+
+start_simulator() {
+    "$simulator" --link "$work/modem" --scenario "$1" >"$work/simulator.out" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        [ -e "$work/modem" ] && return 0
+        sleep 0.05
+    done
+    echo "the modem simulator did not start" >&2
+    exit 1
+}
+
+echo "== How a text goes out: a Cyrillic text of 71 characters becomes two UCS2 parts (length, PDU, shortened):"
+"$cli" pdu submit --number 79161234567 --text "Ж$(printf 'a%.0s' {1..70})" | cut -c1-72
 echo
-echo "== A long Cyrillic text goes out as a concatenated UCS2 message:"
-"$cli" pdu submit --number 79161234567 --text "$(printf 'Здравствуйте! %.0s' {1..6})"
+
+echo "== The list: numbers with a name and an order number each, and the message template"
+cat >"$work/clients.txt" <<'LIST'
+79161234567;Анна;4711
+79262345678;Борис;4712
+79033456789;Вера;4713
+LIST
+"$cli" list import "$work/clients.txt" --name "Клиенты" --text "Здравствуйте, [№1]! Ваш заказ [№2] готов к выдаче."
+"$cli" list show "Клиенты"
 echo
-echo "== An incoming SMS-DELIVER in GSM 7-bit from an international number, as the reception reads it:"
-"$cli" pdu deliver 07919761989901F0040B919761214365F700006221410190412115C8329BFD0699E5EF36888E2E83DA6F72B91D02
+
+echo "== Mailing it through the simulated modem, with delivery reports (the modem reports after 0.3 s)"
+echo '{"report_delay_ms": 300}' >"$work/mailing.json"
+start_simulator "$work/mailing.json"
+"$cli" mail --name "Клиенты" --port "$work/modem" --yes --report --wait 1 --pause 1
+stop_simulator
 echo
-echo "== An incoming UCS2 message from an alphanumeric sender:"
-"$cli" pdu deliver 07919761989901F0040BD0D6329EFD96030008622141012100212A041F04400438043204350442002100200412043004480020043A043E0434003A00200034003700310031
+
+echo "== Receiving: the modem gets a message in two parts while the reception runs"
+cat >"$work/reception.json" <<'SCENARIO'
+{"incoming": [
+  {"pdu": "07919761989901F0440B919730214365F7000862214101030021580500032A02010421043F0430044104380431043E00200437043000200440043004410441044B043B043A04430021002004170430043A04300437002000340037003100310020043F043E043B044304470435043D002C0020",
+   "after_command": "AT+CNMI", "delay_ms": 1500},
+  {"pdu": "07919761989901F0440B919730214365F7000862214101030021460500032A0202043E043F043B0430044204300020043F04400438043404350442002004370430043204420440043000200434043E0020043F043E043B04430434043D044F002E",
+   "after_command": "AT+CNMI", "delay_ms": 2500}
+]}
+SCENARIO
+start_simulator "$work/reception.json"
+"$cli" receive --port "$work/modem" --yes --seconds 8
+stop_simulator
 echo
-echo "== The second part of a concatenated message (reference 66, part 2 of 2):"
-"$cli" pdu deliver 07919761989901F0440B919761214365F700006221410131030A24050003420202E6E5F1DB4D06C1C3723AE86D068541ECB7FB0C6A97E7F3F0B90C
+
+echo "== The send journal"
+"$cli" journal sent
 echo
-echo "== A delivery report as the mailing matches it (message reference 42, delivered):"
-"$cli" pdu status 00062A0B919761214365F7622141015130216221410151902100
+echo "== The received-message journal"
+"$cli" journal received --full

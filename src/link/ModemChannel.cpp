@@ -48,8 +48,10 @@ ModemChannel::ModemChannel(ChannelProfile profile, Operator& op, ChannelHooks ho
 
 bool ModemChannel::OpenPort(const std::string& portName) {
     SerialError error;
-    if (m_port.Open(DevicePath(portName), error))
+    if (m_port.Open(DevicePath(portName), error)) {
+        m_deviceLost = false;
         return true;
+    }
     LogSystemError(error.logLine);
     std::string message = "Ошибка открытия порта.";
     for (const auto& failure : kOpenFailures)
@@ -80,6 +82,11 @@ void ModemChannel::LogLine(std::string_view text) {
     m_hooks.log(line, m_profile.programKind);
 }
 
+void ModemChannel::NoteFailure(int error) {
+    if (error == ENXIO || error == EIO || error == ENODEV)
+        m_deviceLost = true;
+}
+
 void ModemChannel::LogSystemError(const std::string& line) {
     m_lastErrorLine = line;
     LogLine(line);
@@ -92,7 +99,7 @@ void ModemChannel::PumpWait(std::uint32_t milliseconds) {
         clock.Sleep(1);
         if (m_hooks.pump)
             m_hooks.pump();
-    } while (GetTickInterval(start, clock.Tick()) < milliseconds && !StopHonoured());
+    } while (GetTickInterval(start, clock.Tick()) < milliseconds && !StopHonoured() && !LossHonoured());
 }
 
 void ModemChannel::DrainWait(std::uint32_t milliseconds) {
@@ -104,12 +111,13 @@ void ModemChannel::DrainWait(std::uint32_t milliseconds) {
         if (m_hooks.pump)
             m_hooks.pump();
         ReadChunk(chunk);
-    } while (GetTickInterval(start, clock.Tick()) < milliseconds && !StopHonoured());
+    } while (GetTickInterval(start, clock.Tick()) < milliseconds && !StopHonoured() && !LossHonoured());
 }
 
 bool ModemChannel::ReadChunk(std::string& chunk, std::size_t maxBytes) {
     if (!m_port.Read(chunk, maxBytes, static_cast<int>(m_profile.readTimeout))) {
         m_lastReadError = errno;
+        NoteFailure(m_lastReadError);
         LogSystemError(SystemErrorLine("read", m_lastReadError));
         return false;
     }
@@ -141,7 +149,9 @@ ExchangeResult ModemChannel::Exchange(std::string_view command, std::string_view
     m_lastChunk.clear();
     const long written = m_port.Write(command, static_cast<int>(m_profile.writeTimeout));
     if (written < 0) {
-        LogSystemError(SystemErrorLine("write", errno));
+        const int error = errno;
+        NoteFailure(error);
+        LogSystemError(SystemErrorLine("write", error));
         return ExchangeResult::WriteFailed;
     }
     if (static_cast<std::size_t>(written) != command.size()) {
@@ -158,9 +168,12 @@ ExchangeResult ModemChannel::Exchange(std::string_view command, std::string_view
     for (;;) {
         std::optional<ExchangeResult> over;
         if (!m_port.Read(chunk, 256, static_cast<int>(m_profile.readTimeout))) {
-            LogSystemError(SystemErrorLine("read", errno));
-            // The test window gives up on a failed read; the other users let the time-out decide.
-            if (m_profile.user == ChannelUser::TestWindow)
+            const int error = errno;
+            NoteFailure(error);
+            LogSystemError(SystemErrorLine("read", error));
+            // The test window gives up on a failed read; so does the mailing when the device is gone.
+            // Otherwise the time-out decides.
+            if (m_profile.user == ChannelUser::TestWindow || LossHonoured())
                 return ExchangeResult::ReadFailed;
         }
         if (!chunk.empty()) {

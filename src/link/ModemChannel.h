@@ -65,6 +65,10 @@ public:
     void ClearStop() { m_stop = false; }
     bool StopRequested() const { return m_stop; }
 
+    // The device went away under the open port (a read or write failed with ENXIO, EIO or ENODEV, as when
+    // a USB modem is pulled). A profile that honours the stop request then ends its waits at once.
+    bool DeviceLost() const { return m_deviceLost; }
+
     std::string& ReceiveBuffer() { return m_buffer; }
     std::uint8_t& PendingPduKind() { return m_pendingPduKind; }
     // The last chunk of one or more bytes read by an exchange.
@@ -81,6 +85,8 @@ public:
 
 private:
     bool StopHonoured() const { return m_profile.honoursStop && m_stop; }
+    bool LossHonoured() const { return m_profile.honoursStop && m_deviceLost; }
+    void NoteFailure(int error);
     void WaitBetweenReads();
     void LogSystemError(const std::string& line);
 
@@ -91,6 +97,7 @@ private:
     std::string m_buffer;
     std::uint8_t m_pendingPduKind = kPendingNone;
     std::atomic<bool> m_stop{false};
+    bool m_deviceLost = false;
     std::string m_lastChunk;
     std::string m_lastErrorLine;
     int m_lastReadError = 0;

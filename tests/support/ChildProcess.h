@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,9 @@ public:
             return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+
+    pid_t Pid() const { return m_pid; }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
 
     std::string Out() const { return Read(m_out); }
     std::string Err() const { return Read(m_err); }

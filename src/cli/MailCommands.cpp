@@ -1,0 +1,281 @@
+// smsvexlor-cli mail: a mailing run over a stored list, in the foreground, Ctrl-C acting as Stop.
+#include "app/InstanceSlots.h"
+#include "app/TrafficLog.h"
+#include "app/settings/SettingsStore.h"
+#include "cli/CliCommon.h"
+#include "cli/CliOperator.h"
+#include "lists/ListStorage.h"
+#include "lists/StoreStartup.h"
+#include "mailing/MailingRun.h"
+#include "mailing/MailingTexts.h"
+#include "store/StoreLocation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace vexlor::cli {
+namespace {
+
+struct MailOptions {
+    std::string name;
+    std::string port;
+    bool continueList = false;
+    bool restartList = false;
+    bool yes = false;
+    std::optional<int> pause;
+    bool report = false;
+    bool noReport = false;
+    std::optional<int> wait;
+};
+
+// The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
+class MailOperator : public Operator {
+public:
+    MailOperator(std::ostream& out, const MailOptions& options) : m_out(out), m_options(options) {}
+
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+        m_last = CliOperator::OneLine(text);
+        m_out << "[" << caption << "] " << m_last << std::endl;
+    }
+
+    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) override {
+        Answer answer = Answer::No;
+        if (text == kRestartQuestion)
+            answer = m_options.restartList ? Answer::Yes : Answer::No;
+        else if (text == kContinueQuestion)
+            answer = m_options.continueList  ? Answer::Yes
+                     : m_options.restartList ? Answer::No
+                                             : Answer::Cancel;
+        else
+            answer = m_options.yes ? Answer::Yes : Answer::No; // the signal questions
+        if (buttons == QuestionButtons::YesNo && answer == Answer::Cancel)
+            answer = Answer::No;
+        m_last = CliOperator::OneLine(text);
+        m_out << "[" << caption << "] " << m_last << " -> " << AnswerText(answer) << std::endl;
+        return answer;
+    }
+
+    const std::string& LastText() const { return m_last; }
+
+private:
+    static const char* AnswerText(Answer answer) {
+        return answer == Answer::Yes ? "Да" : answer == Answer::No ? "Нет" : "Отмена";
+    }
+
+    std::ostream& m_out;
+    const MailOptions& m_options;
+    std::string m_last;
+};
+
+std::string StatisticsLine(const MailingStatistics& s) {
+    return "Всего номеров: " + std::to_string(s.total) + "; Обработано: " + ShareText(s.processed, s.total) +
+           "; Успешно отправлено: " + ShareText(s.sent, s.total) +
+           "; Получено отчетов о доставке: " + ShareText(s.reports, s.total);
+}
+
+// Prints the run: on a terminal one progress line redrawn in place, otherwise a line per change.
+class PrintingObserver : public MailingObserver {
+public:
+    PrintingObserver(std::ostream& out, bool terminal) : m_out(out), m_terminal(terminal) {}
+
+    void StageChanged(MailingStage stage) override {
+        m_stage = stage;
+        Line(StageText(stage));
+    }
+    void CurrentNumberChanged(const std::string& label) override {
+        m_number = label;
+        if (!m_terminal && label != kCurrentNumberLabel)
+            Line(label);
+        Redraw();
+    }
+    void StatisticsChanged(const MailingStatistics& statistics) override {
+        if (statistics == m_stats && m_statsShown)
+            return;
+        m_stats = statistics;
+        m_statsShown = true;
+        if (!m_terminal)
+            Line(StatisticsLine(statistics));
+        Redraw();
+    }
+    void ProgressChanged(int position, int maximum) override {
+        m_position = position;
+        m_maximum = maximum;
+        Redraw();
+    }
+    void NotifyArrival(const std::string& sender, const std::string& text) override {
+        Line("Принято СМС от " + sender + ": " + CliOperator::OneLine(text));
+    }
+    void InformationBeep() override {
+        if (m_terminal)
+            m_out << '\a' << std::flush;
+    }
+    void Finish() {
+        if (m_barShown)
+            m_out << std::endl;
+        m_barShown = false;
+    }
+
+private:
+    void Line(const std::string& text) {
+        Finish();
+        m_out << text << std::endl;
+    }
+    void Redraw() {
+        if (!m_terminal)
+            return;
+        constexpr int kWidth = 30;
+        const int filled =
+            m_maximum > 0 ? static_cast<int>(static_cast<long long>(m_position) * kWidth / m_maximum) : 0;
+        std::string bar(static_cast<std::size_t>(std::min(filled, kWidth)), '#');
+        bar.resize(kWidth, '.');
+        std::string line = "\r[" + bar + "] " + std::to_string(m_position) + "/" + std::to_string(m_maximum);
+        if (m_stage == MailingStage::Sending)
+            line += "  " + m_number + "  отправлено " + ShareText(m_stats.sent, m_stats.total) +
+                    "  отчетов " + ShareText(m_stats.reports, m_stats.total);
+        else
+            line += " с  отчетов " + ShareText(m_stats.reports, m_stats.total);
+        m_out << line << "\x1b[K" << std::flush;
+        m_barShown = true;
+    }
+
+    std::ostream& m_out;
+    bool m_terminal;
+    MailingStage m_stage = MailingStage::Sending;
+    std::string m_number;
+    MailingStatistics m_stats;
+    bool m_statsShown = false;
+    int m_position = 0;
+    int m_maximum = 0;
+    bool m_barShown = false;
+};
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) {
+    g_interrupted = true;
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// Ctrl-C acts as the Stop button while the run lasts.
+class InterruptAsStop {
+public:
+    InterruptAsStop() {
+        g_interrupted = false;
+        m_previous = std::signal(SIGINT, &OnInterrupt);
+    }
+    ~InterruptAsStop() { std::signal(SIGINT, m_previous); }
+    InterruptAsStop(const InterruptAsStop&) = delete;
+    InterruptAsStop& operator=(const InterruptAsStop&) = delete;
+
+private:
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+const char* OutcomeText(MailingOutcome outcome) {
+    switch (outcome) {
+    case MailingOutcome::Refused:
+        return "Рассылка отклонена: по списку уже идет рассылка.";
+    case MailingOutcome::Declined:
+        return "Рассылка отменена.";
+    case MailingOutcome::PortFailed:
+        return "Ошибка открытия порта.";
+    case MailingOutcome::PreparationFailed:
+        return "Подготовка модема не выполнена.";
+    case MailingOutcome::Finished:
+        break;
+    }
+    return "";
+}
+
+int RunMail(const MailOptions& options) {
+    if (!ClaimInstanceNumber())
+        throw CliFailure(InstanceLimitMessage());
+    Database db = OpenStore();
+    PrepareStoreAtStart(db);
+    const auto catalogue = ReadListNames(db);
+    const TListName* list = FindListName(catalogue, options.name);
+    if (list == nullptr)
+        throw CliFailure("Список \"" + options.name + "\" не найден.");
+
+    const AppSettings settings = ReadSettings();
+    MailingOptions mailing = MailingOptionsFrom(settings);
+    if (options.pause)
+        mailing.pauseSeconds = *options.pause;
+    if (options.report)
+        mailing.reportRequire = true;
+    if (options.noReport)
+        mailing.reportRequire = false;
+    if (options.wait)
+        mailing.reportWaitMinutes = *options.wait;
+    const std::string port = options.port.empty() ? settings.COMPort : options.port;
+    if (port.empty())
+        throw CliFailure("no modem port: give --port or set the COMPort setting");
+
+    StartLogs(InstanceNumber());
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    MailOperator op(std::cout, options);
+    PrintingObserver observer(std::cout, terminal);
+    InterruptAsStop interrupt;
+    MailingEnvironment environment;
+    MailingRun* running = nullptr;
+    environment.hooks.pump = [&running] {
+        if (g_interrupted && running != nullptr)
+            running->RequestStop();
+    };
+    MailingRun run(db, op, observer, nullptr, environment);
+    running = &run;
+    MailingOutcome outcome;
+    try {
+        outcome = run.Start({port, list->ID, list->Name, list->TextSMS}, mailing);
+    } catch (...) {
+        observer.Finish();
+        FlushLogs();
+        StopLogs();
+        throw;
+    }
+    observer.Finish();
+    FlushLogs();
+    StopLogs();
+    if (outcome != MailingOutcome::Finished)
+        throw CliFailure(op.LastText().empty() ? OutcomeText(outcome) : op.LastText());
+
+    const MailingStatistics& s = run.Statistics();
+    std::cout << "Итог: " << StatisticsLine(s) << std::endl;
+    if (run.Stopped())
+        std::cout << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
+                  << std::endl;
+    std::cout << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
+    return 0;
+}
+
+void AddMailCommands(CLI::App& app) {
+    auto options = std::make_shared<MailOptions>();
+    auto* mail = app.add_subcommand("mail", "Mail a stored list through the modem (Ctrl-C stops)");
+    mail->add_option("--name", options->name, "The stored list")->required();
+    mail->add_option("--port", options->port, "Serial device (default: the COMPort setting)");
+    auto* cont = mail->add_flag("--continue", options->continueList,
+                                "A partly processed list: mail the numbers not processed yet");
+    auto* restart =
+        mail->add_flag("--restart", options->restartList, "A processed list: start over with every number");
+    cont->excludes(restart);
+    mail->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
+    mail->add_option("--pause", options->pause, "Seconds between messages (default: the SMSDelay setting)")
+        ->check(CLI::Range(kMinSMSDelay, kMaxSMSDelay));
+    auto* report = mail->add_flag("--report", options->report, "Request delivery reports");
+    auto* noReport = mail->add_flag("--no-report", options->noReport, "Request no delivery reports");
+    report->excludes(noReport);
+    mail->add_option("--wait", options->wait, "Minutes to wait for outstanding reports after the last number")
+        ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
+    SetAction(mail, [options] { return RunMail(*options); });
+}
+
+const CommandGroup group(&AddMailCommands);
+
+} // namespace
+} // namespace vexlor::cli

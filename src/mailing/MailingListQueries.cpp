@@ -1,0 +1,45 @@
+#include "mailing/MailingListQueries.h"
+
+namespace vexlor {
+
+using namespace mailing_sql;
+
+void SetListActive(Database& db, std::int64_t listId, bool active) {
+    db.Prepare(kSetActive).BindBool("prmBool", active).BindInt("prmInt", listId).Execute();
+}
+
+int CountNumbers(Database& db, std::int64_t listId) {
+    Statement query = db.Prepare(kCountNumbers);
+    query.BindInt("prmInt", listId);
+    return query.Step() ? static_cast<int>(query.Int("cnt")) : 0;
+}
+
+ListCounts CountByState(Database& db, std::int64_t listId) {
+    Statement query = db.Prepare(kCountByState);
+    query.BindInt("prmInt", listId);
+    ListCounts counts;
+    int row = 0;
+    int* const fields[] = {&counts.processed, &counts.unprocessed, &counts.total};
+    while (query.Step() && row < 3)
+        *fields[row++] = static_cast<int>(query.Int("cnt"));
+    return counts;
+}
+
+void ResetProcessed(Database& db, std::int64_t listId) {
+    db.Prepare(kResetProcessed).BindInt("prmInt", listId).Execute();
+}
+
+std::vector<PendingNumber> ReadUnprocessed(Database& db, std::int64_t listId) {
+    Statement query = db.Prepare(kUnprocessed);
+    query.BindInt("prmInt", listId);
+    std::vector<PendingNumber> numbers;
+    while (query.Step())
+        numbers.push_back({query.Int("ID"), query.Text("Number")});
+    return numbers;
+}
+
+void MarkProcessed(Database& db, std::int64_t numberId) {
+    db.Prepare(kMarkProcessed).BindInt("prmInt", numberId).Execute();
+}
+
+} // namespace vexlor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexlor {
+
+// The statements a mailing runs on its list (tables List and NumberList).
+namespace mailing_sql {
+inline constexpr const char* kSetActive = "update List set Active=:prmBool where ID=:prmInt";
+inline constexpr const char* kCountNumbers = "select count(*) as cnt from NumberList where ListID=:prmInt";
+inline constexpr const char* kCountByState =
+    "select count(*) as cnt from numberlist where Processed<>0 and listid=:prmInt union all "
+    "select count(*) as cnt from numberlist where Processed=0 and listid=:prmInt union all "
+    "select count(*) as cnt from numberlist where listid=:prmInt";
+inline constexpr const char* kResetProcessed = "update numberlist set Processed=0 where listid=:prmInt";
+inline constexpr const char* kUnprocessed =
+    "select ID, Number from numberlist where Processed=0 and listid=:prmInt order by ID";
+inline constexpr const char* kMarkProcessed = "update numberlist set Processed=1 where ID=:prmInt";
+} // namespace mailing_sql
+
+// Processed, unprocessed and all numbers of a list.
+struct ListCounts {
+    int processed = 0;
+    int unprocessed = 0;
+    int total = 0;
+};
+
+// A number still to be mailed.
+struct PendingNumber {
+    std::int64_t id = 0;
+    std::string number; // as entered in the list
+};
+
+void SetListActive(Database& db, std::int64_t listId, bool active);
+int CountNumbers(Database& db, std::int64_t listId);
+ListCounts CountByState(Database& db, std::int64_t listId);
+void ResetProcessed(Database& db, std::int64_t listId);
+// The unprocessed numbers in ID order, read at once, so the run's own updates never meet an open cursor.
+std::vector<PendingNumber> ReadUnprocessed(Database& db, std::int64_t listId);
+void MarkProcessed(Database& db, std::int64_t numberId);
+
+} // namespace vexlor

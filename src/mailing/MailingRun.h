@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "app/settings/Settings.h"
+#include "journals/ReceivedStore.h"
+#include "link/ModemChannel.h"
+#include "mailing/DatabaseErrorLine.h"
+#include "mailing/MailingListQueries.h"
+#include "mailing/MailingObserver.h"
+#include "mailing/TemplateExpansion.h"
+#include "pdu/SubmitBuilder.h"
+#include "reception/ReceptionControl.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexlor {
+
+// What the mailing window is opened with.
+struct MailingSetup {
+    std::string portName;
+    std::int64_t listId = 0;
+    std::string listName;
+    std::string messageTemplate;
+};
+
+// The three settings of the mailing window.
+struct MailingOptions {
+    int pauseSeconds = 1;      // "SMSDelay"
+    bool reportRequire = true; // "ReportRequire"
+    int reportWaitMinutes = 5; // "ReportWaitForMins"
+};
+
+MailingOptions MailingOptionsFrom(const AppSettings& settings);
+
+// What the run uses of its surroundings; tests shorten the profile's waits.
+struct MailingEnvironment {
+    ChannelProfile profile = MailingProfile();
+    // The clock, the traffic log and the window-message pump of the owner.
+    ChannelHooks hooks;
+    ReferenceSource reference = &RandomReference;
+    std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
+};
+
+enum class MailingOutcome {
+    Refused,           // the list is being mailed already; nothing changed
+    Declined,          // PrepareDB said no
+    PortFailed,        // the port did not open
+    PreparationFailed, // the modem preparation failed
+    Finished,          // the sending stage ran to the end steps (a stopped run included)
+};
+
+// One mailing run over a stored list: sends the template to every unprocessed number through the modem,
+// records every part in the send journal, matches delivery reports, stores incoming messages and keeps
+// the list's Active flag set while it runs. Synchronous: the command line runs it in the foreground, the
+// desktop on a worker thread with a database connection of its own. Only RequestStop may be called from
+// another thread.
+class MailingRun {
+public:
+    MailingRun(Database& db, Operator& op, MailingObserver& observer, ReceptionControl* reception,
+               MailingEnvironment environment = {});
+
+    // The Start button. A database error is logged as a program line, the end steps run, and the error
+    // goes on to the caller.
+    MailingOutcome Start(const MailingSetup& setup, const MailingOptions& options);
+
+    // The Stop button: the wait in progress ends at its next check, the run after the current number.
+    void RequestStop() { m_channel.RequestStop(); }
+
+    const MailingStatistics& Statistics() const { return m_stats; }
+    const std::string& Imei() const { return m_imei; }
+    TDateTime StartTime() const { return m_startTime; }
+    std::int64_t FirstJournalID() const { return m_firstID; }
+    std::int64_t LastJournalID() const { return m_lastID; }
+    bool WaitedForReports() const { return m_waited; }
+    bool DeviceLost() const { return m_deviceLossReported; }
+    bool Stopped() const { return m_channel.StopRequested(); }
+
+private:
+    MailingOutcome RunWithListActive();
+    MailingOutcome RunOnPort();
+    bool PrepareDB();
+    void PortSteps();
+    void EndSteps();
+
+    void SendToNumber(int index, int count, const PendingNumber& row);
+    void RecordSend(const std::string& text, int reference, bool ok);
+    void HandleResultLines(const std::string& partText);
+    void HandleStatusReport(const std::string& pduLine);
+    void HandleIncoming(const std::string& pduLine);
+    void RereadImei();
+    void WaitForReports();
+    void Pause();
+    void CheckDevice();
+    void Pump();
+
+    void ShowStatistics();
+    void RecomputeReports();
+    void LogLine(const std::string& line) { m_channel.LogLine(line); }
+    ReceptionContext ReceivedContext() const { return {m_timeZone, m_startTime, m_imei}; }
+
+    // Runs a database step; a store error is logged with its statement and values, then passed on.
+    template <typename Step> auto Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step());
+
+    Database& m_db;
+    Operator& m_operator;
+    MailingObserver& m_observer;
+    ReceptionControl* m_reception;
+    MailingEnvironment m_env;
+    ModemChannel m_channel;
+
+    MailingSetup m_setup;
+    MailingOptions m_options;
+    MailingStatistics m_stats;
+    int m_timeZone = 12;
+    TDateTime m_startTime = 0;
+    std::string m_imei;
+    std::int64_t m_firstID = 0;
+    std::int64_t m_lastID = 0;
+    int m_sentAtLoopStart = 0;
+    std::uint32_t m_lastSignalTick = 0;
+    bool m_receptionWasOn = false;
+    bool m_waited = false;
+    bool m_deviceLossReported = false;
+
+    // The number being sent.
+    PendingNumber m_current;
+    std::unique_ptr<TemplateValues> m_values;
+    std::unique_ptr<ReceivedStore> m_received;
+};
+
+template <typename Step>
+auto MailingRun::Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const StoreError& error) {
+        LogLine(DatabaseErrorLine(error, note()));
+        throw;
+    }
+}
+
+} // namespace vexlor

@@ -1,0 +1,36 @@
+#pragma once
+
+// The program lines and operator texts of a mailing run.
+namespace vexlor {
+
+inline constexpr const char* kListInUseText =
+    "Список \"%s\" нельзя использовать, т.к. по нему идет рассылка.";
+inline constexpr const char* kNoTemplateText = "Не указан текст СМС.";
+inline constexpr const char* kEmptyListText = "Список не содержит номеров.";
+inline constexpr const char* kRestartQuestion = "Список полностью обработан. Начать рассылку заново?";
+inline constexpr const char* kContinueQuestion =
+    "Список обработан не полностью. Продолжить рассылку (Да),\rначать заново (Нет) или отменить действие "
+    "(Отмена)?";
+
+inline constexpr const char* kRunBeginLine = "====== Начало рассылки ======";
+inline constexpr const char* kParametersLine =
+    "Параметры: пауза между СМС %d сек; запросить отчет о доставке \"%s\"; ждать отчеты %d мин.";
+inline constexpr const char* kNumberLinePrefix = "Номер: ";
+inline constexpr const char* kNextNumberLine = "-- next number or stop --";
+inline constexpr const char* kAllSentLine = "- Все СМС разосланы -";
+inline constexpr const char* kWaitReportsLine = "- Ожидать отчеты о доставке SMS -";
+inline constexpr const char* kRunEndLine = "====== Конец рассылки ======";
+inline constexpr const char* kCurrentNumberLabel = "Текущий номер:";
+
+inline constexpr const char* kImeiLostLine = "I can't extract IMEI: \"%s\"";
+inline constexpr const char* kImeiLostText = "Не могу получить IMEI. Рассылка остановлена.";
+inline constexpr const char* kParseErrorLine = "Read SMS parse error: %d";
+
+// A serial device that went away during the run (a USB modem pulled out).
+inline constexpr const char* kDeviceLostLine = "Устройство модема пропало (%s). Рассылка остановлена.";
+inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Рассылка остановлена.";
+// A text that no concatenated message can carry.
+inline constexpr const char* kTooManyPartsLine =
+    "Текст СМС для номера %s требует %d частей (больше 255) и не отправлен.";
+
+} // namespace vexlor

@@ -1,0 +1,206 @@
+// smsvexlor-cli mail in processes of its own against smsvexlor-modem-sim: exit status, a second process
+// refused by the lock, Ctrl-C as Stop, a modem that disappears.
+#include "lists/ListStorage.h"
+#include "store/StoreLocation.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Steady = std::chrono::steady_clock;
+
+fs::path BuildDir() {
+    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
+}
+
+std::string Cli() {
+    return (BuildDir() / "src/cli/smsvexlor-cli").string();
+}
+
+bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
+    const auto end = Steady::now() + limit;
+    while (Steady::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return condition();
+}
+
+int LinesWith(const fs::path& file, const std::string& text) {
+    std::ifstream in(file);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class MailCliTest : public ::testing::Test {
+protected:
+    MailCliTest() {
+        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
+                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
+                 {"HOME", m_dir.Path().string()}};
+    }
+    ~MailCliTest() override {
+        if (m_sim) {
+            m_sim->Signal(SIGTERM);
+            m_sim->Wait();
+        }
+    }
+
+    void StartSimulator(const std::string& scenario = "{}") {
+        std::ofstream(m_dir / "scenario.json") << scenario;
+        m_sim = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
+                                     Modem(), "--scenario", (m_dir / "scenario.json").string(), "--log",
+                                     SimLog().string()},
+            m_env, m_dir.Path(), "sim");
+        ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
+    }
+
+    std::string Modem() const { return (m_dir / "modem").string(); }
+    fs::path SimLog() const { return m_dir / "sim.log"; }
+
+    void ImportList(int numbers) {
+        std::ofstream file(m_dir / "list.txt");
+        for (int i = 1; i <= numbers; ++i)
+            file << "7916000000" << i % 10 << (i / 10) << ";name" << i << "\n";
+        file.close();
+        auto import = Start(
+            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello, [№1]"},
+            "import");
+        ASSERT_EQ(import->Wait(), 0) << import->Err();
+    }
+
+    std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& tag) {
+        args.insert(args.begin(), {Cli(), "--data-dir", m_dir.Path().string()});
+        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
+    }
+
+    std::unique_ptr<test::ChildProcess> Mail(std::vector<std::string> more, const std::string& tag) {
+        std::vector<std::string> args{"mail", "--name", "demo", "--port", Modem()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Start(args, tag);
+    }
+
+    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+
+    int Processed() {
+        Database db = Store();
+        auto query = db.Prepare("select count(*) from NumberList where Processed<>0");
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
+    }
+
+    test::TempDir m_dir;
+    std::map<std::string, std::string> m_env;
+    std::unique_ptr<test::ChildProcess> m_sim;
+};
+
+struct ExitCase {
+    const char* name;
+    bool processedBefore;
+    std::vector<std::string> flags;
+    bool modem;
+    int status;
+    std::string expectedOut;
+};
+
+class MailExitTest : public MailCliTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(MailExitTest, ZeroOnlyWhenTheRunReachedItsEnd) {
+    const ExitCase& c = GetParam();
+    if (c.modem)
+        StartSimulator();
+    ImportList(2);
+    if (c.processedBefore)
+        Store().Execute("update NumberList set Processed=1");
+    auto mail = Mail(c.flags, "mail");
+    EXPECT_EQ(mail->Wait(), c.status) << mail->Out() << mail->Err();
+    EXPECT_NE(mail->Out().find(c.expectedOut), std::string::npos) << mail->Out();
+    EXPECT_FALSE(ListActiveByName(*std::make_unique<Database>(Store()), "demo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mail, MailExitTest,
+    ::testing::Values(ExitCase{"sent",
+                               false,
+                               {"--pause", "0", "--no-report"},
+                               true,
+                               0,
+                               "Итог: Всего номеров: 2; Обработано: 2 (100%); Успешно отправлено: 2 (100%)"},
+                      ExitCase{"processed_list_declined_without_restart",
+                               true,
+                               {"--pause", "0"},
+                               true,
+                               1,
+                               "[Вопрос] Список полностью обработан. Начать рассылку заново? -> Нет"},
+                      ExitCase{"processed_list_restarted",
+                               true,
+                               {"--pause", "0", "--restart", "--no-report"},
+                               true,
+                               0,
+                               "Успешно отправлено: 2 (100%)"},
+                      ExitCase{
+                          "no_modem", false, {"--pause", "0"}, false, 1, "[Ошибка] Ошибка открытия порта."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailCliTest, SecondProcessIsRefusedWhileTheFirstMailsAndCtrlCStopsTheFirst) {
+    StartSimulator();
+    ImportList(3);
+    auto first = Mail({"--pause", "30", "--no-report"}, "first");
+    ASSERT_TRUE(WaitFor([this] { return LinesWith(SimLog(), "\"submit\"") >= 1; }));
+    // The modem's answer to the message comes within a second; then the first run sits in its pause.
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_TRUE(ListActiveByName(*std::make_unique<Database>(Store()), "demo"));
+
+    auto second = Mail({"--pause", "0", "--yes", "--continue"}, "second");
+    EXPECT_EQ(second->Wait(), 1);
+    EXPECT_NE(
+        second->Out().find("[Внимание] Список \"demo\" нельзя использовать, т.к. по нему идет рассылка."),
+        std::string::npos)
+        << second->Out();
+    EXPECT_NE(second->Err().find("нельзя использовать"), std::string::npos) << second->Err();
+
+    first->Signal(SIGINT);
+    EXPECT_EQ(first->Wait(), 0) << first->Err();
+    EXPECT_NE(first->Out().find("Рассылка остановлена."), std::string::npos) << first->Out();
+    EXPECT_EQ(LinesWith(SimLog(), "\"submit\""), 1) << "the second process sent nothing";
+    EXPECT_EQ(Processed(), 1);
+    EXPECT_FALSE(ListActiveByName(*std::make_unique<Database>(Store()), "demo"));
+}
+
+TEST_F(MailCliTest, ModemPulledMidRunStopsTheRunAtOnce) {
+    StartSimulator();
+    ImportList(8);
+    auto mail = Mail({"--pause", "1", "--no-report"}, "mail");
+    ASSERT_TRUE(WaitFor([this] { return LinesWith(SimLog(), "\"submit\"") >= 2; }));
+    m_sim->Signal(SIGKILL);
+    m_sim->Wait();
+    m_sim.reset();
+    const auto pulled = Steady::now();
+
+    EXPECT_EQ(mail->Wait(), 0) << mail->Err();
+    EXPECT_LT(Steady::now() - pulled, milliseconds(10000));
+    EXPECT_NE(mail->Out().find("[Ошибка] Модем отключен от компьютера. Рассылка остановлена."),
+              std::string::npos)
+        << mail->Out();
+    EXPECT_NE(mail->Out().find("Рассылка остановлена: модем отключен."), std::string::npos);
+    // The number whose answer the modem could not give any more stays unprocessed.
+    EXPECT_GE(Processed(), 1);
+    EXPECT_LE(Processed(), 2);
+}
+
+} // namespace
+} // namespace vexlor

@@ -1,0 +1,52 @@
+#include "mailing/MailingStatistics.h"
+
+#include "mailing/DatabaseErrorLine.h"
+#include "store/StoreError.h"
+
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+struct ShareCase {
+    int count;
+    int total;
+    const char* text;
+};
+
+class ShareTextTest : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(ShareTextTest, CountAndShareWithHalvesToEven) {
+    EXPECT_EQ(ShareText(GetParam().count, GetParam().total), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statistics, ShareTextTest,
+                         ::testing::Values(ShareCase{0, 0, "0 (0%)"}, ShareCase{3, 10, "3 (30%)"},
+                                           ShareCase{1, 8, "1 (12%)"}, // 12.5 goes down to even
+                                           ShareCase{3, 8, "3 (38%)"}, // 37.5 goes up to even
+                                           ShareCase{5, 8, "5 (62%)"}, // 62.5 goes down to even
+                                           ShareCase{1, 3, "1 (33%)"}, ShareCase{2, 3, "2 (67%)"},
+                                           ShareCase{1, 200, "1 (0%)"}, // 0.5 goes down to even
+                                           ShareCase{3, 200, "3 (2%)"}, // 1.5 goes up to even
+                                           ShareCase{7, 7, "7 (100%)"},
+                                           ShareCase{999999, 1000000, "999999 (100%)"}));
+
+TEST(DatabaseErrorLineTest, MessageStatementAndEveryValueOnLinesOfTheirOwn) {
+    const StoreError error("no such table: numberlog in: insert into numberlog values (:prmStr)");
+    const SqlNote note{"ignored when the error names its statement",
+                       {TextParameter("prmStr", "79161234567"), IntParameter("prmInt", 256),
+                        BoolParameter("prmBool", false)}};
+    EXPECT_EQ(DatabaseErrorLine(error, note),
+              "no such table: numberlog\rinsert into numberlog values (:prmStr)"
+              "\rprmStr - 79161234567\rprmInt - 256\rprmBool - False");
+}
+
+TEST(DatabaseErrorLineTest, NoteGivesTheStatementWhenTheErrorDoesNot) {
+    const StoreError error("disk I/O error");
+    EXPECT_EQ(DatabaseErrorLine(
+                  error, {"update List set Active=:prmBool where ID=:prmInt", {IntParameter("prmInt", 4)}}),
+              "disk I/O error\rupdate List set Active=:prmBool where ID=:prmInt\rprmInt - 4");
+}
+
+} // namespace
+} // namespace vexlor
