@@ -1,11 +1,23 @@
 #include "mailing/MailingListQueries.h"
 
+#include "lists/ListStorage.h"
+#include "store/Transaction.h"
+
 namespace vexlor {
 
 using namespace mailing_sql;
 
 void SetListActive(Database& db, std::int64_t listId, bool active) {
     db.Prepare(kSetActive).BindBool("prmBool", active).BindInt("prmInt", listId).Execute();
+}
+
+bool ClaimListActive(Database& db, std::int64_t listId) {
+    Transaction transaction(db);
+    if (ListActiveByID(db, listId))
+        return false;
+    SetListActive(db, listId, true);
+    transaction.Commit();
+    return true;
 }
 
 int CountNumbers(Database& db, std::int64_t listId) {

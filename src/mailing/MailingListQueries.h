@@ -36,6 +36,9 @@ struct PendingNumber {
 };
 
 void SetListActive(Database& db, std::int64_t listId, bool active);
+// Sets the Active flag unless another run set it since it was last read; the test and the update are
+// one write transaction, so two copies starting at the same moment cannot both mail the list.
+bool ClaimListActive(Database& db, std::int64_t listId);
 int CountNumbers(Database& db, std::int64_t listId);
 ListCounts CountByState(Database& db, std::int64_t listId);
 void ResetProcessed(Database& db, std::int64_t listId);

@@ -61,13 +61,45 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     m_options = options;
     const std::int64_t listId = m_setup.listId;
 
-    // 1. The lock: a list that a mailing uses (here or in another copy of the program) is refused.
-    if (ListActiveByID(m_db, listId)) {
+    // 1. The lock: a list that a mailing uses (here or in another copy of the program) is refused. The
+    // test also sets the flag in the same write transaction, so that two copies starting at the same
+    // moment cannot both pass it; step 3 sets it again where the end steps take over.
+    if (!ClaimListActive(m_db, listId)) {
         m_operator.ShowMessage(Printf(kListInUseText, m_setup.listName), kCaptionWarning, MessageIcon::Error);
         return MailingOutcome::Refused;
     }
+    try {
+        ResetForRun();
+    } catch (...) {
+        SetListActive(m_db, listId, false);
+        throw;
+    }
+    MailingOutcome outcome = MailingOutcome::Finished;
+    try {
+        // 3. From here on the end steps run whatever happens.
+        Db(
+            [&] {
+                return SqlNote{mailing_sql::kSetActive,
+                               {BoolParameter("prmBool", true), IntParameter("prmInt", listId)}};
+            },
+            [&] { SetListActive(m_db, listId, true); });
+        outcome = RunWithListActive();
+    } catch (...) {
+        try {
+            EndSteps();
+        } catch (...) {
+            // The first error is the one the caller hears of; this one is in the traffic log.
+        }
+        throw;
+    }
+    EndSteps();
+    if (outcome == MailingOutcome::Finished)
+        m_observer.InformationBeep();
+    return outcome;
+}
 
-    // 2. A fresh run.
+// 2. A fresh run.
+void MailingRun::ResetForRun() {
     m_timeZone = m_env.localTimeZone();
     m_observer.StageChanged(MailingStage::Sending);
     m_channel.ClearStop();
@@ -84,29 +116,6 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     ShowStatistics();
     m_observer.TextChanged("");
     m_observer.CurrentNumberChanged(kCurrentNumberLabel);
-
-    // 3. From here on the end steps run whatever happens.
-    Db(
-        [&] {
-            return SqlNote{mailing_sql::kSetActive,
-                           {BoolParameter("prmBool", true), IntParameter("prmInt", listId)}};
-        },
-        [&] { SetListActive(m_db, listId, true); });
-    MailingOutcome outcome = MailingOutcome::Finished;
-    try {
-        outcome = RunWithListActive();
-    } catch (...) {
-        try {
-            EndSteps();
-        } catch (...) {
-            // The first error is the one the caller hears of; this one is in the traffic log.
-        }
-        throw;
-    }
-    EndSteps();
-    if (outcome == MailingOutcome::Finished)
-        m_observer.InformationBeep();
-    return outcome;
 }
 
 MailingOutcome MailingRun::RunWithListActive() {

@@ -106,6 +106,7 @@ private:
     ReceptionContext ReceivedContext() const { return {m_timeZone, m_startTime, m_imei}; }
 
     // Runs a database step; a store error is logged with its statement and values, then passed on.
+    void ResetForRun();
     template <typename Step> auto Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step());
 
     Database& m_db;
