@@ -21,16 +21,6 @@ std::vector<std::string> Characters(const std::string& text) {
 
 } // namespace
 
-std::string TrimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::size_t CharacterCount(const std::string& text) {
     std::size_t count = 0;
     for (const char c : text)

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "pdu/DateTime.h"
+#include "pdu/TextTrim.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vexlor {
-
-// Removes leading and trailing blanks and control characters.
-std::string TrimBlanks(const std::string& text);
 
 // Characters (code points) of a UTF-8 text.
 std::size_t CharacterCount(const std::string& text);

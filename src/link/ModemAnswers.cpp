@@ -2,6 +2,7 @@
 
 #include "link/ResultLines.h"
 #include "link/UnsolicitedLines.h"
+#include "pdu/TextTrim.h"
 
 #include <cstdio>
 
@@ -20,14 +21,6 @@ bool ReadByteValue(const std::string& text, std::uint8_t& value) {
 
 bool IsControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsControlOrBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsControlOrBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // A final result code ends an answer; it is never its information text.
@@ -69,11 +62,11 @@ std::string ExtractImei(std::string_view rawAnswer) {
     if (!rest.empty() && IsControlOrBlank(rest.front()))
         rest.remove_prefix(1);
     // Blank lines that remain after unsolicited lines were taken out are no IMEI either.
-    rest = Trim(rest);
+    rest = TrimBlankView(rest);
     const auto cr = rest.find_first_of("\r\n");
     if (cr == std::string_view::npos)
         return {};
-    const std::string_view imei = Trim(rest.substr(0, cr));
+    const std::string_view imei = TrimBlankView(rest.substr(0, cr));
     if (IsFinalResult(imei))
         return {};
     return std::string(imei);

@@ -1,5 +1,7 @@
 #include "link/ModemChannel.h"
 
+#include "pdu/TextTrim.h"
+
 #include <cerrno>
 #include <optional>
 
@@ -13,16 +15,6 @@ std::string UpperAscii(std::string_view text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-std::string TrimControls(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return std::string(text.substr(begin, end - begin));
 }
 
 struct OpenFailureTexts {
@@ -181,7 +173,7 @@ ExchangeResult ModemChannel::Exchange(std::string_view command, std::string_view
             if (m_profile.chunksToTrafficLog)
                 TakeChunk(chunk);
             if (m_hooks.logBox)
-                m_hooks.logBox(TrimControls(chunk));
+                m_hooks.logBox(TrimBlanks(chunk));
             if (m_profile.searchEachChunk)
                 answer = chunk;
             else

@@ -4,6 +4,7 @@
 #include "link/ModemPreparation.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingTexts.h"
+#include "pdu/TextTrim.h"
 #include "store/Transaction.h"
 
 #include <cstdio>
@@ -16,16 +17,6 @@ std::string Printf(const char* pattern, const std::string& value) {
     char text[1024];
     std::snprintf(text, sizeof text, pattern, value.c_str());
     return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 // The listing of "AT+CMGL=4" goes to the received-message store with the run's zone, start and IMEI.
@@ -159,7 +150,7 @@ MailingOutcome MailingRun::RunWithListActive() {
 
 bool MailingRun::PrepareDB() {
     const std::int64_t listId = m_setup.listId;
-    if (Trimmed(m_setup.messageTemplate).empty()) {
+    if (TrimBlanks(m_setup.messageTemplate).empty()) {
         m_operator.ShowMessage(kNoTemplateText, kCaptionWarning, MessageIcon::Warning);
         return false;
     }
@@ -276,7 +267,7 @@ void MailingRun::PortSteps() {
 
 void MailingRun::EndSteps() {
     // E1, E2, E4.
-    const bool journal = m_startTime != 0 && Trimmed(m_imei).size() >= 15;
+    const bool journal = m_startTime != 0 && TrimBlanks(m_imei).size() >= 15;
     m_observer.RunEnded(journal);
     // E3: the run's queries are closed; the values it read go.
     m_values.reset();
