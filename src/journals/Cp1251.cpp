@@ -60,7 +60,7 @@ bool IsContinuation(unsigned char c) {
 
 } // namespace
 
-void Cp1251Encoder::Append(const std::string& utf8, std::string& out) const {
+void Cp1251Encoder::Append(std::string_view utf8, std::string& out) const {
     const CodePageTable& table = Table();
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();

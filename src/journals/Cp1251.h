@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vexlor {
 
@@ -9,7 +10,7 @@ namespace vexlor {
 class Cp1251Encoder {
 public:
     // Appends the converted text to `out`.
-    void Append(const std::string& utf8, std::string& out) const;
+    void Append(std::string_view utf8, std::string& out) const;
     std::string Encode(const std::string& utf8) const;
 };
 

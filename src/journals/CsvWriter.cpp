@@ -42,24 +42,33 @@ void CsvWriter::WriteRawLine(const std::string& line) {
 }
 
 void CsvWriter::WriteFields(const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            m_buffer += ';';
-        m_field.clear();
-        m_encoder.Append(fields[i], m_field);
-        if (!NeedsQuotes(m_field)) {
-            m_buffer += m_field;
-            continue;
-        }
-        m_buffer += '"';
-        for (const char c : m_field) {
-            if (c == '"')
-                m_buffer += '"';
-            m_buffer += c;
-        }
-        m_buffer += '"';
+    for (const std::string& field : fields)
+        WriteField(field);
+    EndLine();
+}
+
+void CsvWriter::WriteField(std::string_view value) {
+    if (m_lineStarted)
+        m_buffer += ';';
+    m_lineStarted = true;
+    m_field.clear();
+    m_encoder.Append(value, m_field);
+    if (!NeedsQuotes(m_field)) {
+        m_buffer += m_field;
+        return;
     }
+    m_buffer += '"';
+    for (const char c : m_field) {
+        if (c == '"')
+            m_buffer += '"';
+        m_buffer += c;
+    }
+    m_buffer += '"';
+}
+
+void CsvWriter::EndLine() {
     m_buffer += "\r\n";
+    m_lineStarted = false;
     Flush(false);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexlor {
@@ -26,6 +27,9 @@ public:
     void WriteRawLine(const std::string& line);
     // A line of fields, each quoted as needed.
     void WriteFields(const std::vector<std::string>& fields);
+    // The same line field by field, for exports that read the fields straight from a query.
+    void WriteField(std::string_view value);
+    void EndLine();
     // Passes the buffered lines to the stream; the caller then checks the stream.
     void Finish() { Flush(true); }
 
@@ -36,6 +40,7 @@ private:
     Cp1251Encoder m_encoder;
     std::string m_field; // reused for every field, so a big export does not allocate per field
     std::string m_buffer;
+    bool m_lineStarted = false;
 };
 
 // Writes a file through `write` under a temporary name beside it and renames it into place, so that a

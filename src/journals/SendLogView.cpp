@@ -96,22 +96,21 @@ void SendLogView::WriteCsv(std::ostream& out) const {
     writer.WriteRawLine(kCsvHeader);
     Statement query = m_db.Prepare(QueryText());
     BindWhere(query, m_where);
-    std::vector<std::string> fields(10);
     // Columns of the query: ID, NUMID, Number, SendResultOK, SendTime, ReceiveTimeClient, StatusSC, TextSMS,
-    // Name, StartTime, IMEI.
+    // Name, StartTime, IMEI. The texts go from the query to the file without copies of their own.
     while (query.Step()) {
-        fields[0] = query.TextAt(2);
-        fields[1] = DisplayTimeAt(query, 4, false);
-        fields[2] = SendResultText(query.BoolAt(3));
-        fields[3] = DisplayTimeAt(query, 5, true);
-        fields[4] = StatusCsvText(query.IsNullAt(6) ? std::nullopt
-                                                    : std::optional<int>(static_cast<int>(query.IntAt(6))));
-        fields[5] = query.TextAt(7);
-        fields[6] = query.TextAt(1);
-        fields[7] = query.TextAt(8);
-        fields[8] = query.TextAt(9);
-        fields[9] = query.TextAt(10);
-        writer.WriteFields(fields);
+        writer.WriteField(query.TextViewAt(2));
+        writer.WriteField(DisplayTimeAt(query, 4, false));
+        writer.WriteField(SendResultText(query.BoolAt(3)));
+        writer.WriteField(DisplayTimeAt(query, 5, true));
+        writer.WriteField(StatusCsvText(
+            query.IsNullAt(6) ? std::nullopt : std::optional<int>(static_cast<int>(query.IntAt(6)))));
+        writer.WriteField(query.TextViewAt(7));
+        writer.WriteField(query.TextViewAt(1));
+        writer.WriteField(query.TextViewAt(8));
+        writer.WriteField(query.TextViewAt(9));
+        writer.WriteField(query.TextViewAt(10));
+        writer.EndLine();
     }
     writer.Finish();
 }

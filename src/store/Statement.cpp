@@ -160,6 +160,14 @@ std::string Statement::TextAt(int index) const {
                        static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, index)));
 }
 
+std::string_view Statement::TextViewAt(int index) const {
+    const auto* text = sqlite3_column_text(m_stmt, index);
+    if (text == nullptr)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, index)));
+}
+
 std::int64_t Statement::IntAt(int index) const {
     return sqlite3_column_int64(m_stmt, index);
 }

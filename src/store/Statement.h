@@ -62,6 +62,8 @@ public:
 
     bool IsNullAt(int index) const;
     std::string TextAt(int index) const;
+    // The column's text without a copy; valid until the next Step.
+    std::string_view TextViewAt(int index) const;
     std::int64_t IntAt(int index) const;
     bool BoolAt(int index) const;
     TDateTime DateTimeAt(int index) const;
