@@ -17,7 +17,7 @@ using namespace vexlor;
 class SilentOperator : public Operator {
 public:
     void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-    Answer Ask(const std::string&, const std::string&, QuestionButtons) override { return Answer::No; }
+    Answer Ask(const Question&) override { return Answer::No; }
 };
 
 double ThreadCpuSeconds() {

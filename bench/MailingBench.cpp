@@ -2,7 +2,7 @@
 // the pause are zero, so the wall time per number is an upper bound (it still holds the round trips to
 // the simulated modem), and the calling thread's CPU time is the engine's own work (template, coding,
 // channel, journal records, report matching, statistics).
-#include "app/TrafficLog.h"
+#include "base/TrafficLog.h"
 #include "lists/ListStorage.h"
 #include "lists/NumberGrid.h"
 #include "mailing/MailingRun.h"
@@ -26,7 +26,7 @@ constexpr int kNumbers = 500;
 class YesOperator : public Operator {
 public:
     void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-    Answer Ask(const std::string&, const std::string&, QuestionButtons) override { return Answer::Yes; }
+    Answer Ask(const Question&) override { return Answer::Yes; }
 };
 
 double ThreadCpuSeconds() {

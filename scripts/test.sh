@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# unit test, then builds the fuzz targets with clang and gives each a short run.
+# Installs what is missing, checks that Qt stays in the desktop layer, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test, builds the plain Release configuration users build,
+# then builds the fuzz targets with clang and gives each a short run. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-qt-includes.sh
 jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_BENCH=OFF >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF \
+    -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build-release --parallel "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_WERROR=ON \
+    -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-asan --parallel "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
-if [ -d fuzz ] && ls fuzz/*.cmake >/dev/null 2>&1; then
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DVEXLOR_FUZZ=ON -DVEXLOR_SANITIZE=ON -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF -DVEXLOR_DESKTOP=OFF \
-        -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" >/dev/null
-    fuzz_targets=$(basename -s .cpp fuzz/fuzz_*.cpp)
-    # shellcheck disable=SC2086
-    cmake --build build-fuzz --parallel "$jobs" --target $fuzz_targets
-    ctest --test-dir build-fuzz --output-on-failure
-fi
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DVEXLOR_FUZZ=ON -DVEXLOR_SANITIZE=ON -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
+    -DVEXLOR_DESKTOP=OFF -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" "${launcher[@]}" >/dev/null
+fuzz_targets=$(basename -s .cpp fuzz/fuzz_*.cpp)
+# shellcheck disable=SC2086
+cmake --build build-fuzz --parallel "$jobs" --target $fuzz_targets
+ctest --test-dir build-fuzz --output-on-failure

@@ -38,12 +38,12 @@ void CliOperator::ShowMessage(const std::string& text, const std::string& captio
     m_out << "[" << caption << "] " << m_last << std::endl;
 }
 
-Answer CliOperator::Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) {
+Answer CliOperator::Ask(const Question& question) {
     Answer answer = m_answer;
-    if (answer == Answer::Cancel && buttons == QuestionButtons::YesNo)
+    if (answer == Answer::Cancel && question.buttons == QuestionButtons::YesNo)
         answer = Answer::No;
-    m_last = OneLine(text);
-    m_out << "[" << caption << "] " << m_last << " -> " << AnswerText(answer) << std::endl;
+    m_last = OneLine(question.text);
+    m_out << "[" << question.caption << "] " << m_last << " -> " << AnswerText(answer) << std::endl;
     return answer;
 }
 

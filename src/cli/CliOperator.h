@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Operator.h"
+#include "base/Operator.h"
 
 #include <ostream>
 
@@ -13,7 +13,7 @@ public:
     CliOperator(std::ostream& out, Answer answer) : m_out(out), m_answer(answer) {}
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
-    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) override;
+    Answer Ask(const Question& question) override;
 
     // The text as one line: the carriage returns between its lines become spaces.
     static std::string OneLine(const std::string& text);

@@ -1,5 +1,5 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
-#include "app/InstanceSlots.h"
+#include "base/InstanceSlots.h"
 #include "cli/CliCommon.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"

@@ -1,8 +1,8 @@
 // smsvexlor-cli list ...: the stored number lists without windows.
 #include "lists/ListCommands.h"
 
-#include "app/InstanceSlots.h"
-#include "app/Operator.h"
+#include "base/InstanceSlots.h"
+#include "base/Operator.h"
 #include "cli/CliCommon.h"
 #include "lists/ListEditor.h"
 #include "lists/ListFile.h"
@@ -28,7 +28,7 @@ public:
         else if (!m_refusal)
             m_refusal = text;
     }
-    Answer Ask(const std::string&, const std::string&, QuestionButtons) override { return Answer::No; }
+    Answer Ask(const Question&) override { return Answer::No; }
 
     // Ends the command with the refusal, if there was one.
     void ThrowIfRefused() const {

@@ -1,13 +1,13 @@
 // smsvexlor-cli mail: a mailing run over a stored list, in the foreground, Ctrl-C acting as Stop.
-#include "app/InstanceSlots.h"
-#include "app/TrafficLog.h"
-#include "app/settings/SettingsStore.h"
+#include "base/InstanceSlots.h"
+#include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "lists/ListStorage.h"
 #include "lists/StoreStartup.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
+#include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 
 #include <algorithm>
@@ -43,7 +43,8 @@ public:
         m_out << "[" << caption << "] " << m_last << std::endl;
     }
 
-    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) override {
+    Answer Ask(const Question& question) override {
+        const std::string& text = question.text;
         Answer answer = Answer::No;
         if (text == kRestartQuestion)
             answer = m_options.restartList ? Answer::Yes : Answer::No;
@@ -53,10 +54,10 @@ public:
                                              : Answer::Cancel;
         else
             answer = m_options.yes ? Answer::Yes : Answer::No; // the signal questions
-        if (buttons == QuestionButtons::YesNo && answer == Answer::Cancel)
+        if (question.buttons == QuestionButtons::YesNo && answer == Answer::Cancel)
             answer = Answer::No;
         m_last = CliOperator::OneLine(text);
-        m_out << "[" << caption << "] " << m_last << " -> " << AnswerText(answer) << std::endl;
+        m_out << "[" << question.caption << "] " << m_last << " -> " << AnswerText(answer) << std::endl;
         return answer;
     }
 

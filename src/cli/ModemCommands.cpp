@@ -1,5 +1,5 @@
 // The modem commands: the connection test of the modem selection window and the reception's preparation.
-#include "app/TrafficLog.h"
+#include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "link/ConnectionTest.h"

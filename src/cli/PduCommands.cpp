@@ -1,6 +1,6 @@
 // smsvexlor-cli pdu submit | deliver | status: the codec on the command line.
+#include "base/DateTime.h"
 #include "cli/CliCommon.h"
-#include "pdu/DateTime.h"
 #include "pdu/DeliverParser.h"
 #include "pdu/StatusReportParser.h"
 #include "pdu/SubmitBuilder.h"

@@ -1,13 +1,13 @@
 // smsvexlor-cli receive: the reception until Ctrl-C or for a number of seconds, printing every message it
 // stores.
-#include "app/InstanceSlots.h"
-#include "app/TrafficLog.h"
-#include "app/settings/SettingsStore.h"
+#include "base/InstanceSlots.h"
+#include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "journals/JournalText.h"
 #include "pdu/PhoneNumber.h"
 #include "reception/Reception.h"
+#include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 
 #include <atomic>

@@ -21,7 +21,9 @@ Action& ChosenAction() {
 
 } // namespace
 
-CommandGroup::CommandGroup(AddFunction add) { Groups().push_back(add); }
+CommandGroup::CommandGroup(AddFunction add) {
+    Groups().push_back(add);
+}
 
 void SetAction(CLI::App* command, Action action) {
     command->callback([action = std::move(action)] { ChosenAction() = action; });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pdu/DateTime.h"
-#include "pdu/TextTrim.h"
+#include "base/DateTime.h"
+#include "base/TextTrim.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "journals/SqlWhere.h"
-#include "pdu/DateTime.h"
+#include "base/DateTime.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TrafficLog.h"
+#include "base/TrafficLog.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "link/ResultLines.h"
 #include "link/UnsolicitedLines.h"
-#include "pdu/TextTrim.h"
+#include "base/TextTrim.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "link/ModemChannel.h"
 
-#include "pdu/TextTrim.h"
+#include "base/TextTrim.h"
 
 #include <cerrno>
 #include <optional>

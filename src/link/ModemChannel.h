@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Operator.h"
-#include "app/TickClock.h"
-#include "app/TrafficLog.h"
+#include "base/Operator.h"
+#include "base/TickClock.h"
+#include "base/TrafficLog.h"
 #include "link/ChannelProfile.h"
 #include "link/SerialPort.h"
 

@@ -118,12 +118,14 @@ bool JudgeSignal(const SignalReading& signal, Operator& op) {
     if (signal.rssi <= 11) {
         std::snprintf(text, sizeof text, "Низкий уровень сигнала (%d%%).\rПродолжить?",
                       SignalPercent(signal.rssi));
-        return op.Ask(text, kCaptionWarning, QuestionButtons::YesNo) == Answer::Yes;
+        return op.Ask({text, kCaptionWarning, QuestionButtons::YesNo, Answer::Yes, MessageIcon::Warning}) ==
+               Answer::Yes;
     }
     if (signal.ber >= 4 && signal.ber <= 98) {
         std::snprintf(text, sizeof text, "Плохое качество связи - большой процент ошибок (%s).\rПродолжить?",
                       BerQuestionText(signal.ber).c_str());
-        return op.Ask(text, kCaptionWarning, QuestionButtons::YesNo) == Answer::Yes;
+        return op.Ask({text, kCaptionWarning, QuestionButtons::YesNo, Answer::Yes, MessageIcon::Warning}) ==
+               Answer::Yes;
     }
     return true;
 }

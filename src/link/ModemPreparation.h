@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Operator.h"
+#include "base/Operator.h"
 #include "link/ModemAnswers.h"
 #include "link/ModemChannel.h"
 #include "link/StoredMessageIntake.h"

@@ -72,8 +72,8 @@ std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, O
         return std::nullopt;
     if (IsListChanged(db, editor)) {
         const Answer answer =
-            op.Ask("Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?",
-                   kCaptionQuestion, QuestionButtons::YesNo);
+            op.Ask({"Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?",
+                    kCaptionQuestion, QuestionButtons::YesNo, Answer::No});
         if (answer != Answer::Yes)
             return std::nullopt;
         Transaction transaction(db);

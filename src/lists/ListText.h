@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdu/TextTrim.h"
+#include "base/TextTrim.h"
 
 #include <string>
 #include <string_view>

@@ -73,7 +73,9 @@ std::string NumberGrid::ColumnCaption(int col) const {
         return {};
     if (col == kNumberColumn)
         return "Номер";
-    return "N" + std::to_string(col - 1);
+    std::string caption(1, 'N');
+    caption.append(std::to_string(col - 1));
+    return caption;
 }
 
 std::string NumberGrid::RowCaption(int row) const {

@@ -1,10 +1,10 @@
 #include "mailing/MailingRun.h"
 
+#include "base/TextTrim.h"
 #include "journals/SendJournal.h"
 #include "link/ModemPreparation.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingTexts.h"
-#include "pdu/TextTrim.h"
 #include "store/Transaction.h"
 
 #include <cstdio>
@@ -174,14 +174,16 @@ bool MailingRun::PrepareDB() {
         m_stats.sent = 0;
     };
     if (counts.processed == counts.total) {
-        if (m_operator.Ask(kRestartQuestion, kCaptionQuestion, QuestionButtons::YesNo) != Answer::Yes)
+        if (m_operator.Ask({kRestartQuestion, kCaptionQuestion, QuestionButtons::YesNo, Answer::No}) !=
+            Answer::Yes)
             return false;
         restart();
         counts.processed = 0;
         counts.unprocessed = counts.total;
     }
     if (counts.unprocessed > 0 && counts.processed > 0) {
-        switch (m_operator.Ask(kContinueQuestion, kCaptionQuestion, QuestionButtons::YesNoCancel)) {
+        switch (m_operator.Ask(
+            {kContinueQuestion, kCaptionQuestion, QuestionButtons::YesNoCancel, Answer::Cancel})) {
         case Answer::Yes:
             break;
         case Answer::No:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Operator.h"
-#include "app/settings/Settings.h"
+#include "base/Operator.h"
+#include "base/Settings.h"
 #include "journals/ReceivedStore.h"
 #include "link/ModemChannel.h"
 #include "mailing/DatabaseErrorLine.h"
@@ -9,7 +9,7 @@
 #include "mailing/MailingObserver.h"
 #include "mailing/TemplateExpansion.h"
 #include "pdu/SubmitBuilder.h"
-#include "reception/ReceptionControl.h"
+#include "mailing/ReceptionControl.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdu/DateTime.h"
+#include "base/DateTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "pdu/GsmText.h"
 
-#include "pdu/Hex.h"
-#include "pdu/Utf8.h"
+#include "base/Hex.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "pdu/GsmText.h"
 #include "pdu/SubmitBuilder.h"
-#include "pdu/Utf8.h"
+#include "base/Utf8.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "pdu/PduReader.h"
 
-#include "pdu/Hex.h"
+#include "base/Hex.h"
 
 #include <algorithm>
 #include <cstring>

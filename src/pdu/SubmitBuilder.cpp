@@ -1,7 +1,7 @@
 #include "pdu/SubmitBuilder.h"
 
 #include "pdu/GsmText.h"
-#include "pdu/Hex.h"
+#include "base/Hex.h"
 
 namespace vexlor {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Operator.h"
-#include "app/TickClock.h"
+#include "base/Operator.h"
+#include "base/TickClock.h"
 #include "journals/ReceivedStore.h"
 #include "link/ModemChannel.h"
-#include "reception/ReceptionControl.h"
+#include "mailing/ReceptionControl.h"
 #include "store/Database.h"
 
 #include <atomic>

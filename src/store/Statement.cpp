@@ -71,7 +71,8 @@ int Statement::ParameterIndex(std::string_view name) const {
     for (const auto& [known, index] : m_parameters)
         if (known == name)
             return index;
-    const std::string full = ":" + std::string(name);
+    std::string full(1, ':');
+    full.append(name);
     const int index = sqlite3_bind_parameter_index(m_stmt, full.c_str());
     if (index == 0)
         throw StoreError("no parameter " + full + " in: " + sqlite3_sql(m_stmt));

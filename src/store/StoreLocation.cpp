@@ -1,6 +1,6 @@
 #include "store/StoreLocation.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "store/Schema.h"
 
 namespace vexlor {

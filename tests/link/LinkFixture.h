@@ -26,8 +26,10 @@ public:
         shown.push_back({text, caption, false});
         icons.push_back(icon);
     }
-    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons) override {
-        shown.push_back({text, caption, true});
+    Answer Ask(const Question& question) override {
+        shown.push_back({question.text, question.caption, true});
+        icons.push_back(question.icon);
+        defaults.push_back(question.defaultAnswer);
         if (answers.empty())
             return Answer::No;
         const Answer a = answers.front();
@@ -44,6 +46,7 @@ public:
     std::deque<Answer> answers;
     std::vector<Shown> shown;
     std::vector<MessageIcon> icons;
+    std::vector<Answer> defaults; // the preselected button of each question
 };
 
 // The traffic log as the channel hands it over.

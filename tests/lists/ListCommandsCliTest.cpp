@@ -1,4 +1,4 @@
-#include "app/InstanceSlots.h"
+#include "base/InstanceSlots.h"
 #include "store/Database.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"

@@ -367,6 +367,7 @@ TEST_F(ListStorageTest, StartWithAChangedListSavesOnlyWhenTheOperatorAgrees) {
     EXPECT_EQ(op.questions[0].text,
               "Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?");
     EXPECT_EQ(op.questions[0].caption, "Вопрос");
+    EXPECT_EQ(op.defaults[0], Answer::No);
     EXPECT_EQ(Count("select count(*) from List where TextSMS='t'"), 1);
 
     const auto request = PrepareMailing(db, editor, op);

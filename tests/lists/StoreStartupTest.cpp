@@ -1,6 +1,6 @@
 #include "lists/StoreStartup.h"
 
-#include "app/InstanceSlots.h"
+#include "base/InstanceSlots.h"
 #include "store/Schema.h"
 #include "support/TempDir.h"
 

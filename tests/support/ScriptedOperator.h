@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Operator.h"
+#include "base/Operator.h"
 
 #include <deque>
 #include <string>
@@ -21,8 +21,9 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
         messages.push_back({text, caption, icon});
     }
-    Answer Ask(const std::string& text, const std::string& caption, QuestionButtons) override {
-        questions.push_back({text, caption, MessageIcon::Question});
+    Answer Ask(const Question& question) override {
+        questions.push_back({question.text, question.caption, question.icon});
+        defaults.push_back(question.defaultAnswer);
         if (answers.empty())
             return Answer::Cancel;
         const Answer answer = answers.front();
@@ -32,6 +33,7 @@ public:
 
     std::vector<Message> messages;
     std::vector<Message> questions;
+    std::vector<Answer> defaults; // the preselected button of each question
     std::deque<Answer> answers;
 };
 

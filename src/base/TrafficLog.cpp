@@ -1,6 +1,6 @@
-#include "app/TrafficLog.h"
+#include "base/TrafficLog.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/Settings.h"
+#include "base/Settings.h"
 
 class QSettings;
 

@@ -1,4 +1,4 @@
-#include "app/settings/Settings.h"
+#include "base/Settings.h"
 
 #include <algorithm>
 

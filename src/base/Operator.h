@@ -16,13 +16,22 @@ inline constexpr const char* kCaptionWarning = "Внимание";
 inline constexpr const char* kCaptionQuestion = "Вопрос";
 inline constexpr const char* kCaptionInformation = "Информация";
 
+// A question box: its text, caption, icon, buttons and the button preselected when it opens.
+struct Question {
+    std::string text;
+    std::string caption = kCaptionQuestion;
+    QuestionButtons buttons = QuestionButtons::YesNo;
+    Answer defaultAnswer = Answer::Yes;
+    MessageIcon icon = MessageIcon::Question;
+};
+
 class Operator {
 public:
     virtual ~Operator() = default;
     // A modal message with a caption and an icon.
     virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
     // A modal question; the answer decides what the caller does next.
-    virtual Answer Ask(const std::string& text, const std::string& caption, QuestionButtons buttons) = 0;
+    virtual Answer Ask(const Question& question) = 0;
 };
 
 } // namespace vexlor

@@ -1,4 +1,4 @@
-#include "app/InstanceSlots.h"
+#include "base/InstanceSlots.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/TrafficLog.h"
+#include "base/TrafficLog.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "pdu/TextTrim.h"
+#include "base/TextTrim.h"
 
 namespace vexlor {
 namespace {

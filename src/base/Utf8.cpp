@@ -1,4 +1,4 @@
-#include "pdu/Utf8.h"
+#include "base/Utf8.h"
 
 namespace vexlor {
 
