@@ -1,9 +1,34 @@
 #include "base/DataDirectory.h"
 
+#include <array>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace vexlor {
+
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return std::nullopt;
+    return std::string(value);
+}
+
+// Folders where a package manager puts programs: even when the user may write there (root), the data
+// does not belong beside the program.
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+    static constexpr std::array<std::string_view, 4> kPrefixes{"/usr/", "/bin/", "/sbin/", "/opt/"};
+    const std::string text = folder.lexically_normal().string() + "/";
+    for (const std::string_view prefix : kPrefixes)
+        if (text.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 std::filesystem::path ExecutableDirectory() {
     std::error_code error;
@@ -13,10 +38,50 @@ std::filesystem::path ExecutableDirectory() {
     return exe.parent_path();
 }
 
+DataDirectoryChoice ChooseDataDirectory(const DataDirectoryFacts& facts) {
+    if (facts.variable)
+        return {*facts.variable, DataDirectorySource::Variable};
+    if (facts.executableFolderWritable && !IsSystemProgramFolder(facts.executableFolder))
+        return {facts.executableFolder, DataDirectorySource::PortableCopy};
+    std::filesystem::path dataHome;
+    if (facts.xdgDataHome && std::filesystem::path(*facts.xdgDataHome).is_absolute())
+        dataHome = *facts.xdgDataHome;
+    else if (facts.home)
+        dataHome = std::filesystem::path(*facts.home) / ".local" / "share";
+    else
+        dataHome = std::filesystem::temp_directory_path();
+    return {dataHome / "SMS Vexlor", DataDirectorySource::UserDataHome};
+}
+
+DataDirectoryChoice DataDirectoryInUse() {
+    DataDirectoryFacts facts;
+    facts.variable = Variable("SMSVEXLOR_DATA_DIR");
+    facts.executableFolder = ExecutableDirectory();
+    facts.executableFolderWritable = ::access(facts.executableFolder.c_str(), W_OK) == 0;
+    facts.xdgDataHome = Variable("XDG_DATA_HOME");
+    facts.home = Variable("HOME");
+    DataDirectoryChoice choice = ChooseDataDirectory(facts);
+    if (choice.source == DataDirectorySource::UserDataHome) {
+        std::error_code ignored; // a folder that cannot be made shows up as the store's own error
+        std::filesystem::create_directories(choice.path, ignored);
+    }
+    return choice;
+}
+
 std::filesystem::path DataDirectory() {
-    if (const char* dir = std::getenv("SMSVEXLOR_DATA_DIR"); dir != nullptr && *dir != '\0')
-        return std::filesystem::path(dir);
-    return ExecutableDirectory();
+    return DataDirectoryInUse().path;
+}
+
+std::string DataDirectorySourceText(DataDirectorySource source) {
+    switch (source) {
+    case DataDirectorySource::Variable:
+        return "set by SMSVEXLOR_DATA_DIR or --data-dir";
+    case DataDirectorySource::PortableCopy:
+        return "the program's own folder (a portable copy)";
+    case DataDirectorySource::UserDataHome:
+        return "the user's data folder (an installed program)";
+    }
+    return "";
 }
 
 } // namespace vexlor

@@ -1,4 +1,6 @@
 // smsvexlor-cli: the engines of SMS Vexlor without windows, for automation and acceptance checks.
+#include "base/DataDirectory.h"
+#include "base/Version.h"
 #include "cli/CliCommon.h"
 
 #include <cstdlib>
@@ -34,9 +36,16 @@ void SetAction(CLI::App* command, Action action) {
 int main(int argc, char** argv) {
     using namespace vexlor::cli;
     CLI::App app{"SMS Vexlor command line: SMS mailings and reception through a GSM modem", "smsvexlor-cli"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     std::string dataDir;
     app.add_option("--data-dir", dataDir, "Data directory (same as the SMSVEXLOR_DATA_DIR variable)");
+    bool dataDirInfo = false;
+    app.add_flag("--data-dir-info", dataDirInfo, "Print the data directory in use and why it was chosen");
+    const vexlor::ProgramVersion version = vexlor::GetAppVersion();
+    app.set_version_flag(
+        "--version", "smsvexlor-cli " + std::to_string(version.major) + "." + std::to_string(version.minor) +
+                         "." + std::to_string(version.release) + "." + std::to_string(version.build) +
+                         " (build " + std::to_string(vexlor::BuildRevision) + ")");
     for (const auto add : Groups())
         add(app);
 
@@ -50,6 +59,11 @@ int main(int argc, char** argv) {
     }
     if (!dataDir.empty())
         setenv("SMSVEXLOR_DATA_DIR", dataDir.c_str(), 1);
+    if (dataDirInfo) {
+        const vexlor::DataDirectoryChoice choice = vexlor::DataDirectoryInUse();
+        std::cout << choice.path.string() << '\n' << vexlor::DataDirectorySourceText(choice.source) << '\n';
+        return 0;
+    }
     if (!ChosenAction()) {
         std::cerr << app.help() << '\n';
         return 2;
