@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Debian package smsvexlor_<version>_amd64.deb (Release) and prints its path.
+# Usage: scripts/package.sh [BUILD_DIR]   (default build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${1:-build-package}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
+    "${launcher[@]}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$PWD/$build"/smsvexlor_*.deb
