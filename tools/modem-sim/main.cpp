@@ -1,5 +1,6 @@
 // smsvexlor-modem-sim: a GSM modem on a pseudo-terminal, for tests and for trying the program without one.
 #include "modem-sim/ModemSimulator.h"
+#include "modem-sim/SimControl.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -11,9 +12,13 @@ int main(int argc, char** argv) {
     std::string link;
     std::string scenarioPath;
     std::string logPath;
+    std::string controlPath;
     app.add_option("--link", link, "Path of the symbolic link to the terminal")->required();
     app.add_option("--scenario", scenarioPath, "Scenario file (JSON)");
     app.add_option("--log", logPath, "JSON lines log of commands and SMS-SUBMITs (overrides the scenario)");
+    app.add_option(
+        "--control", controlPath,
+        "FIFO to create: each line written to it (a PDU in hex, or NUMBER TEXT) arrives as an SMS");
     CLI11_PARSE(app, argc, argv);
 
     vexlor::sim::SimScenario scenario;
@@ -36,6 +41,15 @@ int main(int argc, char** argv) {
     vexlor::sim::ModemSimulator simulator(scenario);
     std::string error;
     if (!simulator.Open(link, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    vexlor::sim::SimControl control([&simulator](const std::string& pdu) { simulator.InjectIncoming(pdu); },
+                                    [](const std::string& line) {
+                                        std::cerr << "control: neither a PDU nor NUMBER TEXT: " << line
+                                                  << '\n';
+                                    });
+    if (!controlPath.empty() && !control.Open(controlPath, error)) {
         std::cerr << error << '\n';
         return 1;
     }
