@@ -2,6 +2,7 @@
 #include "base/DataDirectory.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
+#include "link/SimulatedModem.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -48,6 +49,17 @@ int main(int argc, char** argv) {
                          " (build " + std::to_string(vexlor::BuildRevision) + ")");
     for (const auto add : Groups())
         add(app);
+    // `mail` and `receive` can run against the bundled simulator instead of a modem.
+    std::vector<CLI::App*> simulatable;
+    bool simulatedModem = false;
+    for (const char* name : {"mail", "receive"}) {
+        CLI::App* command = app.get_subcommand(name);
+        command
+            ->add_flag("--simulated-modem", simulatedModem,
+                       "Start the bundled modem simulator for this run and use it as the port")
+            ->excludes(command->get_option("--port"));
+        simulatable.push_back(command);
+    }
 
     try {
         app.parse(argc, argv);
@@ -68,7 +80,22 @@ int main(int argc, char** argv) {
         std::cerr << app.help() << '\n';
         return 2;
     }
+    std::unique_ptr<vexlor::SimulatedModem> simulator;
     try {
+        if (simulatedModem) {
+            simulator = vexlor::SimulatedModem::Start();
+            std::cout << "Модем-имитатор: " << simulator->Port()
+                      << "; входящее СМС: echo \"+79161234567 Текст\" > " << simulator->ControlPath()
+                      << std::endl;
+            for (CLI::App* command : simulatable) {
+                if (!command->parsed())
+                    continue;
+                CLI::Option* port = command->get_option("--port");
+                port->clear();
+                port->add_result(simulator->Port());
+                port->run_callback();
+            }
+        }
         return ChosenAction()();
     } catch (const CliFailure& failure) {
         std::cerr << failure.what() << '\n';

@@ -1,5 +1,8 @@
 #include "modem-sim/SimScenario.h"
 
+#include "modem-sim/SimDeliver.h"
+
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -71,9 +74,18 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
     s.reportDelayMs = json.value("report_delay_ms", s.reportDelayMs);
     s.reportStatuses = json.value("report_statuses", s.reportStatuses);
     for (const auto& m : json.value("incoming", nlohmann::json::array())) {
-        CheckKeys(m, {"pdu", "at_ms", "after_command", "delay_ms"}, "incoming");
+        CheckKeys(m, {"pdu", "from", "text", "at_ms", "after_command", "delay_ms"}, "incoming");
         IncomingMessage in;
-        in.pdu = m.at("pdu").get<std::string>();
+        if (m.contains("pdu")) {
+            in.pdu = m.at("pdu").get<std::string>();
+        } else {
+            // A message written as sender and text is built when the scenario is read.
+            in.pdu = BuildDeliver(m.at("from").get<std::string>(), m.at("text").get<std::string>(),
+                                  std::time(nullptr));
+            if (in.pdu.empty())
+                throw std::runtime_error(
+                    "incoming: \"from\" must be + and 1 to 20 digits, \"text\" not empty");
+        }
         if (m.contains("at_ms"))
             in.atMs = m.at("at_ms").get<std::uint32_t>();
         in.afterCommand = m.value("after_command", "");

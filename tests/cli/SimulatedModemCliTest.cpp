@@ -1,0 +1,67 @@
+// Trying the program without hardware: `--simulated-modem` runs a whole mailing with delivery reports
+// and a reception against the bundled simulator, and leaves nothing of the simulator behind.
+#include "cli/CliRunner.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vexlor {
+namespace {
+
+using ::testing::HasSubstr;
+
+class SimulatedModemCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SMSVEXLOR_DATA_DIR", (m_dir / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1); // the simulator's session folder goes here
+        std::filesystem::create_directories(m_dir / "data");
+        std::ofstream(m_dir / "list.txt") << "79161234567;Анна\n79262345678;Борис\n";
+        const auto imported = test::RunCli({"list", "import", (m_dir / "list.txt").string(), "--name",
+                                            "Клиенты", "--text", "Здравствуйте, [№1]!"});
+        ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+    }
+    int SessionFolders() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            count += entry.path().filename().string().rfind("smsvexlor-sim-", 0) == 0;
+        return count;
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(SimulatedModemCli, MailsAListWithReportsAndReceivesTheGreeting) {
+    const auto mailed = test::RunCli({"mail", "--name", "Клиенты", "--simulated-modem", "--yes", "--report",
+                                      "--wait", "1", "--pause", "0"});
+    ASSERT_EQ(mailed.exitStatus, 0) << mailed.err;
+    EXPECT_THAT(mailed.out, HasSubstr("Модем-имитатор: "));
+    EXPECT_THAT(mailed.out,
+                HasSubstr("Итог: Всего номеров: 2; Обработано: 2 (100%); Успешно отправлено: 2 (100%); "
+                          "Получено отчетов о доставке: 2 (100%)"));
+    EXPECT_EQ(SessionFolders(), 0) << "the simulator and its folder go when the run ends";
+
+    const auto received = test::RunCli({"receive", "--simulated-modem", "--yes", "--seconds", "6"});
+    ASSERT_EQ(received.exitStatus, 0) << received.err;
+    EXPECT_THAT(received.out, HasSubstr("Привет! Это входящее СМС от модема-имитатора SMS Vexlor."));
+
+    const auto journal = test::RunCli({"journal", "sent"});
+    EXPECT_THAT(journal.out, HasSubstr("Здравствуйте, Борис!"));
+    EXPECT_THAT(journal.out, HasSubstr("Доставлено"));
+    EXPECT_EQ(SessionFolders(), 0);
+}
+
+TEST_F(SimulatedModemCli, ExcludesAPortGivenByHand) {
+    const auto refused =
+        test::RunCli({"mail", "--name", "Клиенты", "--simulated-modem", "--port", "ttyUSB0"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_THAT(refused.err, HasSubstr("excludes --simulated-modem"));
+}
+
+} // namespace
+} // namespace vexlor
