@@ -248,6 +248,7 @@ MailingOutcome MailingRun::RunOnPort() {
             // flight has been answered by then, and a number whose answer could not be recorded keeps its
             // mark for the next run. The error goes on to the caller after the port and end steps.
             m_writeFailure = std::current_exception();
+            m_channel.HoldStop(false);
             m_channel.RequestStop();
             m_current = {};
         }
