@@ -16,6 +16,7 @@ import argparse
 import json
 import os
 import random
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -127,6 +128,8 @@ class Trial:
         finally:
             self.sim.send_signal(signal.SIGKILL)
             self.sim.wait()
+            if not self.args.keep:
+                shutil.rmtree(self.dir, ignore_errors=True)
 
     def figures(self, second_status, jammed):
         accepted = {}
@@ -160,9 +163,10 @@ def main():
     parser.add_argument("--numbers", type=int, default=200)
     parser.add_argument("--parallel", type=int, default=5)
     parser.add_argument("--seed", type=int, default=10)
+    parser.add_argument("--keep", action="store_true", help="keep each trial's folder")
     args = parser.parse_args()
-    args.cli = os.path.join(args.build, "src/cli/smsvexlor-cli")
-    args.sim = os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim")
+    args.cli = os.path.abspath(os.path.join(args.build, "src/cli/smsvexlor-cli"))
+    args.sim = os.path.abspath(os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim"))
     rng = random.Random(args.seed)
     # About 0.9 s per number with the mailing's waits, after about 4 s of modem preparation.
     span = 4 + 0.9 * args.numbers

@@ -109,6 +109,8 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
             break;
         case SendOutcome::InDoubt:
             result = NumberResult::InDoubt;
+            // An answer that comes after all, within the pause, settles it.
+            m_finishOnReference = part == parts;
             break;
         }
         if (m_options.pauseSeconds > 0 && (index < count || part < parts))
@@ -144,6 +146,12 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
             [&] { ClearSendingMark(m_db, m_current.id); });
         break;
     case NumberResult::InDoubt:
+        if (m_numberFinished) {
+            ++m_stats.processed;
+            ++m_stats.sent;
+            RecomputeReports();
+            break;
+        }
         // The message went out and no answer came: it may have been sent, so it is not sent again.
         LogLine(Printf(kUnknownResultLine, m_current.number));
         FinishNumberWithRecord(text, kUnknownResultMR, false);

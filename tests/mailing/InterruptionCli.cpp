@@ -242,15 +242,18 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         break;
     }
     }
-    if (c.event != Event::Kill)
+    if (c.event != Event::Kill) {
         EXPECT_EQ(SummaryProcessed(firstOut), ProcessedInStore()) << firstOut;
-    if (c.event != Event::DeviceLoss)
+    }
+    if (c.event != Event::DeviceLoss) {
         EXPECT_TRUE(ModemAnswersAt()) << "the modem is not left at a prompt";
+    }
     // The continuation talks to a modem that answers at once (its log goes on in the same file).
     StopSimulator();
     StartSimulator(nlohmann::json::object());
-    if (c.event == Event::Stop || c.event == Event::Term)
+    if (c.event == Event::Stop || c.event == Event::Term) {
         EXPECT_EQ(firstOut.find("Результат отправки неизвестен"), std::string::npos) << firstOut;
+    }
 
     auto second = Cli(
         {"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report", "--continue"}, "second");
@@ -278,10 +281,11 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         inDoubt += unknown;
         EXPECT_LE(ok + unknown, 1) << number;
         EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
-        if (unknown == 1)
+        if (unknown == 1) {
             EXPECT_NE((firstOut + secondOut).find("Результат отправки неизвестен: " + number),
                       std::string::npos)
                 << number << " not named";
+        }
 
         auto row =
             db.Prepare("select Processed<>0, SendingMark is not null from NumberList where Number=:prmStr");
@@ -290,10 +294,12 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         EXPECT_EQ(row.BoolAt(0), ok + unknown == 1) << number << ": processed exactly when it has a record";
         EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
     }
-    if (c.event == Event::Stop || c.event == Event::Term)
+    if (c.event == Event::Stop || c.event == Event::Term) {
         EXPECT_EQ(inDoubt, 0);
-    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer)
+    }
+    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
         EXPECT_EQ(inDoubt, 1) << "the message at the modem when the program died";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

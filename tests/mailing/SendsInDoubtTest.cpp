@@ -1,6 +1,7 @@
 // Interrupted sends against the simulated modem: a stop waits for the answer of a message that went out,
 // an abandoned prompt is closed, and a message whose answer was never recorded is neither lost nor sent
 // twice.
+#include "journals/SendJournal.h"
 #include "link/ModemChannel.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
