@@ -254,7 +254,7 @@ MailingOutcome MailingRun::RunOnPort() {
         }
     }
     if (m_inDoubt.size() > doubtsBefore)
-        ReportInDoubt({m_inDoubt.begin() + static_cast<std::ptrdiff_t>(doubtsBefore), m_inDoubt.end()});
+        ReportInDoubt({m_inDoubt.begin() + static_cast<std::ptrdiff_t>(doubtsBefore), m_inDoubt.end()}, true);
     if (m_writeFailure) {
         LogLine(kAllSentLine);
         std::rethrow_exception(m_writeFailure);
@@ -445,12 +445,15 @@ void MailingRun::ResolveSendsInDoubt() {
         m_inDoubt.push_back(m.number);
     }
     m_stats.inDoubt = static_cast<int>(m_inDoubt.size());
-    ReportInDoubt(numbers);
+    // After a question that named them, the operator needs no message about them.
+    ReportInDoubt(numbers, m_options.unknownSends != UnknownSends::Ask);
 }
 
-void MailingRun::ReportInDoubt(const std::vector<std::string>& numbers) {
+void MailingRun::ReportInDoubt(const std::vector<std::string>& numbers, bool message) {
     m_observer.SendsInDoubt(numbers);
-    m_operator.ShowMessage(WithNumbers(kUnknownResultsText, numbers), kCaptionWarning, MessageIcon::Warning);
+    if (message)
+        m_operator.ShowMessage(WithNumbers(kUnknownResultsText, numbers), kCaptionWarning,
+                               MessageIcon::Warning);
 }
 
 } // namespace vexlor

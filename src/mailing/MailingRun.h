@@ -102,7 +102,7 @@ private:
     bool PrepareDB();
     void ResolveSendsInDoubt();
     void FinishNumberWithRecord(const std::string& text, int reference, bool ok);
-    void ReportInDoubt(const std::vector<std::string>& numbers);
+    void ReportInDoubt(const std::vector<std::string>& numbers, bool message);
     void PortSteps();
     void EndSteps();
 

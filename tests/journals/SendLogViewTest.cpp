@@ -163,11 +163,10 @@ TEST_F(SendLogViewTest, QueryTextFollowsTheFilter) {
               "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI, MR\nfrom numberlog\norder by ID");
     SendLogFilter filter;
     filter.Number = "7";
-    EXPECT_EQ(
-        SendLogView(m_db, filter).QueryText(),
-        "select\nID, NUMID, Number, SendResultOK, SendTime,\n"
-        "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI, MR\nfrom numberlog\nwhere Number=:prmStr\n"
-        "order by ID");
+    EXPECT_EQ(SendLogView(m_db, filter).QueryText(), "select\nID, NUMID, Number, SendResultOK, SendTime,\n"
+                                                     "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, "
+                                                     "IMEI, MR\nfrom numberlog\nwhere Number=:prmStr\n"
+                                                     "order by ID");
 }
 
 TEST_F(SendLogViewTest, PagesFollowTheKey) {
@@ -235,8 +234,16 @@ TEST_F(SendLogViewTest, CsvByteForByte) {
 }
 
 TEST_F(SendLogViewTest, UnknownResultIsShownAsSuchAndCountsAsAnError) {
-    SendRecord r{"79160000009", "Hi", kUnknownResultMR, At(2016, 5, 15, 8, 0), "VIP", At(2016, 5, 12, 17, 0),
-                 false, 20, 3, kImei};
+    SendRecord r{"79160000009",
+                 "Hi",
+                 kUnknownResultMR,
+                 At(2016, 5, 15, 8, 0),
+                 "VIP",
+                 At(2016, 5, 12, 17, 0),
+                 false,
+                 20,
+                 3,
+                 kImei};
     const std::int64_t id = InsertSendRecord(m_db, r);
 
     SendLogFilter errors;

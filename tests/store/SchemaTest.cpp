@@ -41,7 +41,8 @@ std::vector<std::string> IndexedColumns(Database& db, const std::string& table) 
 TEST(SchemaTest, CreatesTheFiveTablesWithTheirColumnsInOrder) {
     Database db = OpenStore(":memory:");
     EXPECT_THAT(ColumnsOf(db, "List"), ElementsAre("ID", "Name", "TextSMS", "Active"));
-    EXPECT_THAT(ColumnsOf(db, "NumberList"), ElementsAre("ID", "ListID", "Number", "Processed", "SendingMark"));
+    EXPECT_THAT(ColumnsOf(db, "NumberList"),
+                ElementsAre("ID", "ListID", "Number", "Processed", "SendingMark"));
     EXPECT_THAT(ColumnsOf(db, "UserValues"), ElementsAre("ID", "NumberID", "Val"));
     EXPECT_THAT(ColumnsOf(db, "NumberLog"),
                 ElementsAre("ID", "Number", "TextSMS", "MR", "SendTime", "Name", "StartTime", "SendResultOK",
