@@ -245,12 +245,17 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     if (c.event != Event::Kill) {
         EXPECT_EQ(SummaryProcessed(firstOut), ProcessedInStore()) << firstOut;
     }
-    if (c.event != Event::DeviceLoss) {
+    // A program killed at the prompt cannot close it: the next program's modem preparation does, so the
+    // continuation talks to that very modem. Otherwise the modem is free at once, and the continuation
+    // talks to one that answers without delays (its log goes on in the same file).
+    const bool leftAtPrompt = c.event == Event::Kill && c.moment == Moment::AfterPrompt;
+    if (c.event != Event::DeviceLoss && !leftAtPrompt) {
         EXPECT_TRUE(ModemAnswersAt()) << "the modem is not left at a prompt";
     }
-    // The continuation talks to a modem that answers at once (its log goes on in the same file).
-    StopSimulator();
-    StartSimulator(nlohmann::json::object());
+    if (!leftAtPrompt) {
+        StopSimulator();
+        StartSimulator(nlohmann::json::object());
+    }
     if (c.event == Event::Stop || c.event == Event::Term) {
         EXPECT_EQ(firstOut.find("Результат отправки неизвестен"), std::string::npos) << firstOut;
     }
@@ -311,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptionCase{"term_after_prompt", Event::Term, Moment::AfterPrompt},
         InterruptionCase{"term_before_answer", Event::Term, Moment::BeforeAnswer},
         InterruptionCase{"term_between_numbers", Event::Term, Moment::BetweenNumbers},
+        InterruptionCase{"kill_after_prompt", Event::Kill, Moment::AfterPrompt},
         InterruptionCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer},
         InterruptionCase{"kill_between_numbers", Event::Kill, Moment::BetweenNumbers},
         InterruptionCase{"device_loss_after_prompt", Event::DeviceLoss, Moment::AfterPrompt},
