@@ -75,9 +75,13 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
         LogLine(line);
         RecordSend(text, kFailedSendMR, false);
         result = NumberResult::Failed;
-    } else {
-        // Before the message goes to the modem: a run that ends before the answer is recorded leaves the
-        // mark, and the next run knows that this number's result is unknown.
+    }
+    // Right before the first message body goes to the modem: a run that ends before the answer is recorded
+    // leaves the mark, and the next run knows that this number's result is unknown.
+    bool marked = false;
+    const auto markOnce = [&] {
+        if (marked)
+            return;
         const std::string mark = SendingMarkText(m_startTime, m_imei);
         Db(
             [&] {
@@ -85,12 +89,13 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
                                {TextParameter("prmStr", mark), IntParameter("prmInt", m_current.id)}};
             },
             [&] { SetSendingMark(m_db, m_current.id, mark); });
-    }
+        marked = true;
+    };
     const int parts = static_cast<int>(message.parts.size());
     for (int part = 1; part <= parts && result == NumberResult::Sent; ++part) {
         const OutgoingPart& piece = message.parts[static_cast<std::size_t>(part - 1)];
-        const SendOutcome outcome =
-            SendOneSms(m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); });
+        const SendOutcome outcome = SendOneSms(
+            m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); }, markOnce);
         CheckDevice();
         switch (outcome) {
         case SendOutcome::Accepted:
@@ -139,11 +144,12 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
         break;
     case NumberResult::Abandoned:
         // Stopped or cut off before anything went out: not handled, no record, offered again.
-        Db(
-            [&] {
-                return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m_current.id)}};
-            },
-            [&] { ClearSendingMark(m_db, m_current.id); });
+        if (marked)
+            Db(
+                [&] {
+                    return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m_current.id)}};
+                },
+                [&] { ClearSendingMark(m_db, m_current.id); });
         break;
     case NumberResult::InDoubt:
         if (m_numberFinished) {

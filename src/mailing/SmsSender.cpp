@@ -21,12 +21,20 @@ private:
 } // namespace
 
 SendOutcome SendOneSms(ModemChannel& channel, const std::string& pdu, int cmgsLength,
-                       const std::function<void()>& afterFailure) {
+                       const std::function<void()>& afterFailure, const std::function<void()>& beforeBody) {
     const std::string command = "AT+CMGS=" + std::to_string(cmgsLength) + "\r";
     const std::string body = pdu + '\x1A';
     for (int attempt = 1; attempt <= kSendAttempts; ++attempt) {
         const ExchangeResult prompt = channel.Exchange(command, ">");
         if (prompt == ExchangeResult::Answered) {
+            if (beforeBody) {
+                try {
+                    beforeBody();
+                } catch (...) {
+                    channel.CancelPrompt();
+                    throw;
+                }
+            }
             ExchangeResult answer;
             {
                 StopHeld held(channel);

@@ -25,8 +25,11 @@ enum class SendOutcome {
 // closed with ESC, so the modem never stays waiting for a message body. Once the PDU is written a stop
 // request waits for the modem's answer (up to the answer time-out); a body without an answer is not sent
 // again. The "+CMGS:" reference stays in the receive buffer for the caller. `afterFailure` runs after
-// every failed attempt's wait (the run looks for a device that went away there).
+// every failed attempt's wait (the run looks for a device that went away there); `beforeBody` runs once
+// the prompt is there, right before the body is written (the run marks the number as being sent there):
+// when it throws, the prompt is closed with ESC and the exception goes on.
 SendOutcome SendOneSms(ModemChannel& channel, const std::string& pdu, int cmgsLength,
-                       const std::function<void()>& afterFailure = {});
+                       const std::function<void()>& afterFailure = {},
+                       const std::function<void()>& beforeBody = {});
 
 } // namespace vexlor

@@ -49,7 +49,7 @@ std::string NumberAt(int i) {
     return "7916000000" + std::to_string(i);
 }
 
-enum class Event { Stop, Term, Kill, DeviceLoss, WriteRefused };
+enum class Event { Stop, Term, Hup, Kill, DeviceLoss, WriteRefused };
 enum class Moment { AfterPrompt, BeforeAnswer, BetweenNumbers };
 
 struct InterruptionCase {
@@ -209,6 +209,9 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     case Event::Term:
         first->Signal(SIGTERM);
         break;
+    case Event::Hup:
+        first->Signal(SIGHUP);
+        break;
     case Event::Kill:
         first->Signal(SIGKILL);
         break;
@@ -224,6 +227,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     switch (c.event) {
     case Event::Stop:
     case Event::Term:
+    case Event::Hup:
         EXPECT_EQ(firstStatus, 0) << firstOut << first->Err();
         EXPECT_NE(firstOut.find("Рассылка остановлена."), std::string::npos) << firstOut;
         break;
@@ -256,7 +260,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         StopSimulator();
         StartSimulator(nlohmann::json::object());
     }
-    if (c.event == Event::Stop || c.event == Event::Term) {
+    if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
         EXPECT_EQ(firstOut.find("Результат отправки неизвестен"), std::string::npos) << firstOut;
     }
 
@@ -299,7 +303,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         EXPECT_EQ(row.BoolAt(0), ok + unknown == 1) << number << ": processed exactly when it has a record";
         EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
     }
-    if (c.event == Event::Stop || c.event == Event::Term) {
+    if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
         EXPECT_EQ(inDoubt, 0);
     }
     if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
@@ -316,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptionCase{"term_after_prompt", Event::Term, Moment::AfterPrompt},
         InterruptionCase{"term_before_answer", Event::Term, Moment::BeforeAnswer},
         InterruptionCase{"term_between_numbers", Event::Term, Moment::BetweenNumbers},
+        InterruptionCase{"hup_before_answer", Event::Hup, Moment::BeforeAnswer},
         InterruptionCase{"kill_after_prompt", Event::Kill, Moment::AfterPrompt},
         InterruptionCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer},
         InterruptionCase{"kill_between_numbers", Event::Kill, Moment::BetweenNumbers},

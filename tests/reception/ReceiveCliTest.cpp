@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveCli, StopSignalStopsCleanlyAndKeepsWhatArrived) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         testing::SimulatedModem modem({});
         auto cli = Receive({"--port", modem.Path()});
         ASSERT_TRUE(cli->WaitForOutput("Прием СМС включен")) << cli->Output();
