@@ -307,8 +307,42 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         EXPECT_EQ(inDoubt, 0);
     }
     if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
+        EXPECT_NE(secondOut.find("; Результат неизвестен: 1\n"), std::string::npos) << secondOut;
+    }
+    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
         EXPECT_EQ(inDoubt, 1) << "the message at the modem when the program died";
     }
+}
+
+// With --resend-unknown the number whose answer a killed run never recorded is sent again, on purpose.
+TEST_F(InterruptionTest, ResendUnknownSendsTheNumberInDoubtAgain) {
+    StartSimulator({{"answer_delay_ms", 2500}});
+    ImportList();
+    auto first = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report"}, "first");
+    ASSERT_TRUE(WaitFor([this] { return Count("submit") >= kInterrupted; }));
+    std::this_thread::sleep_for(milliseconds(300));
+    first->Signal(SIGKILL);
+    first->Wait();
+    StopSimulator();
+    StartSimulator(nlohmann::json::object());
+
+    auto second = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report",
+                       "--continue", "--resend-unknown"},
+                      "second");
+    ASSERT_EQ(second->Wait(), 0) << second->Out() << second->Err();
+    EXPECT_NE(second->Out().find("; Результат неизвестен: 0\n"), std::string::npos) << second->Out();
+    const auto accepted = Accepted();
+    for (int i = 1; i <= kNumbers; ++i)
+        EXPECT_EQ(accepted.contains(NumberAt(i)) ? accepted.at(NumberAt(i)) : 0, i == kInterrupted ? 2 : 1)
+            << NumberAt(i);
+    Database db = Store();
+    auto unknown = db.Prepare("select count(*) from NumberLog where MR=:prmInt");
+    unknown.BindInt("prmInt", kUnknownResultMR);
+    ASSERT_TRUE(unknown.Step());
+    EXPECT_EQ(unknown.IntAt(0), 0);
+    auto processed = db.Prepare("select count(*) from NumberList where Processed<>0 and SendingMark is null");
+    ASSERT_TRUE(processed.Step());
+    EXPECT_EQ(processed.IntAt(0), kNumbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
