@@ -431,16 +431,13 @@ void MailingRun::ResolveSendsInDoubt() {
         record.NumID = m.id;
         record.ListID = listId;
         record.IMEI = mark.imei;
-        Db(
-            [&] {
-                return SqlNote{"insert into numberlog (send with an unknown result)", {}};
-            },
-            [&] {
-                Transaction transaction(m_db);
-                InsertSendRecordWithStart(m_db, record, mark.startTime);
-                FinishNumber(m_db, m.id);
-                transaction.Commit();
-            });
+        Db([&] { return SendRecordNote(record, mark.startTime); },
+           [&] {
+               Transaction transaction(m_db);
+               InsertSendRecordWithStart(m_db, record, mark.startTime);
+               FinishNumber(m_db, m.id);
+               transaction.Commit();
+           });
         LogLine(Printf(kUnknownResultLine, m.number));
         m_inDoubt.push_back(m.number);
     }

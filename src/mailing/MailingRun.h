@@ -3,6 +3,7 @@
 #include "base/Operator.h"
 #include "base/Settings.h"
 #include "journals/ReceivedStore.h"
+#include "journals/SendJournal.h"
 #include "link/ModemChannel.h"
 #include "mailing/DatabaseErrorLine.h"
 #include "mailing/MailingListQueries.h"
@@ -161,6 +162,9 @@ private:
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
 };
+
+// The insert of a send-journal record with its values, for the program line of a failed write.
+SqlNote SendRecordNote(const SendRecord& record, const std::string& startTime);
 
 template <typename Step>
 auto MailingRun::Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step()) {

@@ -25,19 +25,19 @@ std::string Printf(const char* pattern, const std::string& value) {
     return text;
 }
 
-SqlNote InsertNote(const SendRecord& r) {
+} // namespace
+
+SqlNote SendRecordNote(const SendRecord& r, const std::string& startTime) {
     return {"insert into numberlog\n"
             "(Number, TextSMS, MR, SendTime, Name, StartTime, SendResultOK, NumID, ListID, IMEI)\n"
             "values (:prmStr, :prmStr2, :prmInt, :prmDT, :prmStr3,\n"
             ":prmStr5, :prmBool, :prmInt2, :prmInt3, :prmStr4)",
             {TextParameter("prmStr", r.Number), TextParameter("prmStr2", r.TextSMS),
              IntParameter("prmInt", r.MR), DateTimeParameter("prmDT", r.SendTime),
-             TextParameter("prmStr3", r.Name), TextParameter("prmStr5", FormatStartTime(r.StartTime)),
+             TextParameter("prmStr3", r.Name), TextParameter("prmStr5", startTime),
              BoolParameter("prmBool", r.SendResultOK), IntParameter("prmInt2", r.NumID),
              IntParameter("prmInt3", r.ListID), TextParameter("prmStr4", r.IMEI)}};
 }
-
-} // namespace
 
 void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
     // 1. The signal, at most every 10 s.
@@ -230,7 +230,8 @@ void MailingRun::RecordSend(const std::string& text, int reference, bool ok) {
     record.NumID = m_current.id;
     record.ListID = m_setup.listId;
     record.IMEI = m_imei;
-    Db([&] { return InsertNote(record); }, [&] { return InsertSendRecord(m_db, record); });
+    Db([&] { return SendRecordNote(record, FormatStartTime(record.StartTime)); },
+       [&] { return InsertSendRecord(m_db, record); });
     if (m_firstID == 0)
         m_firstID = Db(
             [&] {
