@@ -111,7 +111,7 @@ int ShowSent(const SendLogFilter& filter, const Output& output) {
     std::int64_t count = 0;
     view.ForEach([&](const SendLogRow& row) {
         PrintRow({std::to_string(row.NumID), PrettyNumber(row.Number), JournalTimeText(row.SendTime),
-                  SendResultText(row.SendResultOK), JournalTimeText(row.ReceiveTimeClient),
+                  SendResultText(row.SendResultOK, row.MR), JournalTimeText(row.ReceiveTimeClient),
                   StatusDisplayText(row.StatusSC), row.TextSMS, row.Name, StartTimeForDisplay(row.StartTime),
                   row.IMEI});
         ++count;

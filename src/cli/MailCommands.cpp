@@ -1,4 +1,5 @@
-// smsvexlor-cli mail: a mailing run over a stored list, in the foreground, Ctrl-C acting as Stop.
+// smsvexlor-cli mail: a mailing run over a stored list, in the foreground; Ctrl-C, SIGTERM and SIGHUP act
+// as Stop.
 #include "base/InstanceSlots.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
@@ -31,6 +32,7 @@ struct MailOptions {
     bool report = false;
     bool noReport = false;
     std::optional<int> wait;
+    bool resendUnknown = false;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -39,6 +41,9 @@ public:
     MailOperator(std::ostream& out, const MailOptions& options) : m_out(out), m_options(options) {}
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+        // The numbers whose result is unknown are printed one a line by the observer.
+        if (IsUnknownResultsMessage(text))
+            return;
         m_last = CliOperator::OneLine(text);
         m_out << "[" << caption << "] " << m_last << std::endl;
     }
@@ -64,6 +69,12 @@ public:
     const std::string& LastText() const { return m_last; }
 
 private:
+    static bool IsUnknownResultsMessage(const std::string& text) {
+        const std::string pattern(kUnknownResultsText);
+        const std::string tail = pattern.substr(pattern.find("%s") + 2);
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
     static const char* AnswerText(Answer answer) {
         return answer == Answer::Yes ? "Да" : answer == Answer::No ? "Нет" : "Отмена";
     }
@@ -76,7 +87,8 @@ private:
 std::string StatisticsLine(const MailingStatistics& s) {
     return "Всего номеров: " + std::to_string(s.total) + "; Обработано: " + ShareText(s.processed, s.total) +
            "; Успешно отправлено: " + ShareText(s.sent, s.total) +
-           "; Получено отчетов о доставке: " + ShareText(s.reports, s.total);
+           "; Получено отчетов о доставке: " + ShareText(s.reports, s.total) +
+           "; Результат неизвестен: " + std::to_string(s.inDoubt);
 }
 
 // Prints the run: on a terminal one progress line redrawn in place, otherwise a line per change.
@@ -110,6 +122,10 @@ public:
     }
     void NotifyArrival(const std::string& sender, const std::string& text) override {
         Line("Принято СМС от " + sender + ": " + CliOperator::OneLine(text));
+    }
+    void SendsInDoubt(const std::vector<std::string>& numbers) override {
+        for (const std::string& number : numbers)
+            Line("Результат отправки неизвестен: " + number);
     }
     void InformationBeep() override {
         if (m_terminal)
@@ -155,28 +171,47 @@ private:
     bool m_barShown = false;
 };
 
-std::atomic<bool> g_interrupted{false};
+volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) {
-    g_interrupted = true;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+extern "C" void OnInterrupt(int signal) {
+    g_interrupted = 1;
+    // A second Ctrl-C ends the program at once; SIGTERM and SIGHUP keep asking for the stop, so that the
+    // end steps (the answer of the message in flight, the list's lock) always run.
+    if (signal == SIGINT)
+        std::signal(SIGINT, SIG_DFL);
 }
 
-// Ctrl-C acts as the Stop button while the run lasts.
+// Ctrl-C, SIGTERM (kill, a service manager) and SIGHUP (the terminal closed) act as the Stop button while
+// the run lasts.
 class InterruptAsStop {
 public:
     InterruptAsStop() {
-        g_interrupted = false;
-        m_previous = std::signal(SIGINT, &OnInterrupt);
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &action, &m_previous[i]);
     }
-    ~InterruptAsStop() { std::signal(SIGINT, m_previous); }
+    ~InterruptAsStop() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
     InterruptAsStop(const InterruptAsStop&) = delete;
     InterruptAsStop& operator=(const InterruptAsStop&) = delete;
 
 private:
-    void (*m_previous)(int) = SIG_DFL;
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_previous[std::size(kSignals)]{};
 };
+
+// SQLite's message without the statement, which the run has written to the traffic log.
+std::string DatabaseFailureLine(const StoreError& error) {
+    std::string text = error.what();
+    if (const auto at = text.find(" in: "); at != std::string::npos)
+        text.erase(at);
+    return "Ошибка базы данных: " + CliOperator::OneLine(text) + ". Рассылка остановлена.";
+}
 
 const char* OutcomeText(MailingOutcome outcome) {
     switch (outcome) {
@@ -214,6 +249,7 @@ int RunMail(const MailOptions& options) {
         mailing.reportRequire = false;
     if (options.wait)
         mailing.reportWaitMinutes = *options.wait;
+    mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     const std::string port = options.port.empty() ? settings.COMPort : options.port;
     if (port.empty())
         throw CliFailure("no modem port: give --port or set the COMPort setting");
@@ -234,6 +270,13 @@ int RunMail(const MailOptions& options) {
     MailingOutcome outcome;
     try {
         outcome = run.Start({port, list->ID, list->Name, list->TextSMS}, mailing);
+    } catch (const StoreError& error) {
+        // The counts as far as the run got, then the failure as one line on standard error.
+        observer.Finish();
+        std::cout << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
+        FlushLogs();
+        StopLogs();
+        throw CliFailure(DatabaseFailureLine(error));
     } catch (...) {
         observer.Finish();
         FlushLogs();
@@ -271,6 +314,9 @@ void AddMailCommands(CLI::App& app) {
     auto* report = mail->add_flag("--report", options->report, "Request delivery reports");
     auto* noReport = mail->add_flag("--no-report", options->noReport, "Request no delivery reports");
     report->excludes(noReport);
+    mail->add_flag("--resend-unknown", options->resendUnknown,
+                   "Send again to the numbers whose result is unknown (an earlier run ended while the modem "
+                   "had their message); without it they are recorded with an unknown result");
     mail->add_option("--wait", options->wait, "Minutes to wait for outstanding reports after the last number")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
     SetAction(mail, [options] { return RunMail(*options); });

@@ -31,8 +31,8 @@ extern "C" void AskToStop(int) {
     g_stopAsked = 1;
 }
 
-// SIGINT and SIGTERM ask the loop to stop, so that the reception still reads what arrived and closes the
-// port; the previous handlers come back afterwards.
+// SIGINT, SIGTERM and SIGHUP ask the loop to stop, so that the reception still reads what arrived and
+// closes the port; the previous handlers come back afterwards.
 class StopSignals {
 public:
     StopSignals() {
@@ -42,10 +42,12 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_previousInt);
         sigaction(SIGTERM, &action, &m_previousTerm);
+        sigaction(SIGHUP, &action, &m_previousHup);
     }
     ~StopSignals() {
         sigaction(SIGINT, &m_previousInt, nullptr);
         sigaction(SIGTERM, &m_previousTerm, nullptr);
+        sigaction(SIGHUP, &m_previousHup, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -54,6 +56,7 @@ public:
 private:
     struct sigaction m_previousInt {};
     struct sigaction m_previousTerm {};
+    struct sigaction m_previousHup {};
 };
 
 // The traffic log runs while the reception does and writes out what is queued on every way out.

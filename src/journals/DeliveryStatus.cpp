@@ -1,5 +1,7 @@
 #include "journals/DeliveryStatus.h"
 
+#include "journals/SendJournal.h"
+
 namespace vexlor {
 namespace {
 
@@ -62,8 +64,10 @@ std::string StatusCsvText(std::optional<int> statusSC) {
     return Expand(InfoOf(ClassifyStatus(statusSC)).csvFormat, statusSC);
 }
 
-std::string SendResultText(bool sendResultOK) {
-    return sendResultOK ? "Успех" : "Ошибка";
+std::string SendResultText(bool sendResultOK, int mr) {
+    if (sendResultOK)
+        return "Успех";
+    return mr == kUnknownResultMR ? "Результат неизвестен" : "Ошибка";
 }
 
 std::uint32_t StatusRowColour(std::optional<int> statusSC) {

@@ -19,8 +19,8 @@ bool IsPendingRecord(bool sendResultOK, std::optional<int> statusSC);
 std::string StatusDisplayText(std::optional<int> statusSC);
 // The same in the CSV export, which shows the code only for unknown values.
 std::string StatusCsvText(std::optional<int> statusSC);
-// "Успех" or "Ошибка".
-std::string SendResultText(bool sendResultOK);
+// "Успех", "Ошибка", or "Результат неизвестен" for a record with the reference of an unknown result.
+std::string SendResultText(bool sendResultOK, int mr = 0);
 
 // Background of a journal row as 0xRRGGBB, from the row's own status.
 std::uint32_t StatusRowColour(std::optional<int> statusSC);

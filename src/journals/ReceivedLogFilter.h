@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journals/SqlWhere.h"
 #include "base/DateTime.h"
+#include "journals/SqlWhere.h"
 
 #include <string>
 #include <vector>

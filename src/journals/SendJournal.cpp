@@ -29,6 +29,10 @@ std::string UpperHex(std::string text) {
 } // namespace
 
 std::int64_t InsertSendRecord(Database& db, const SendRecord& record) {
+    return InsertSendRecordWithStart(db, record, FormatStartTime(record.StartTime));
+}
+
+std::int64_t InsertSendRecordWithStart(Database& db, const SendRecord& record, const std::string& startTime) {
     Statement insert =
         db.Prepare("insert into numberlog\n"
                    "(Number, TextSMS, MR, SendTime, Name, StartTime, SendResultOK, NumID, ListID, IMEI)\n"
@@ -39,7 +43,7 @@ std::int64_t InsertSendRecord(Database& db, const SendRecord& record) {
         .BindInt("prmInt", record.MR)
         .BindDateTime("prmDT", record.SendTime)
         .BindText("prmStr3", record.Name)
-        .BindText("prmStr5", FormatStartTime(record.StartTime))
+        .BindText("prmStr5", startTime)
         .BindBool("prmBool", record.SendResultOK)
         .BindInt("prmInt2", record.NumID)
         .BindInt("prmInt3", record.ListID)

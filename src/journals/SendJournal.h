@@ -11,6 +11,10 @@ namespace vexlor {
 
 // Message reference of a send the modem did not accept.
 inline constexpr int kFailedSendMR = 256;
+// Message reference of a send whose result is unknown: its message went to the modem and the run ended
+// (a crash, a lost device, a refused database write) or the modem fell silent before the answer was
+// recorded. Such a record has SendResultOK false, so it belongs to the "Ошибка" class of the filter.
+inline constexpr int kUnknownResultMR = 257;
 
 // One send-journal record as the mailing writes it: one per SMS, one per part of a concatenated text.
 struct SendRecord {
@@ -28,6 +32,8 @@ struct SendRecord {
 
 // Writes the record; gives its ID.
 std::int64_t InsertSendRecord(Database& db, const SendRecord& record);
+// The same with the start time given as its stored text (a record for a run that ended earlier).
+std::int64_t InsertSendRecordWithStart(Database& db, const SendRecord& record, const std::string& startTime);
 
 // The highest journal ID written by the modem with this IMEI; 0 when it wrote none.
 std::int64_t GetLastID(Database& db, const std::string& imei);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kColumns = "select\n"
                                  "ID, NUMID, Number, SendResultOK, SendTime,\n"
-                                 "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI\n"
+                                 "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI, MR\n"
                                  "from numberlog\n";
 
 constexpr const char* kCsvHeader =
@@ -38,6 +38,7 @@ SendLogRow ReadRow(const Statement& row) {
     r.Name = row.TextAt(8);
     r.StartTime = row.TextAt(9);
     r.IMEI = row.TextAt(10);
+    r.MR = row.IsNullAt(11) ? 0 : static_cast<int>(row.IntAt(11));
     return r;
 }
 
@@ -97,11 +98,12 @@ void SendLogView::WriteCsv(std::ostream& out) const {
     Statement query = m_db.Prepare(QueryText());
     BindWhere(query, m_where);
     // Columns of the query: ID, NUMID, Number, SendResultOK, SendTime, ReceiveTimeClient, StatusSC, TextSMS,
-    // Name, StartTime, IMEI. The texts go from the query to the file without copies of their own.
+    // Name, StartTime, IMEI, MR. The texts go from the query to the file without copies of their own.
     while (query.Step()) {
         writer.WriteField(query.TextViewAt(2));
         writer.WriteField(DisplayTimeAt(query, 4, false));
-        writer.WriteField(SendResultText(query.BoolAt(3)));
+        writer.WriteField(
+            SendResultText(query.BoolAt(3), query.IsNullAt(11) ? 0 : static_cast<int>(query.IntAt(11))));
         writer.WriteField(DisplayTimeAt(query, 5, true));
         writer.WriteField(StatusCsvText(
             query.IsNullAt(6) ? std::nullopt : std::optional<int>(static_cast<int>(query.IntAt(6)))));

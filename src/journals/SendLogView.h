@@ -26,6 +26,7 @@ struct SendLogRow {
     std::string Name;
     std::string StartTime;
     std::string IMEI;
+    int MR = 0; // the modem's reference; kFailedSendMR or kUnknownResultMR when it has none
 };
 
 // The values the filter dialog offers: list names, start times (newest first) and IMEIs in use.

@@ -2,6 +2,7 @@
 
 #include "base/TextTrim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -123,6 +124,22 @@ void ModemChannel::WaitBetweenReads() {
         PumpWait(m_profile.betweenReads);
     else
         m_hooks.clock->Sleep(m_profile.betweenReads);
+}
+
+bool ModemChannel::CancelPrompt() {
+    const long written = m_port.Write("\x1B", static_cast<int>(m_profile.writeTimeout));
+    if (written != 1) {
+        if (written < 0) {
+            const int error = errno;
+            NoteFailure(error);
+            LogSystemError(SystemErrorLine("write", error));
+        }
+        return false;
+    }
+    m_hooks.clock->Sleep(std::max<std::uint32_t>(m_profile.pauseAfterWrite, 50));
+    std::string chunk;
+    ReadChunk(chunk);
+    return true;
 }
 
 bool ModemChannel::SendAndWait(std::string_view command, std::string_view marker) {

@@ -64,6 +64,13 @@ public:
     void RequestStop() { m_stop = true; }
     void ClearStop() { m_stop = false; }
     bool StopRequested() const { return m_stop; }
+    // While held, the waits go on despite a stop request (it stays noted): once a message body has gone
+    // out, its answer is awaited and recorded before the run honours the stop.
+    void HoldStop(bool hold) { m_stopHeld = hold; }
+
+    // Writes ESC, which closes a "> " prompt without sending anything, and takes what the modem answers
+    // within the pause after a write into the receive buffer. False when the write failed.
+    bool CancelPrompt();
 
     // The device went away under the open port (a read or write failed with ENXIO, EIO or ENODEV, as when
     // a USB modem is pulled). A profile that honours the stop request then ends its waits at once.
@@ -84,7 +91,7 @@ public:
     Operator& Owner() { return m_operator; }
 
 private:
-    bool StopHonoured() const { return m_profile.honoursStop && m_stop; }
+    bool StopHonoured() const { return m_profile.honoursStop && m_stop && !m_stopHeld; }
     bool LossHonoured() const { return m_profile.honoursStop && m_deviceLost; }
     void NoteFailure(int error);
     void WaitBetweenReads();
@@ -97,6 +104,7 @@ private:
     std::string m_buffer;
     std::uint8_t m_pendingPduKind = kPendingNone;
     std::atomic<bool> m_stop{false};
+    bool m_stopHeld = false;
     bool m_deviceLost = false;
     std::string m_lastChunk;
     std::string m_lastErrorLine;

@@ -54,4 +54,29 @@ void MarkProcessed(Database& db, std::int64_t numberId) {
     db.Prepare(kMarkProcessed).BindInt("prmInt", numberId).Execute();
 }
 
+std::string SendingMarkText(TDateTime startTime, const std::string& imei) {
+    return FormatStartTime(startTime) + " " + imei;
+}
+
+void SetSendingMark(Database& db, std::int64_t numberId, const std::string& mark) {
+    db.Prepare(kSetSendingMark).BindText("prmStr", mark).BindInt("prmInt", numberId).Execute();
+}
+
+void FinishNumber(Database& db, std::int64_t numberId) {
+    db.Prepare(kFinishNumber).BindInt("prmInt", numberId).Execute();
+}
+
+void ClearSendingMark(Database& db, std::int64_t numberId) {
+    db.Prepare(kClearSendingMark).BindInt("prmInt", numberId).Execute();
+}
+
+std::vector<MarkedNumber> ReadMarkedNumbers(Database& db, std::int64_t listId) {
+    Statement query = db.Prepare(kMarkedNumbers);
+    query.BindInt("prmInt", listId);
+    std::vector<MarkedNumber> numbers;
+    while (query.Step())
+        numbers.push_back({query.Int("ID"), query.Text("Number"), query.Text("SendingMark")});
+    return numbers;
+}
+
 } // namespace vexlor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DateTime.h"
 #include "store/Database.h"
 
 #include <cstdint>
@@ -20,6 +21,13 @@ inline constexpr const char* kResetProcessed = "update numberlist set Processed=
 inline constexpr const char* kUnprocessed =
     "select ID, Number from numberlist where Processed=0 and listid=:prmInt order by ID";
 inline constexpr const char* kMarkProcessed = "update numberlist set Processed=1 where ID=:prmInt";
+// The mark of a send in flight, and its end: with the processed flag, or alone.
+inline constexpr const char* kSetSendingMark = "update numberlist set SendingMark=:prmStr where ID=:prmInt";
+inline constexpr const char* kFinishNumber =
+    "update numberlist set Processed=1, SendingMark=null where ID=:prmInt";
+inline constexpr const char* kClearSendingMark = "update numberlist set SendingMark=null where ID=:prmInt";
+inline constexpr const char* kMarkedNumbers = "select ID, Number, SendingMark from numberlist "
+                                              "where SendingMark is not null and listid=:prmInt order by ID";
 } // namespace mailing_sql
 
 // Processed, unprocessed and all numbers of a list.
@@ -45,5 +53,22 @@ void ResetProcessed(Database& db, std::int64_t listId);
 // The unprocessed numbers in ID order, read at once, so the run's own updates never meet an open cursor.
 std::vector<PendingNumber> ReadUnprocessed(Database& db, std::int64_t listId);
 void MarkProcessed(Database& db, std::int64_t numberId);
+
+// Marks the number as being sent: written before its message goes to the modem. The mark holds the
+// sending run's start time and modem IMEI (see SendingMarkText).
+void SetSendingMark(Database& db, std::int64_t numberId, const std::string& mark);
+// The mark of a send in flight: the sending run's start time ("yyyy.mm.dd hh:nn:ss") and its modem's IMEI.
+std::string SendingMarkText(TDateTime startTime, const std::string& imei);
+// Processed, and the mark cleared.
+void FinishNumber(Database& db, std::int64_t numberId);
+void ClearSendingMark(Database& db, std::int64_t numberId);
+
+// A number whose mark a run left behind: its message went to the modem and no answer was recorded.
+struct MarkedNumber {
+    std::int64_t id = 0;
+    std::string number; // as entered in the list
+    std::string mark;
+};
+std::vector<MarkedNumber> ReadMarkedNumbers(Database& db, std::int64_t listId);
 
 } // namespace vexlor

@@ -5,6 +5,7 @@
 #include "mailing/MailingStatistics.h"
 
 #include <string>
+#include <vector>
 
 namespace vexlor {
 
@@ -37,6 +38,9 @@ public:
     virtual void RunEnded(bool /*journalAvailable*/) {}
     // A run that went through to its end (a stopped one included) ends with the system's information beep.
     virtual void InformationBeep() {}
+    // Numbers recorded with an unknown result (their message went to the modem, no answer was recorded),
+    // as entered in the list; the operator hears of them through a message as well.
+    virtual void SendsInDoubt(const std::vector<std::string>& /*numbers*/) {}
     // An incoming message received during the run was stored whole.
     void NotifyArrival(const std::string& /*sender*/, const std::string& /*text*/) override {}
 };

@@ -5,6 +5,7 @@
 #include "link/ModemPreparation.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingTexts.h"
+#include "pdu/PhoneNumber.h"
 #include "store/Transaction.h"
 
 #include <cstdio>
@@ -103,6 +104,9 @@ void MailingRun::ResetForRun() {
     m_waited = false;
     m_deviceLossReported = false;
     m_receptionWasOn = false;
+    m_inDoubt.clear();
+    m_resent.clear();
+    m_writeFailure = nullptr;
     m_observer.ProgressChanged(0, 0);
     ShowStatistics();
     m_observer.TextChanged("");
@@ -110,6 +114,8 @@ void MailingRun::ResetForRun() {
 }
 
 MailingOutcome MailingRun::RunWithListActive() {
+    // Numbers an earlier run left with their message at the modem are settled before anything is counted.
+    ResolveSendsInDoubt();
     // 4.
     if (!PrepareDB())
         return MailingOutcome::Declined;
@@ -233,8 +239,26 @@ MailingOutcome MailingRun::RunOnPort() {
     m_lastSignalTick = 0;
     m_sentAtLoopStart = m_stats.sent;
     const int count = static_cast<int>(numbers.size());
-    for (int index = 1; index <= count && !m_channel.StopRequested(); ++index)
-        SendToNumber(index, count, numbers[static_cast<std::size_t>(index - 1)]);
+    const std::size_t doubtsBefore = m_inDoubt.size();
+    for (int index = 1; index <= count && !m_channel.StopRequested(); ++index) {
+        try {
+            SendToNumber(index, count, numbers[static_cast<std::size_t>(index - 1)]);
+        } catch (const StoreError&) {
+            // A refused write (a full disk, a read-only database) stops the run as Stop does; the send in
+            // flight has been answered by then, and a number whose answer could not be recorded keeps its
+            // mark for the next run. The error goes on to the caller after the port and end steps.
+            m_writeFailure = std::current_exception();
+            m_channel.HoldStop(false);
+            m_channel.RequestStop();
+            m_current = {};
+        }
+    }
+    if (m_inDoubt.size() > doubtsBefore)
+        ReportInDoubt({m_inDoubt.begin() + static_cast<std::ptrdiff_t>(doubtsBefore), m_inDoubt.end()}, true);
+    if (m_writeFailure) {
+        LogLine(kAllSentLine);
+        std::rethrow_exception(m_writeFailure);
+    }
 
     // 13.
     if (m_firstID > 0)
@@ -322,6 +346,111 @@ void MailingRun::CheckDevice() {
     LogLine(Printf(kDeviceLostLine, m_channel.LastErrorLine()));
     m_channel.RequestStop();
     m_operator.ShowMessage(kDeviceLostText, kCaptionError, MessageIcon::Error);
+}
+
+} // namespace vexlor
+
+namespace vexlor {
+
+namespace {
+
+std::string JoinNumbers(const std::vector<std::string>& numbers) {
+    // A message box names at most this many; the command line prints every number on a line of its own.
+    constexpr std::size_t kNamed = 20;
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + numbers[i];
+    if (numbers.size() > kNamed)
+        text += " и еще " + std::to_string(numbers.size() - kNamed);
+    return text;
+}
+
+std::string WithNumbers(const char* pattern, const std::vector<std::string>& numbers) {
+    const std::string named = JoinNumbers(numbers);
+    std::string text(pattern);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, named);
+    return text;
+}
+
+struct ParsedMark {
+    std::string startTime;
+    std::string imei;
+};
+
+ParsedMark ParseSendingMark(const std::string& mark) {
+    constexpr std::size_t kStartTimeLength = 19;
+    if (mark.size() < kStartTimeLength)
+        return {mark, {}};
+    ParsedMark parsed{mark.substr(0, kStartTimeLength), TrimBlanks(mark.substr(kStartTimeLength))};
+    return parsed;
+}
+
+} // namespace
+
+void MailingRun::ResolveSendsInDoubt() {
+    const std::int64_t listId = m_setup.listId;
+    const std::vector<MarkedNumber> marked = Db([&] { return ListNote(mailing_sql::kMarkedNumbers, listId); },
+                                                [&] { return ReadMarkedNumbers(m_db, listId); });
+    if (marked.empty())
+        return;
+    std::vector<std::string> numbers;
+    for (const MarkedNumber& m : marked)
+        numbers.push_back(m.number);
+
+    bool resend = m_options.unknownSends == UnknownSends::Resend;
+    if (m_options.unknownSends == UnknownSends::Ask)
+        resend = m_operator.Ask({WithNumbers(kResendUnknownQuestion, numbers), kCaptionQuestion,
+                                 QuestionButtons::YesNo, Answer::No}) == Answer::Yes;
+    if (resend) {
+        for (const MarkedNumber& m : marked) {
+            Db(
+                [&] {
+                    return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m.id)}};
+                },
+                [&] { ClearSendingMark(m_db, m.id); });
+            LogLine(Printf(kResendUnknownLine, m.number));
+            m_resent.push_back(m.number);
+        }
+        return;
+    }
+
+    const TemplateValues values(m_db, listId);
+    for (const MarkedNumber& m : marked) {
+        std::string number = m.number;
+        ValidNumber(number);
+        const ParsedMark mark = ParseSendingMark(m.mark);
+        SendRecord record;
+        record.Number = number;
+        record.TextSMS = values.ExpandTemplate(m_setup.messageTemplate, m.id);
+        record.MR = kUnknownResultMR;
+        record.SendTime = m_channel.ChannelClock().Now();
+        record.Name = m_setup.listName;
+        record.StartTime = m_startTime;
+        record.SendResultOK = false;
+        record.NumID = m.id;
+        record.ListID = listId;
+        record.IMEI = mark.imei;
+        Db([&] { return SendRecordNote(record, mark.startTime); },
+           [&] {
+               Transaction transaction(m_db);
+               InsertSendRecordWithStart(m_db, record, mark.startTime);
+               FinishNumber(m_db, m.id);
+               transaction.Commit();
+           });
+        LogLine(Printf(kUnknownResultLine, m.number));
+        m_inDoubt.push_back(m.number);
+    }
+    m_stats.inDoubt = static_cast<int>(m_inDoubt.size());
+    // After a question that named them, the operator needs no message about them.
+    ReportInDoubt(numbers, m_options.unknownSends != UnknownSends::Ask);
+}
+
+void MailingRun::ReportInDoubt(const std::vector<std::string>& numbers, bool message) {
+    m_observer.SendsInDoubt(numbers);
+    if (message)
+        m_operator.ShowMessage(WithNumbers(kUnknownResultsText, numbers), kCaptionWarning,
+                               MessageIcon::Warning);
 }
 
 } // namespace vexlor

@@ -3,17 +3,19 @@
 #include "base/Operator.h"
 #include "base/Settings.h"
 #include "journals/ReceivedStore.h"
+#include "journals/SendJournal.h"
 #include "link/ModemChannel.h"
 #include "mailing/DatabaseErrorLine.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingObserver.h"
+#include "mailing/ReceptionControl.h"
 #include "mailing/TemplateExpansion.h"
 #include "pdu/SubmitBuilder.h"
-#include "mailing/ReceptionControl.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,11 +32,19 @@ struct MailingSetup {
     std::string messageTemplate;
 };
 
-// The three settings of the mailing window.
+// What a run does with the numbers an earlier run left marked as being sent (their result is unknown).
+enum class UnknownSends {
+    Ask,    // the operator is asked (default No: record them)
+    Record, // recorded with an unknown result and counted processed, without a question
+    Resend, // sent again
+};
+
+// The three settings of the mailing window, and the choice about sends in doubt.
 struct MailingOptions {
     int pauseSeconds = 1;      // "SMSDelay"
     bool reportRequire = true; // "ReportRequire"
     int reportWaitMinutes = 5; // "ReportWaitForMins"
+    UnknownSends unknownSends = UnknownSends::Ask;
 };
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings);
@@ -81,11 +91,19 @@ public:
     bool WaitedForReports() const { return m_waited; }
     bool DeviceLost() const { return m_deviceLossReported; }
     bool Stopped() const { return m_channel.StopRequested(); }
+    // The numbers this run recorded with an unknown result, found marked at its start or left without an
+    // answer during it, as entered in the list.
+    const std::vector<std::string>& NumbersInDoubt() const { return m_inDoubt; }
+    // The numbers found marked at the start that this run sent again.
+    const std::vector<std::string>& NumbersResent() const { return m_resent; }
 
 private:
     MailingOutcome RunWithListActive();
     MailingOutcome RunOnPort();
     bool PrepareDB();
+    void ResolveSendsInDoubt();
+    void FinishNumberWithRecord(const std::string& text, int reference, bool ok);
+    void ReportInDoubt(const std::vector<std::string>& numbers, bool message);
     void PortSteps();
     void EndSteps();
 
@@ -130,11 +148,23 @@ private:
     bool m_waited = false;
     bool m_deviceLossReported = false;
 
+    std::vector<std::string> m_inDoubt;
+    std::vector<std::string> m_resent;
+    // The first database write the store refused during the sending; the run stops and passes it on.
+    std::exception_ptr m_writeFailure;
+
     // The number being sent.
     PendingNumber m_current;
+    // The next "+CMGS:" reference completes the number: its record, the processed flag and the end of
+    // its mark are written together.
+    bool m_finishOnReference = false;
+    bool m_numberFinished = false;
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
 };
+
+// The insert of a send-journal record with its values, for the program line of a failed write.
+SqlNote SendRecordNote(const SendRecord& record, const std::string& startTime);
 
 template <typename Step>
 auto MailingRun::Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step()) {

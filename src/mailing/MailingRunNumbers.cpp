@@ -8,6 +8,7 @@
 #include "pdu/DeliverParser.h"
 #include "pdu/PhoneNumber.h"
 #include "pdu/StatusReportParser.h"
+#include "store/Transaction.h"
 
 #include <cstdio>
 
@@ -24,19 +25,19 @@ std::string Printf(const char* pattern, const std::string& value) {
     return text;
 }
 
-SqlNote InsertNote(const SendRecord& r) {
+} // namespace
+
+SqlNote SendRecordNote(const SendRecord& r, const std::string& startTime) {
     return {"insert into numberlog\n"
             "(Number, TextSMS, MR, SendTime, Name, StartTime, SendResultOK, NumID, ListID, IMEI)\n"
             "values (:prmStr, :prmStr2, :prmInt, :prmDT, :prmStr3,\n"
             ":prmStr5, :prmBool, :prmInt2, :prmInt3, :prmStr4)",
             {TextParameter("prmStr", r.Number), TextParameter("prmStr2", r.TextSMS),
              IntParameter("prmInt", r.MR), DateTimeParameter("prmDT", r.SendTime),
-             TextParameter("prmStr3", r.Name), TextParameter("prmStr5", FormatStartTime(r.StartTime)),
+             TextParameter("prmStr3", r.Name), TextParameter("prmStr5", startTime),
              BoolParameter("prmBool", r.SendResultOK), IntParameter("prmInt2", r.NumID),
              IntParameter("prmInt3", r.ListID), TextParameter("prmStr4", r.IMEI)}};
 }
-
-} // namespace
 
 void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
     // 1. The signal, at most every 10 s.
@@ -63,49 +64,134 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
     // 5. - 7. Coding and split.
     const OutgoingMessage message =
         PlanOutgoingMessage(m_current.number, text, m_options.reportRequire, m_env.reference);
-    bool failed = false;
+    enum class NumberResult { Sent, Failed, Abandoned, InDoubt };
+    NumberResult result = NumberResult::Sent;
+    m_finishOnReference = false;
+    m_numberFinished = false;
     if (message.partCount > kMaxParts) {
         // No concatenated message carries it: recorded as a failed send, and the run goes on.
         char line[512];
         std::snprintf(line, sizeof line, kTooManyPartsLine, m_current.number.c_str(), message.partCount);
         LogLine(line);
         RecordSend(text, kFailedSendMR, false);
-        failed = true;
+        result = NumberResult::Failed;
     }
+    // Right before the first message body goes to the modem: a run that ends before the answer is recorded
+    // leaves the mark, and the next run knows that this number's result is unknown.
+    bool marked = false;
+    const auto markOnce = [&] {
+        if (marked)
+            return;
+        const std::string mark = SendingMarkText(m_startTime, m_imei);
+        Db(
+            [&] {
+                return SqlNote{mailing_sql::kSetSendingMark,
+                               {TextParameter("prmStr", mark), IntParameter("prmInt", m_current.id)}};
+            },
+            [&] { SetSendingMark(m_db, m_current.id, mark); });
+        marked = true;
+    };
     const int parts = static_cast<int>(message.parts.size());
-    for (int part = 1; part <= parts && !failed; ++part) {
+    for (int part = 1; part <= parts && result == NumberResult::Sent; ++part) {
         const OutgoingPart& piece = message.parts[static_cast<std::size_t>(part - 1)];
-        const bool ok = SendOneSms(m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); });
+        const SendOutcome outcome = SendOneSms(
+            m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); }, markOnce);
         CheckDevice();
-        if (!ok)
-            RecordSend(piece.text, kFailedSendMR, false);
+        switch (outcome) {
+        case SendOutcome::Accepted:
+            // Once a part is out, the rest of the series goes too: a stop now would leave a torn
+            // message whose first parts the next run sends again.
+            if (part < parts)
+                m_channel.HoldStop(true);
+            m_finishOnReference = part == parts;
+            break;
+        case SendOutcome::Refused:
+            FinishNumberWithRecord(piece.text, kFailedSendMR, false);
+            result = NumberResult::Failed;
+            break;
+        case SendOutcome::Abandoned:
+            result = NumberResult::Abandoned;
+            break;
+        case SendOutcome::InDoubt:
+            result = NumberResult::InDoubt;
+            // An answer that comes after all, within the pause, settles it.
+            m_finishOnReference = part == parts;
+            break;
+        }
         if (m_options.pauseSeconds > 0 && (index < count || part < parts))
             Pause();
         HandleResultLines(piece.text);
-        if (!ok)
-            failed = true;
-        else if (m_channel.StopRequested() && part < parts)
-            failed = true;
-        if (m_channel.StopRequested())
-            break;
     }
+    m_channel.HoldStop(false);
+    m_finishOnReference = false;
 
     // 8., 9.
-    ++m_stats.processed;
-    m_observer.ProgressChanged(m_stats.processed, m_stats.total);
-    if (!failed) {
+    switch (result) {
+    case NumberResult::Sent:
+        if (!m_numberFinished)
+            Db(
+                [&] {
+                    return SqlNote{mailing_sql::kFinishNumber, {IntParameter("prmInt", m_current.id)}};
+                },
+                [&] { FinishNumber(m_db, m_current.id); });
+        ++m_stats.processed;
         ++m_stats.sent;
         RecomputeReports();
-        Db(
-            [&] {
-                return SqlNote{mailing_sql::kMarkProcessed, {IntParameter("prmInt", m_current.id)}};
-            },
-            [&] { MarkProcessed(m_db, m_current.id); });
+        break;
+    case NumberResult::Failed:
+        // Recorded as failed and offered again by the next run; counted as handled.
+        ++m_stats.processed;
+        break;
+    case NumberResult::Abandoned:
+        // Stopped or cut off before anything went out: not handled, no record, offered again.
+        if (marked)
+            Db(
+                [&] {
+                    return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m_current.id)}};
+                },
+                [&] { ClearSendingMark(m_db, m_current.id); });
+        break;
+    case NumberResult::InDoubt:
+        if (m_numberFinished) {
+            ++m_stats.processed;
+            ++m_stats.sent;
+            RecomputeReports();
+            break;
+        }
+        // The message went out and no answer came: it may have been sent, so it is not sent again.
+        LogLine(Printf(kUnknownResultLine, m_current.number));
+        FinishNumberWithRecord(text, kUnknownResultMR, false);
+        m_inDoubt.push_back(m_current.number);
+        ++m_stats.inDoubt;
+        ++m_stats.processed;
+        break;
     }
+    m_observer.ProgressChanged(m_stats.processed, m_stats.total);
     ShowStatistics();
     // 10.
     LogLine(kNextNumberLine);
     Pump();
+}
+
+// The record of the number's last answer, its processed flag (for an accepted or unknown result) and the
+// end of its mark, in one transaction.
+void MailingRun::FinishNumberWithRecord(const std::string& text, int reference, bool ok) {
+    const bool processed = reference != kFailedSendMR;
+    Transaction transaction(m_db);
+    RecordSend(text, reference, ok);
+    const char* statement = processed ? mailing_sql::kFinishNumber : mailing_sql::kClearSendingMark;
+    Db(
+        [&] {
+            return SqlNote{statement, {IntParameter("prmInt", m_current.id)}};
+        },
+        [&] {
+            if (processed)
+                FinishNumber(m_db, m_current.id);
+            else
+                ClearSendingMark(m_db, m_current.id);
+        });
+    transaction.Commit();
+    m_numberFinished = processed;
 }
 
 void MailingRun::Pause() {
@@ -144,7 +230,8 @@ void MailingRun::RecordSend(const std::string& text, int reference, bool ok) {
     record.NumID = m_current.id;
     record.ListID = m_setup.listId;
     record.IMEI = m_imei;
-    Db([&] { return InsertNote(record); }, [&] { return InsertSendRecord(m_db, record); });
+    Db([&] { return SendRecordNote(record, FormatStartTime(record.StartTime)); },
+       [&] { return InsertSendRecord(m_db, record); });
     if (m_firstID == 0)
         m_firstID = Db(
             [&] {
@@ -161,8 +248,14 @@ void MailingRun::HandleResultLines(const std::string& partText) {
         switch (kind) {
         case ResultLineKind::SendReference: {
             const int reference = std::stoi(text);
-            if (reference != kFailedSendMR)
+            if (reference == kFailedSendMR)
+                break;
+            if (m_finishOnReference) {
+                m_finishOnReference = false;
+                FinishNumberWithRecord(partText, reference, true);
+            } else {
                 RecordSend(partText, reference, true);
+            }
             break;
         }
         case ResultLineKind::StatusReport:

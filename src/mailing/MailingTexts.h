@@ -29,6 +29,18 @@ inline constexpr const char* kParseErrorLine = "Read SMS parse error: %d";
 // A serial device that went away during the run (a USB modem pulled out).
 inline constexpr const char* kDeviceLostLine = "Устройство модема пропало (%s). Рассылка остановлена.";
 inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Рассылка остановлена.";
+// Sends whose result is unknown: a message went to the modem and no answer was recorded (the program was
+// ended, the modem vanished or fell silent, a database write was refused). %s: the numbers, ", " apart.
+inline constexpr const char* kResendUnknownQuestion =
+    "Результат отправки СМС на номера %s неизвестен: рассылка прервалась, пока модем их отправлял.\r"
+    "Отправить им СМС еще раз?";
+inline constexpr const char* kUnknownResultsText =
+    "Результат отправки СМС на номера %s неизвестен: рассылка прервалась, пока модем их отправлял.\r"
+    "Номера записаны в журнал отправки с результатом \"Результат неизвестен\" и считаются обработанными.";
+inline constexpr const char* kUnknownResultLine = "Результат отправки неизвестен: %s";
+inline constexpr const char* kResendUnknownLine =
+    "Результат отправки неизвестен, СМС будет отправлено еще раз: %s";
+
 // A text that no concatenated message can carry.
 inline constexpr const char* kTooManyPartsLine =
     "Текст СМС для номера %s требует %d частей (больше 255) и не отправлен.";

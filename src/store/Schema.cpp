@@ -13,7 +13,8 @@ constexpr const char* kCreateStatements[] = {
     "ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, TextSMS TEXT, Active BOOLEAN)",
 
     "CREATE TABLE IF NOT EXISTS NumberList ("
-    "ID INTEGER PRIMARY KEY AUTOINCREMENT, ListID INTEGER, Number TEXT, Processed BOOLEAN DEFAULT 0)",
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, ListID INTEGER, Number TEXT, Processed BOOLEAN DEFAULT 0, "
+    "SendingMark TEXT)",
 
     "CREATE TABLE IF NOT EXISTS UserValues ("
     "ID INTEGER PRIMARY KEY AUTOINCREMENT, NumberID INTEGER, Val TEXT)",
@@ -67,15 +68,26 @@ bool AllPresent(Database& db) {
     return count.IntAt(0) == 11;
 }
 
+bool HasColumn(Database& db, const char* table, const char* column) {
+    auto info = db.Prepare(std::string("PRAGMA table_info(") + table + ")");
+    while (info.Step())
+        if (UpperCase(info.Text("name")) == UpperCase(column))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CreateMissingTables(Database& db) {
     // Checked first without the write lock: copies starting while another one saves need not wait.
-    if (AllPresent(db))
+    if (AllPresent(db) && HasColumn(db, "NumberList", "SendingMark"))
         return;
     Transaction transaction(db);
     for (const char* sql : kCreateStatements)
         db.Execute(sql);
+    // A database from before the marks of sends in flight: every number starts without one.
+    if (!HasColumn(db, "NumberList", "SendingMark"))
+        db.Execute("ALTER TABLE NumberList ADD COLUMN SendingMark TEXT");
     transaction.Commit();
 }
 

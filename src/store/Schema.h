@@ -5,7 +5,12 @@
 namespace vexlor {
 
 // Creates whichever of the five tables (List, NumberList, UserValues, NumberLog, ReceivedSMS) and of
-// their indexes are missing, in one transaction. Existing tables are left as they are.
+// their indexes are missing, in one transaction. Existing tables are left as they are, except that a
+// NumberList without the column "SendingMark" gets it (empty for every number).
+//
+// NumberList.SendingMark is set while the number's message is with the modem: the mailing writes it
+// before the message goes out and clears it in the transaction that records the modem's answer, so a mark
+// found later names a send whose result is unknown (see mailing/SendsInDoubt.h).
 //
 // Columns: booleans are 0/1, date-times ISO text (see Statement.h), StartTime the text
 // "yyyy.mm.dd hh:nn:ss". Every ID is given by the store in ascending insertion order and never reused,

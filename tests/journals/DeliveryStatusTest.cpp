@@ -1,5 +1,7 @@
 #include "journals/DeliveryStatus.h"
 
+#include "journals/SendJournal.h"
+
 #include <gtest/gtest.h>
 
 namespace vexlor {
@@ -56,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SendResultTextTest, SuccessAndError) {
     EXPECT_EQ(SendResultText(true), "Успех");
     EXPECT_EQ(SendResultText(false), "Ошибка");
+    EXPECT_EQ(SendResultText(false, kFailedSendMR), "Ошибка");
+    EXPECT_EQ(SendResultText(false, kUnknownResultMR), "Результат неизвестен");
+    EXPECT_EQ(SendResultText(true, 7), "Успех");
 }
 
 } // namespace

@@ -160,14 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SendLogViewTest, QueryTextFollowsTheFilter) {
     EXPECT_EQ(SendLogView(m_db, SendLogFilter{}).QueryText(),
               "select\nID, NUMID, Number, SendResultOK, SendTime,\n"
-              "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI\nfrom numberlog\norder by ID");
+              "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI, MR\nfrom numberlog\norder by ID");
     SendLogFilter filter;
     filter.Number = "7";
-    EXPECT_EQ(
-        SendLogView(m_db, filter).QueryText(),
-        "select\nID, NUMID, Number, SendResultOK, SendTime,\n"
-        "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, IMEI\nfrom numberlog\nwhere Number=:prmStr\n"
-        "order by ID");
+    EXPECT_EQ(SendLogView(m_db, filter).QueryText(), "select\nID, NUMID, Number, SendResultOK, SendTime,\n"
+                                                     "ReceiveTimeClient, StatusSC, TextSMS, Name, StartTime, "
+                                                     "IMEI, MR\nfrom numberlog\nwhere Number=:prmStr\n"
+                                                     "order by ID");
 }
 
 TEST_F(SendLogViewTest, PagesFollowTheKey) {
@@ -232,6 +231,42 @@ TEST_F(SendLogViewTest, CsvByteForByte) {
         "\xEF\xEE\xEB\xF3\xF7\xE5\xED\";Hello;15;\xCA\xEB\xE8\xE5\xED\xF2\xFB;"
         "\"2016.05.12 17:00:00\";351234567890123\r\n";
     EXPECT_EQ(out.str(), expected);
+}
+
+TEST_F(SendLogViewTest, UnknownResultIsShownAsSuchAndCountsAsAnError) {
+    SendRecord r{"79160000009",
+                 "Hi",
+                 kUnknownResultMR,
+                 At(2016, 5, 15, 8, 0),
+                 "VIP",
+                 At(2016, 5, 12, 17, 0),
+                 false,
+                 20,
+                 3,
+                 kImei};
+    const std::int64_t id = InsertSendRecord(m_db, r);
+
+    SendLogFilter errors;
+    errors.SendResultSet = kSendError;
+    std::vector<std::int64_t> ids;
+    int unknownMR = 0;
+    SendLogView(m_db, errors).ForEach([&](const SendLogRow& row) {
+        ids.push_back(row.ID);
+        if (row.ID == id)
+            unknownMR = row.MR;
+    });
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{m_ids[3], id}));
+    EXPECT_EQ(unknownMR, kUnknownResultMR);
+
+    errors.Number = "79160000009";
+    std::ostringstream out;
+    SendLogView(m_db, errors).WriteCsv(out);
+    const std::string csv = out.str();
+    // "Результат неизвестен" in Windows-1251, quoted for its space.
+    EXPECT_NE(csv.find("79160000009;\"15.05.2016 08:00:00\";\"\xD0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2 "
+                       "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xE5\xED\";;"),
+              std::string::npos)
+        << csv;
 }
 
 TEST_F(SendLogViewTest, CsvOfAFilteredViewToAFile) {

@@ -350,7 +350,9 @@ TEST_F(MailingTest, StopDuringThePauseCountsTheSentNumberAndSkipsTheWaitingStage
     EXPECT_FALSE(ListActive());
 }
 
-TEST_F(MailingTest, StopDuringACommandFailsTheSendOnce) {
+// A send stopped before its message went out is abandoned: nothing to record, the number untouched and not
+// counted, so the figures agree with the list; the prompt that may still come is closed with ESC.
+TEST_F(MailingTest, StopWhileWaitingForThePromptAbandonsTheSendOnce) {
     MakeList("clients", "Hello", Numbers(3));
     sim::SimScenario scenario;
     scenario.silent = {"AT+CMGS"};
@@ -365,12 +367,9 @@ TEST_F(MailingTest, StopDuringACommandFailsTheSendOnce) {
 
     EXPECT_LT(Steady::now() - begin, milliseconds(10000));
     EXPECT_EQ(CommandCount("AT+CMGS"), 1) << "no further attempt after a stop";
-    const auto journal = Journal();
-    ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(journal[0].mr, 256);
-    EXPECT_FALSE(journal[0].ok);
+    EXPECT_TRUE(Journal().empty());
     EXPECT_EQ(ProcessedCount(), 0);
-    EXPECT_EQ(run.Statistics(), (MailingStatistics{3, 1, 0, 0}));
+    EXPECT_EQ(run.Statistics(), (MailingStatistics{3, 0, 0, 0}));
     EXPECT_TRUE(WasLogged(kUserStopLine));
     EXPECT_TRUE(WasLogged(kAllSentLine));
     EXPECT_FALSE(WasLogged(kWaitReportsLine));

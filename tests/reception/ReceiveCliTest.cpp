@@ -216,12 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveCli, StopSignalStopsCleanlyAndKeepsWhatArrived) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         testing::SimulatedModem modem({});
         auto cli = Receive({"--port", modem.Path()});
         ASSERT_TRUE(cli->WaitForOutput("Прием СМС включен")) << cli->Output();
-        modem.Sim().InjectIncoming(SinglePdu("before the stop " + std::to_string(signal)));
-        ASSERT_TRUE(cli->WaitForOutput("before the stop " + std::to_string(signal)));
+        // The output file of the previous round is there until the program starts: a text of its own
+        // per round ("1" is a prefix of "15").
+        const std::string text = "before the stop <" + std::to_string(signal) + ">";
+        modem.Sim().InjectIncoming(SinglePdu(text));
+        ASSERT_TRUE(cli->WaitForOutput(text));
         cli->Signal(signal);
         EXPECT_EQ(cli->Wait(), 0) << cli->Output();
         EXPECT_NE(cli->Output().find("====== Конец приема СМС ======\nПринято СМС: 1\n"), std::string::npos)

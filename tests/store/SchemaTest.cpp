@@ -41,7 +41,8 @@ std::vector<std::string> IndexedColumns(Database& db, const std::string& table) 
 TEST(SchemaTest, CreatesTheFiveTablesWithTheirColumnsInOrder) {
     Database db = OpenStore(":memory:");
     EXPECT_THAT(ColumnsOf(db, "List"), ElementsAre("ID", "Name", "TextSMS", "Active"));
-    EXPECT_THAT(ColumnsOf(db, "NumberList"), ElementsAre("ID", "ListID", "Number", "Processed"));
+    EXPECT_THAT(ColumnsOf(db, "NumberList"),
+                ElementsAre("ID", "ListID", "Number", "Processed", "SendingMark"));
     EXPECT_THAT(ColumnsOf(db, "UserValues"), ElementsAre("ID", "NumberID", "Val"));
     EXPECT_THAT(ColumnsOf(db, "NumberLog"),
                 ElementsAre("ID", "Number", "TextSMS", "MR", "SendTime", "Name", "StartTime", "SendResultOK",
@@ -100,6 +101,40 @@ TEST(SchemaTest, OpensTheFileInLocalTablesOfTheDataDirectory) {
     auto mode = db.Prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.TextAt(0), "wal");
+}
+
+// ---- the mark of a send in flight ----
+
+TEST(SendingMarkTest, ANumberListWithoutTheMarkGetsItAndKeepsItsRows) {
+    test::TempDir dir;
+    {
+        Database db(dir / "db");
+        db.Execute(
+            "CREATE TABLE NumberList (ID INTEGER PRIMARY KEY AUTOINCREMENT, ListID INTEGER, Number TEXT, "
+            "Processed BOOLEAN DEFAULT 0)");
+        db.Execute("INSERT INTO NumberList (ListID, Number, Processed) VALUES (1, '79160000001', 1), "
+                   "(1, '79160000002', 0)");
+    }
+    for (int start = 1; start <= 2; ++start) {
+        Database db = OpenStore(dir / "db");
+        EXPECT_THAT(ColumnsOf(db, "NumberList"),
+                    ElementsAre("ID", "ListID", "Number", "Processed", "SendingMark"))
+            << "start " << start;
+        auto rows = db.Prepare("SELECT Number, Processed, SendingMark FROM NumberList ORDER BY ID");
+        std::vector<std::string> seen;
+        while (rows.Step())
+            seen.push_back(rows.TextAt(0) + (rows.BoolAt(1) ? " processed" : "") +
+                           (rows.IsNullAt(2) ? "" : " marked"));
+        EXPECT_THAT(seen, ElementsAre("79160000001 processed", "79160000002"));
+    }
+}
+
+TEST(SendingMarkTest, NewDatabaseHasTheMarkAndNewNumbersStartWithout) {
+    Database db = OpenStore(":memory:");
+    db.Execute("INSERT INTO NumberList (ListID, Number) VALUES (1, '79160000001')");
+    auto row = db.Prepare("SELECT SendingMark FROM NumberList");
+    ASSERT_TRUE(row.Step());
+    EXPECT_TRUE(row.IsNullAt(0));
 }
 
 // ---- upgrade of List ----

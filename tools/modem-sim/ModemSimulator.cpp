@@ -322,7 +322,10 @@ bool ModemSimulator::Answer(const std::string& command) {
         m_inPdu = true;
         m_pduLength = params[0];
         m_pdu.clear();
-        Emit("\r\n> ");
+        if (m_scenario.promptDelayMs > 0)
+            Schedule(m_scenario.promptDelayMs, "\x02\r\n> ");
+        else
+            Emit("\r\n> ");
     } else {
         return false;
     }
@@ -356,9 +359,12 @@ void ModemSimulator::OnSubmit(const std::string& pdu) {
     m_nextReference = (m_nextReference + 1) % 256;
     entry["reference"] = reference;
     Log(entry);
-    Respond({"+CMGS: " + std::to_string(reference)}, "OK");
+    if (m_scenario.answerDelayMs > 0)
+        Schedule(m_scenario.answerDelayMs, "\x02\r\n+CMGS: " + std::to_string(reference) + "\r\n\r\nOK\r\n");
+    else
+        Respond({"+CMGS: " + std::to_string(reference)}, "OK");
     if (info.statusReportRequest && m_cnmiDs == 1) {
-        std::uint32_t delay = 0;
+        std::uint32_t delay = m_scenario.answerDelayMs;
         for (const int status : m_scenario.reportStatuses) {
             delay += m_scenario.reportDelayMs;
             const std::string report = BuildStatusReport(reference, info.number, status);

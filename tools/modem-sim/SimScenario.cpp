@@ -43,6 +43,8 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
                "fail_sends",
                "report_delay_ms",
                "report_statuses",
+               "prompt_delay_ms",
+               "answer_delay_ms",
                "incoming",
                "chunk_size",
                "chunk_gap_ms",
@@ -73,6 +75,8 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
     }
     s.reportDelayMs = json.value("report_delay_ms", s.reportDelayMs);
     s.reportStatuses = json.value("report_statuses", s.reportStatuses);
+    s.promptDelayMs = json.value("prompt_delay_ms", s.promptDelayMs);
+    s.answerDelayMs = json.value("answer_delay_ms", s.answerDelayMs);
     for (const auto& m : json.value("incoming", nlohmann::json::array())) {
         CheckKeys(m, {"pdu", "from", "text", "at_ms", "after_command", "delay_ms"}, "incoming");
         IncomingMessage in;

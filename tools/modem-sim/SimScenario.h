@@ -46,6 +46,11 @@ struct SimScenario {
     std::vector<SendFailure> failSends;
     std::uint32_t reportDelayMs = 1000;
     std::vector<int> reportStatuses{0}; // one "+CDS:" per entry, reportDelayMs apart
+    // Held-back answers of the send exchange, to catch a program between the steps: the "> " prompt comes
+    // this long after "AT+CMGS=" (the modem takes the message body at once), and "+CMGS:" with "OK" this
+    // long after an accepted message body.
+    std::uint32_t promptDelayMs = 0;
+    std::uint32_t answerDelayMs = 0;
     std::vector<IncomingMessage> incoming;
     std::size_t chunkSize = 0; // 0: each answer in one write
     std::uint32_t chunkGapMs = 0;

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Random interruptions of a command-line mailing, each followed by `mail --continue`.
+
+Every trial imports a list of N numbers, starts `smsvexlor-cli mail` against `smsvexlor-modem-sim`,
+interrupts it after a random time with Ctrl-C (SIGINT), SIGTERM or SIGKILL, checks that the modem answers
+"AT" with "OK" at once, runs `mail --continue` to the end and then counts, from the simulator's log and the
+database: numbers the modem accepted twice, numbers neither accepted nor reported with an unknown result,
+numbers reported in doubt, numbers whose processed flag disagrees with their records, lists left locked.
+
+    bench/mailing_interruptions.py --build build-asan [--trials 20] [--numbers 200] [--parallel 5]
+
+Not a CI test: a full run takes several minutes of real time (the mailing's own waits).
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+EVENTS = {"stop": signal.SIGINT, "term": signal.SIGTERM, "kill": signal.SIGKILL}
+
+
+def number(i):
+    return "7916%07d" % i
+
+
+def modem_answers_at(path, limit=2.0):
+    """Writes "AT\\r" to the modem and waits up to `limit` seconds for "OK"."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        attrs = termios.tcgetattr(fd)
+        attrs[0] = 0
+        attrs[1] = 0
+        attrs[3] = 0
+        termios.tcsetattr(fd, termios.TCSANOW, attrs)
+        os.write(fd, b"AT\r")
+        got = b""
+        end = time.time() + limit
+        while time.time() < end:
+            try:
+                got += os.read(fd, 256)
+            except BlockingIOError:
+                time.sleep(0.02)
+            if b"OK" in got:
+                return True
+        return False
+    finally:
+        os.close(fd)
+
+
+def sim_log(path):
+    entries = []
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                line = line.strip()
+                if line.endswith("}"):
+                    entries.append(json.loads(line))
+    return entries
+
+
+class Trial:
+    def __init__(self, args, index, event, delay):
+        self.args = args
+        self.index = index
+        self.event = event
+        self.delay = delay
+        self.dir = tempfile.mkdtemp(prefix="vexlor-interrupt-")
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.dir, XDG_CONFIG_HOME=self.dir, HOME=self.dir)
+        self.modem = os.path.join(self.dir, "modem")
+        self.log = os.path.join(self.dir, "sim.log")
+        self.sim = None
+
+    def cli(self, *args, **kw):
+        return subprocess.Popen([self.args.cli, "--data-dir", self.dir, *args], env=self.env, cwd=self.dir,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+    def start_sim(self):
+        with open(os.path.join(self.dir, "scenario.json"), "w") as f:
+            f.write("{}")
+        if os.path.lexists(self.modem):
+            os.remove(self.modem)
+        self.sim = subprocess.Popen([self.args.sim, "--link", self.modem, "--scenario",
+                                     os.path.join(self.dir, "scenario.json"), "--log", self.log],
+                                    env=self.env, cwd=self.dir, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        for _ in range(500):
+            if os.path.exists(self.modem):
+                return
+            time.sleep(0.01)
+        raise RuntimeError("the simulator did not start")
+
+    def run(self):
+        self.start_sim()
+        try:
+            with open(os.path.join(self.dir, "list.txt"), "w") as f:
+                for i in range(1, self.args.numbers + 1):
+                    f.write(number(i) + "\n")
+            imp = self.cli("list", "import", os.path.join(self.dir, "list.txt"), "--name", "demo", "--text",
+                           "Hello")
+            imp.communicate()
+            if imp.returncode != 0:
+                raise RuntimeError("import failed")
+
+            first = self.cli("mail", "--name", "demo", "--port", self.modem, "--pause", "0", "--no-report")
+            out = []
+            reader = threading.Thread(target=lambda: out.append(first.communicate()))
+            reader.start()
+            time.sleep(self.delay)
+            first.send_signal(EVENTS[self.event])
+            reader.join()
+            jammed = not modem_answers_at(self.modem)
+
+            second = self.cli("mail", "--name", "demo", "--port", self.modem, "--pause", "0", "--no-report",
+                              "--continue")
+            second.communicate()
+            return self.figures(second.returncode, jammed)
+        finally:
+            self.sim.send_signal(signal.SIGKILL)
+            self.sim.wait()
+            if not self.args.keep:
+                shutil.rmtree(self.dir, ignore_errors=True)
+
+    def figures(self, second_status, jammed):
+        accepted = {}
+        for e in sim_log(self.log):
+            if "submit" in e and not e.get("failed"):
+                n = e["submit"]["number"]
+                accepted[n] = accepted.get(n, 0) + 1
+        db = sqlite3.connect(os.path.join(self.dir, "Local Tables", "vexlor.sqlite3"))
+        twice = lost = doubt = disagree = 0
+        for i in range(1, self.args.numbers + 1):
+            n = number(i)
+            times = accepted.get(n, 0)
+            ok, unknown = db.execute(
+                "select coalesce(sum(SendResultOK<>0),0), coalesce(sum(MR=257),0) from NumberLog where Number=?",
+                (n,)).fetchone()
+            processed, = db.execute("select Processed<>0 from NumberList where Number=?", (n,)).fetchone()
+            twice += times > 1
+            lost += times == 0 and unknown == 0
+            doubt += unknown
+            disagree += bool(processed) != (ok + unknown == 1)
+        locked, = db.execute("select count(*) from List where Active<>0").fetchone()
+        return {"trial": self.index, "event": self.event, "delay_s": round(self.delay, 2),
+                "jammed": int(jammed), "twice": twice, "lost": lost, "in_doubt": doubt,
+                "processed_disagree": disagree, "locked": locked, "continue_status": second_status}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build-asan")
+    parser.add_argument("--trials", type=int, default=20)
+    parser.add_argument("--numbers", type=int, default=200)
+    parser.add_argument("--parallel", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=10)
+    parser.add_argument("--keep", action="store_true", help="keep each trial's folder")
+    args = parser.parse_args()
+    args.cli = os.path.abspath(os.path.join(args.build, "src/cli/smsvexlor-cli"))
+    args.sim = os.path.abspath(os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim"))
+    rng = random.Random(args.seed)
+    # About 0.9 s per number with the mailing's waits, after about 4 s of modem preparation.
+    span = 4 + 0.9 * args.numbers
+    trials = [Trial(args, i + 1, rng.choice(sorted(EVENTS)), rng.uniform(5, span * 0.9))
+              for i in range(args.trials)]
+    with ThreadPoolExecutor(max_workers=args.parallel) as pool:
+        results = list(pool.map(lambda t: t.run(), trials))
+    for r in results:
+        print(json.dumps(r, ensure_ascii=False))
+    total = {k: sum(r[k] for r in results) for k in ("jammed", "twice", "lost", "in_doubt", "processed_disagree",
+                                                     "locked")}
+    soft = sum(r["in_doubt"] for r in results if r["event"] in ("stop", "term"))
+    print("trials %d (%s), numbers %d" % (len(results), ", ".join(
+        "%s %d" % (e, sum(r["event"] == e for r in results)) for e in sorted(EVENTS)), args.numbers))
+    print("accepted twice %d, jammed modems %d, neither sent nor reported %d, in doubt %d (after stop/term %d), "
+          "processed flag disagreeing %d, lists left locked %d, failed continuations %d"
+          % (total["twice"], total["jammed"], total["lost"], total["in_doubt"], soft,
+             total["processed_disagree"], total["locked"], sum(r["continue_status"] != 0 for r in results)))
+    return 0 if total["twice"] == 0 and total["lost"] == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

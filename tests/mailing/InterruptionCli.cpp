@@ -1,0 +1,370 @@
+// smsvexlor-cli mail interrupted at the awkward moments of a send, then continued: against
+// smsvexlor-modem-sim on a pseudo-terminal, both in processes of their own. Whatever the interruption,
+// the modem is usable at once, no number is accepted twice, every number is accepted once or reported
+// with an unknown result, a number is processed exactly when it has a record, and the lock is clear.
+#include "journals/SendJournal.h"
+#include "link/LinkFixture.h"
+#include "link/ModemChannel.h"
+#include "lists/ListStorage.h"
+#include "store/StoreLocation.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kNumbers = 4;
+// The number whose send is interrupted (counted from 1).
+constexpr int kInterrupted = 2;
+
+fs::path BuildDir() {
+    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
+}
+
+bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(30000)) {
+    const auto end = Steady::now() + limit;
+    while (Steady::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return condition();
+}
+
+std::string NumberAt(int i) {
+    return "7916000000" + std::to_string(i);
+}
+
+enum class Event { Stop, Term, Hup, Kill, DeviceLoss, WriteRefused };
+enum class Moment { AfterPrompt, BeforeAnswer, BetweenNumbers };
+
+struct InterruptionCase {
+    const char* name;
+    Event event;
+    Moment moment;
+};
+
+class InterruptionTest : public ::testing::TestWithParam<InterruptionCase> {
+protected:
+    InterruptionTest() {
+        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
+                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
+                 {"HOME", m_dir.Path().string()}};
+    }
+    ~InterruptionTest() override { StopSimulator(); }
+
+    void StartSimulator(const nlohmann::json& scenario) {
+        std::ofstream(m_dir / "scenario.json") << scenario.dump();
+        fs::remove(Modem());
+        m_sim = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
+                                     Modem(), "--scenario", (m_dir / "scenario.json").string(), "--log",
+                                     SimLog().string()},
+            m_env, m_dir.Path(), "sim" + std::to_string(++m_simStarts));
+        ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
+    }
+    void StopSimulator() {
+        if (!m_sim)
+            return;
+        m_sim->Signal(SIGKILL);
+        m_sim->Wait();
+        m_sim.reset();
+    }
+
+    std::string Modem() const { return (m_dir / "modem").string(); }
+    fs::path SimLog() const { return m_dir / "sim.log"; }
+
+    std::vector<nlohmann::json> SimEntries() const {
+        std::vector<nlohmann::json> entries;
+        std::ifstream in(SimLog());
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.back() == '}')
+                entries.push_back(nlohmann::json::parse(line));
+        return entries;
+    }
+    int Count(const char* key, const std::string& prefix = {}) const {
+        int count = 0;
+        for (const auto& e : SimEntries())
+            if (e.contains(key) && (prefix.empty() || e[key].get<std::string>().rfind(prefix, 0) == 0))
+                ++count;
+        return count;
+    }
+    // Messages the modem took for sending, per recipient.
+    std::map<std::string, int> Accepted() const {
+        std::map<std::string, int> accepted;
+        for (const auto& e : SimEntries())
+            if (e.contains("submit") && !e.value("failed", false))
+                ++accepted[e["submit"]["number"].get<std::string>()];
+        return accepted;
+    }
+
+    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag) {
+        args.insert(args.begin(),
+                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", m_dir.Path().string()});
+        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
+    }
+
+    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+
+    void ImportList() {
+        std::ofstream file(m_dir / "list.txt");
+        for (int i = 1; i <= kNumbers; ++i)
+            file << NumberAt(i) << "\n";
+        file.close();
+        auto import = Cli(
+            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello"}, "import");
+        ASSERT_EQ(import->Wait(), 0) << import->Err();
+    }
+
+    // "AT" answered with "OK" within a short wait: the modem is not left at a prompt.
+    bool ModemAnswersAt() {
+        testing::RecordingOperator op;
+        ChannelHooks hooks;
+        hooks.log = [](std::string_view, LogKind) {};
+        ChannelProfile profile = testing::FastMailing();
+        profile.answerTimeout = 1000;
+        ModemChannel channel(profile, op, hooks);
+        if (!channel.OpenPort(Modem()))
+            return false;
+        const bool answered = channel.SendAndWait("AT\r", "OK");
+        channel.ClosePort();
+        return answered;
+    }
+
+    // Refuses every write a run makes, as a full disk does.
+    void RefuseWrites() {
+        Database db = Store();
+        for (const char* sql :
+             {"create trigger refuse_log before insert on NumberLog begin select raise(abort, 'database or "
+              "disk is full'); end",
+              "create trigger refuse_numbers before update on NumberList begin select raise(abort, "
+              "'database or disk is full'); end",
+              "create trigger refuse_lists before update on List begin select raise(abort, 'database or disk "
+              "is full'); end"})
+            db.Execute(sql);
+    }
+    void AllowWrites() {
+        Database db = Store();
+        for (const char* sql :
+             {"drop trigger refuse_log", "drop trigger refuse_numbers", "drop trigger refuse_lists"})
+            db.Execute(sql);
+    }
+
+    static int SummaryProcessed(const std::string& out) {
+        std::smatch match;
+        static const std::regex summary("Итог: Всего номеров: \\d+; Обработано: (\\d+) ");
+        return std::regex_search(out, match, summary) ? std::stoi(match[1]) : -1;
+    }
+    int ProcessedInStore() {
+        Database db = Store();
+        auto query = db.Prepare("select count(*) from NumberList where Processed<>0");
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
+    }
+
+    test::TempDir m_dir;
+    std::map<std::string, std::string> m_env;
+    std::unique_ptr<test::ChildProcess> m_sim;
+    int m_simStarts = 0;
+};
+
+TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
+    const InterruptionCase& c = GetParam();
+    nlohmann::json scenario = nlohmann::json::object();
+    if (c.moment == Moment::AfterPrompt)
+        scenario["prompt_delay_ms"] = 2500;
+    if (c.moment == Moment::BeforeAnswer)
+        scenario["answer_delay_ms"] = 2500;
+    StartSimulator(scenario);
+    ImportList();
+
+    const std::string pause = c.moment == Moment::BetweenNumbers ? "3" : "0";
+    auto first = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", pause, "--no-report"}, "first");
+    // The moment: the prompt of the interrupted number is held back, or the answer to its message, or the
+    // run sits in the pause after it.
+    if (c.moment == Moment::AfterPrompt)
+        ASSERT_TRUE(WaitFor([this] { return Count("command", "AT+CMGS=") >= kInterrupted; }));
+    else
+        ASSERT_TRUE(WaitFor([this] { return Count("submit") >= kInterrupted; }));
+    std::this_thread::sleep_for(milliseconds(c.moment == Moment::BetweenNumbers ? 1200 : 300));
+
+    switch (c.event) {
+    case Event::Stop:
+        first->Signal(SIGINT);
+        break;
+    case Event::Term:
+        first->Signal(SIGTERM);
+        break;
+    case Event::Hup:
+        first->Signal(SIGHUP);
+        break;
+    case Event::Kill:
+        first->Signal(SIGKILL);
+        break;
+    case Event::DeviceLoss:
+        StopSimulator();
+        break;
+    case Event::WriteRefused:
+        RefuseWrites();
+        break;
+    }
+    const int firstStatus = first->Wait();
+    const std::string firstOut = first->Out();
+    switch (c.event) {
+    case Event::Stop:
+    case Event::Term:
+    case Event::Hup:
+        EXPECT_EQ(firstStatus, 0) << firstOut << first->Err();
+        EXPECT_NE(firstOut.find("Рассылка остановлена."), std::string::npos) << firstOut;
+        break;
+    case Event::Kill:
+        EXPECT_EQ(firstStatus, -1);
+        break;
+    case Event::DeviceLoss:
+        EXPECT_NE(firstOut.find("Рассылка остановлена: модем отключен."), std::string::npos) << firstOut;
+        break;
+    case Event::WriteRefused: {
+        EXPECT_EQ(firstStatus, 1);
+        const std::string err = first->Err();
+        EXPECT_NE(err.find("database or disk is full"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        AllowWrites();
+        break;
+    }
+    }
+    if (c.event != Event::Kill) {
+        EXPECT_EQ(SummaryProcessed(firstOut), ProcessedInStore()) << firstOut;
+    }
+    // A program killed at the prompt cannot close it: the next program's modem preparation does, so the
+    // continuation talks to that very modem. Otherwise the modem is free at once, and the continuation
+    // talks to one that answers without delays (its log goes on in the same file).
+    const bool leftAtPrompt = c.event == Event::Kill && c.moment == Moment::AfterPrompt;
+    if (c.event != Event::DeviceLoss && !leftAtPrompt) {
+        EXPECT_TRUE(ModemAnswersAt()) << "the modem is not left at a prompt";
+    }
+    if (!leftAtPrompt) {
+        StopSimulator();
+        StartSimulator(nlohmann::json::object());
+    }
+    if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
+        EXPECT_EQ(firstOut.find("Результат отправки неизвестен"), std::string::npos) << firstOut;
+    }
+
+    auto second = Cli(
+        {"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report", "--continue"}, "second");
+    ASSERT_EQ(second->Wait(), 0) << second->Out() << second->Err();
+    const std::string secondOut = second->Out();
+    EXPECT_EQ(SummaryProcessed(secondOut), kNumbers) << secondOut;
+    EXPECT_TRUE(ModemAnswersAt());
+
+    // Across both runs.
+    const auto accepted = Accepted();
+    Database db = Store();
+    EXPECT_FALSE(ListActiveByName(db, "demo"));
+    int inDoubt = 0;
+    for (int i = 1; i <= kNumbers; ++i) {
+        const std::string number = NumberAt(i);
+        const int times = accepted.contains(number) ? accepted.at(number) : 0;
+        EXPECT_LE(times, 1) << number << " accepted twice";
+
+        auto records =
+            db.Prepare("select sum(SendResultOK<>0), sum(MR=:prmInt) from NumberLog where Number=:prmStr");
+        records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
+        ASSERT_TRUE(records.Step());
+        const int ok = static_cast<int>(records.IntAt(0));
+        const int unknown = static_cast<int>(records.IntAt(1));
+        inDoubt += unknown;
+        EXPECT_LE(ok + unknown, 1) << number;
+        EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
+        if (unknown == 1) {
+            EXPECT_NE((firstOut + secondOut).find("Результат отправки неизвестен: " + number),
+                      std::string::npos)
+                << number << " not named";
+        }
+
+        auto row =
+            db.Prepare("select Processed<>0, SendingMark is not null from NumberList where Number=:prmStr");
+        row.BindText("prmStr", number);
+        ASSERT_TRUE(row.Step());
+        EXPECT_EQ(row.BoolAt(0), ok + unknown == 1) << number << ": processed exactly when it has a record";
+        EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
+    }
+    if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
+        EXPECT_EQ(inDoubt, 0);
+    }
+    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
+        EXPECT_NE(secondOut.find("; Результат неизвестен: 1\n"), std::string::npos) << secondOut;
+    }
+    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
+        EXPECT_EQ(inDoubt, 1) << "the message at the modem when the program died";
+    }
+}
+
+// With --resend-unknown the number whose answer a killed run never recorded is sent again, on purpose.
+TEST_F(InterruptionTest, ResendUnknownSendsTheNumberInDoubtAgain) {
+    StartSimulator({{"answer_delay_ms", 2500}});
+    ImportList();
+    auto first = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report"}, "first");
+    ASSERT_TRUE(WaitFor([this] { return Count("submit") >= kInterrupted; }));
+    std::this_thread::sleep_for(milliseconds(300));
+    first->Signal(SIGKILL);
+    first->Wait();
+    StopSimulator();
+    StartSimulator(nlohmann::json::object());
+
+    auto second = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report",
+                       "--continue", "--resend-unknown"},
+                      "second");
+    ASSERT_EQ(second->Wait(), 0) << second->Out() << second->Err();
+    EXPECT_NE(second->Out().find("; Результат неизвестен: 0\n"), std::string::npos) << second->Out();
+    const auto accepted = Accepted();
+    for (int i = 1; i <= kNumbers; ++i)
+        EXPECT_EQ(accepted.contains(NumberAt(i)) ? accepted.at(NumberAt(i)) : 0, i == kInterrupted ? 2 : 1)
+            << NumberAt(i);
+    Database db = Store();
+    auto unknown = db.Prepare("select count(*) from NumberLog where MR=:prmInt");
+    unknown.BindInt("prmInt", kUnknownResultMR);
+    ASSERT_TRUE(unknown.Step());
+    EXPECT_EQ(unknown.IntAt(0), 0);
+    auto processed = db.Prepare("select count(*) from NumberList where Processed<>0 and SendingMark is null");
+    ASSERT_TRUE(processed.Step());
+    EXPECT_EQ(processed.IntAt(0), kNumbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mail, InterruptionTest,
+    ::testing::Values(
+        InterruptionCase{"stop_after_prompt", Event::Stop, Moment::AfterPrompt},
+        InterruptionCase{"stop_before_answer", Event::Stop, Moment::BeforeAnswer},
+        InterruptionCase{"stop_between_numbers", Event::Stop, Moment::BetweenNumbers},
+        InterruptionCase{"term_after_prompt", Event::Term, Moment::AfterPrompt},
+        InterruptionCase{"term_before_answer", Event::Term, Moment::BeforeAnswer},
+        InterruptionCase{"term_between_numbers", Event::Term, Moment::BetweenNumbers},
+        InterruptionCase{"hup_before_answer", Event::Hup, Moment::BeforeAnswer},
+        InterruptionCase{"kill_after_prompt", Event::Kill, Moment::AfterPrompt},
+        InterruptionCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer},
+        InterruptionCase{"kill_between_numbers", Event::Kill, Moment::BetweenNumbers},
+        InterruptionCase{"device_loss_after_prompt", Event::DeviceLoss, Moment::AfterPrompt},
+        InterruptionCase{"device_loss_before_answer", Event::DeviceLoss, Moment::BeforeAnswer},
+        InterruptionCase{"device_loss_between_numbers", Event::DeviceLoss, Moment::BetweenNumbers},
+        InterruptionCase{"write_refused_after_prompt", Event::WriteRefused, Moment::AfterPrompt},
+        InterruptionCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer},
+        InterruptionCase{"write_refused_between_numbers", Event::WriteRefused, Moment::BetweenNumbers}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vexlor
