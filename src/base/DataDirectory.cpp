@@ -20,3 +20,11 @@ std::filesystem::path DataDirectory() {
 }
 
 } // namespace vexlor
+
+namespace vexlor {
+
+std::filesystem::path DatabaseDirectory() {
+    return DataDirectory() / "Local Tables";
+}
+
+} // namespace vexlor

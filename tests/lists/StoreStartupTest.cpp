@@ -12,7 +12,7 @@ namespace {
 class StoreStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", slots.Path().c_str(), 1);
+        setenv("SMSVEXLOR_DATA_DIR", slots.Path().c_str(), 1);
         ASSERT_TRUE(ClaimInstanceNumber().has_value());
     }
     long long Count(const std::string& sql) {
