@@ -189,7 +189,6 @@ struct LimitedRun {
     std::string out;
     std::string err;
     double seconds = 0;
-    long peakKilobytes = 0;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -244,11 +243,9 @@ protected:
         }
         LimitedRun run;
         int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             run.status = WEXITSTATUS(status);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        run.peakKilobytes = usage.ru_maxrss;
         const auto read = [](const std::filesystem::path& file) {
             std::ifstream in(file, std::ios::binary);
             return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -264,11 +261,10 @@ TEST_P(BadListFileTest, RefusedWithOneLineOrImportedCorrectly) {
     Import("Old", "+79000000000;kept;");
     const std::string path = GetParam().make(files);
     const LimitedRun run = RunLimited({"list", "import", path, "--name", "New", "--text", "t"});
-    // The figures for the record: the time and peak memory of each case (not asserted).
+    // The time of each case, for the record (not asserted). Memory is held by the limit: a case that
+    // needed more than 256 MB of address space would end with the out-of-memory line instead.
     RecordProperty("seconds", std::to_string(run.seconds));
-    RecordProperty("peak_kb", std::to_string(run.peakKilobytes));
-    std::cout << "[ figures  ] " << GetParam().name << ": " << run.seconds << " s, peak " << run.peakKilobytes
-              << " KB"
+    std::cout << "[ figures  ] " << GetParam().name << ": " << run.seconds << " s"
               << (kMemoryLimited ? " (address space limited to 256 MB)" : " (no limit: sanitizer build)")
               << std::endl;
 
