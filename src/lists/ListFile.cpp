@@ -56,6 +56,11 @@ std::string ReadListFileBytes(const std::filesystem::path& file) {
         throw ListFileError("Файл " + Quoted(file) + " больше 64 МБ.");
     std::string data;
     data.reserve(static_cast<std::size_t>(info.st_size));
+    // Lines are measured while the file is read, so that a file of one endless line is refused after
+    // its first 64 KiB instead of being read whole; an end-of-file mark ends the reading.
+    std::size_t lineLength = 0;
+    int lineNumber = 1;
+    bool afterCr = false;
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -66,6 +71,20 @@ std::string ReadListFileBytes(const std::filesystem::path& file) {
         }
         if (got == 0)
             break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == '\x1A') {
+                data.append(buffer, static_cast<std::size_t>(i));
+                return data;
+            }
+            if (c == '\r' || (c == '\n' && !afterCr)) {
+                ++lineNumber;
+                lineLength = 0;
+            } else if (c != '\n' && ++lineLength > kMaxListLineBytes) {
+                throw ListFileError("Строка №" + std::to_string(lineNumber) + " файла длиннее 64 КБ.");
+            }
+            afterCr = c == '\r';
+        }
         data.append(buffer, static_cast<std::size_t>(got));
         if (data.size() > kMaxListFileBytes) // the file grew while it was read
             throw ListFileError("Файл " + Quoted(file) + " больше 64 МБ.");
