@@ -85,3 +85,11 @@ std::string DataDirectorySourceText(DataDirectorySource source) {
 }
 
 } // namespace vexlor
+
+namespace vexlor {
+
+std::filesystem::path DatabaseDirectory() {
+    return DataDirectory() / "Local Tables";
+}
+
+} // namespace vexlor

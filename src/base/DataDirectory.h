@@ -36,6 +36,10 @@ DataDirectoryChoice DataDirectoryInUse();
 // How the folder was chosen, for --data-dir-info.
 std::string DataDirectorySourceText(DataDirectorySource source);
 
+// The folder of the database, "Local Tables" in the data directory. The instance slots live there too, so
+// that copies sharing one database see each other whatever their runtime directories are.
+std::filesystem::path DatabaseDirectory();
+
 // The folder of the running executable.
 std::filesystem::path ExecutableDirectory();
 

@@ -1,8 +1,9 @@
 #include "base/InstanceSlots.h"
 
+#include "base/DataDirectory.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -52,9 +53,7 @@ std::string InstanceLimitMessage() {
 }
 
 std::filesystem::path DefaultInstanceSlotDirectory() {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return "/tmp";
+    return DatabaseDirectory();
 }
 
 InstanceSlot::~InstanceSlot() {
@@ -148,8 +147,13 @@ int InstanceNumber() {
 std::optional<int> ClaimInstanceNumber() {
     ProcessSlot& own = OwnSlot();
     std::lock_guard lock(own.mutex);
-    if (!own.slot)
-        own.slot = InstanceSlots().ClaimLowestFree();
+    if (!own.slot) {
+        // The first copy on a fresh data directory makes the folder the database will live in; a folder
+        // that cannot be made is reported as such (std::filesystem::filesystem_error), not as 20 copies.
+        const std::filesystem::path directory = DefaultInstanceSlotDirectory();
+        std::filesystem::create_directories(directory);
+        own.slot = InstanceSlots(directory).ClaimLowestFree();
+    }
     if (!own.slot)
         return std::nullopt;
     return own.slot->Number();

@@ -16,7 +16,8 @@ std::string InstanceMutexName(int slot);
 // "Нельзя запускать более 20 экземпляров программы. " (ends with a space), shown when no slot is free.
 std::string InstanceLimitMessage();
 
-// Where the slot files live: $XDG_RUNTIME_DIR, else /tmp.
+// Where the slot files live: beside the database (DatabaseDirectory()), so that "other copies" and "alone"
+// are judged per database, not per login session.
 std::filesystem::path DefaultInstanceSlotDirectory();
 
 // A slot this process holds: an exclusive flock on the slot's file. The kernel drops the lock when the
@@ -66,7 +67,8 @@ int InstanceNumber();
 
 // Start-up of every program that opens the database: claims the lowest free slot for the rest of the
 // process's life and makes it InstanceNumber(). Empty when all 20 are taken; the caller then shows
-// InstanceLimitMessage() and ends. Claiming again gives the slot already held.
+// InstanceLimitMessage() and ends. Claiming again gives the slot already held. Makes the database folder
+// when it is missing; throws std::filesystem::filesystem_error when it cannot.
 std::optional<int> ClaimInstanceNumber();
 
 // Runs `action` when no other copy of the program runs (see InstanceSlots::RunIfAlone); false when the

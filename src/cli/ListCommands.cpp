@@ -3,6 +3,7 @@
 
 #include "base/InstanceSlots.h"
 #include "base/Operator.h"
+#include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "lists/ListEditor.h"
 #include "lists/ListFile.h"
@@ -10,9 +11,11 @@
 #include "lists/ListStorage.h"
 #include "lists/ListText.h"
 #include "lists/StoreStartup.h"
+#include "store/StoreError.h"
 #include "store/StoreLocation.h"
 
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -64,18 +67,20 @@ struct ImportOptions {
 };
 
 int Import(const ImportOptions& options) {
+    // The name is judged before the file is read, and the file before anything is stored.
+    if (const std::string refusal = ListNameRefusal(TrimBlanks(options.name)); !refusal.empty())
+        throw CliFailure(refusal);
     Database db = OpenListStore();
     ListEditor editor;
-    ImportListFile(options.file, editor);
+    try {
+        ImportListFile(options.file, editor);
+    } catch (const ListFileError& refused) {
+        throw CliFailure(refused.what());
+    }
     editor.text = options.text;
     CliOperator op;
     const ListPicker picker = [&](PickerMode, const std::vector<std::string>&,
-                                  const std::string&) -> std::optional<std::string> {
-        const std::string name = TrimBlanks(options.name);
-        if (name.empty())
-            throw CliFailure("Укажите имя.");
-        return name;
-    };
+                                  const std::string&) -> std::optional<std::string> { return options.name; };
     const bool saved = SaveList(db, editor, op, picker);
     op.ThrowIfRefused();
     return saved ? 0 : 1;
@@ -132,6 +137,30 @@ int Remove(const std::string& name) {
     return 0;
 }
 
+// A database failure (a full disk, a read-only database, a pattern SQLite finds too complex) ends the
+// command with one line on standard error; the statement it ran goes to the traffic log of the slot.
+Action Guarded(std::function<int()> command) {
+    return [command = std::move(command)] {
+        try {
+            return command();
+        } catch (const StoreError& error) {
+            const std::string text = error.what();
+            const std::size_t statement = text.find(" in: ");
+            StartLogs(InstanceNumber() < 0 ? 0 : InstanceNumber());
+            AddLog(text + "\r", LogKind::PR_S);
+            FlushLogs();
+            StopLogs();
+            std::string line = "Ошибка базы данных: " + text.substr(0, statement);
+            for (char& c : line)
+                if (c == '\r' || c == '\n' || c == '\t')
+                    c = ' ';
+            throw CliFailure(line);
+        } catch (const std::bad_alloc&) {
+            throw CliFailure("Недостаточно памяти для выполнения команды.");
+        }
+    };
+}
+
 void AddListCommands(CLI::App& app) {
     CLI::App* list = app.add_subcommand("list", "Stored number lists");
     list->require_subcommand(1);
@@ -141,33 +170,33 @@ void AddListCommands(CLI::App& app) {
     importCommand->add_option("FILE", import->file, "List file (Windows-1251 or UTF-8)")->required();
     importCommand->add_option("--name", import->name, "Name to save the list under")->required();
     importCommand->add_option("--text", import->text, "Message text of the list");
-    SetAction(importCommand, [import] { return Import(*import); });
+    SetAction(importCommand, Guarded([import] { return Import(*import); }));
 
     auto exportArgs = std::make_shared<std::pair<std::string, std::string>>();
     CLI::App* exportCommand =
         list->add_subcommand("export", "Write a stored list to a list file (Windows-1251)");
     exportCommand->add_option("NAME", exportArgs->first, "List name")->required();
     exportCommand->add_option("FILE", exportArgs->second, "File to write")->required();
-    SetAction(exportCommand, [exportArgs] { return Export(exportArgs->first, exportArgs->second); });
+    SetAction(exportCommand, Guarded([exportArgs] { return Export(exportArgs->first, exportArgs->second); }));
 
     CLI::App* lsCommand = list->add_subcommand("ls", "Name, total and processed numbers of every list");
-    SetAction(lsCommand, [] { return List(); });
+    SetAction(lsCommand, Guarded([] { return List(); }));
 
     auto renameArgs = std::make_shared<std::pair<std::string, std::string>>();
     CLI::App* renameCommand = list->add_subcommand("rename", "Rename a list");
     renameCommand->add_option("OLD", renameArgs->first, "Present name")->required();
     renameCommand->add_option("NEW", renameArgs->second, "New name")->required();
-    SetAction(renameCommand, [renameArgs] { return Rename(renameArgs->first, renameArgs->second); });
+    SetAction(renameCommand, Guarded([renameArgs] { return Rename(renameArgs->first, renameArgs->second); }));
 
     auto removeName = std::make_shared<std::string>();
     CLI::App* removeCommand = list->add_subcommand("rm", "Delete a list with its numbers");
     removeCommand->add_option("NAME", *removeName, "List name")->required();
-    SetAction(removeCommand, [removeName] { return Remove(*removeName); });
+    SetAction(removeCommand, Guarded([removeName] { return Remove(*removeName); }));
 
     auto showName = std::make_shared<std::string>();
     CLI::App* showCommand = list->add_subcommand("show", "Numbers and values of a list, tab-separated");
     showCommand->add_option("NAME", *showName, "List name")->required();
-    SetAction(showCommand, [showName] { return Show(*showName); });
+    SetAction(showCommand, Guarded([showName] { return Show(*showName); }));
 }
 
 const CommandGroup group(&AddListCommands);

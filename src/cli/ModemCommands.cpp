@@ -1,9 +1,12 @@
 // The modem commands: the connection test of the modem selection window and the reception's preparation.
+#include "base/InstanceSlots.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "link/ConnectionTest.h"
 #include "link/ModemPreparation.h"
+#include "reception/StoreIntake.h"
+#include "store/StoreLocation.h"
 
 #include <iostream>
 #include <memory>
@@ -28,9 +31,41 @@ int RunTest(const ModemOptions& options) {
     throw CliFailure(CliOperator::OneLine(result.text));
 }
 
+// The traffic log of the slot runs while the command does and writes out what is queued on every way
+// out, a database error included.
+class TrafficLogRun {
+public:
+    TrafficLogRun() { StartLogs(InstanceNumber()); }
+    ~TrafficLogRun() { Close(); }
+    TrafficLogRun(const TrafficLogRun&) = delete;
+    TrafficLogRun& operator=(const TrafficLogRun&) = delete;
+    void Close() {
+        if (m_closed)
+            return;
+        m_closed = true;
+        FlushLogs();
+        StopLogs();
+    }
+
+private:
+    bool m_closed = false;
+};
+
+// Counts the whole messages the listing stored; the journal shows them.
+class CountingNotifier : public ArrivalNotifier {
+public:
+    void NotifyArrival(const std::string&, const std::string&) override { ++count; }
+    int count = 0;
+};
+
 int RunPrepare(const ModemOptions& options) {
+    // The traffic log and the received-message journal are the slot's and the database's, as for every
+    // other copy of the program.
+    if (!ClaimInstanceNumber())
+        throw CliFailure(InstanceLimitMessage());
+    Database db = OpenStore();
     CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
-    StartLogs();
+    TrafficLogRun logs;
     ChannelHooks hooks;
     // Program notes go to the traffic log and to the screen, so that a refusal shows its cause.
     hooks.log = [](std::string_view text, LogKind kind) {
@@ -39,18 +74,25 @@ int RunPrepare(const ModemOptions& options) {
             std::cout << CliOperator::OneLine(std::string(text)) << std::endl;
     };
     ModemChannel channel(ReceptionProfile(), op, hooks);
+    CountingNotifier notifier;
     PreparationResult result;
     if (channel.OpenPort(options.port)) {
         PreparationContext context;
         context.variant = PreparationVariant::Reception;
         context.timeZone = LocalTimeZoneQuarters();
         context.startTime = NowLocal();
-        DiscardingIntake intake;
+        // The SIM is emptied after the listing: its messages go to the received-message journal first,
+        // exactly as when the reception starts.
+        ReceivedStore store(db, notifier, [&channel](std::string line) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            channel.LogLine(line);
+        });
+        ReceivedStoreIntake intake(store);
         result = PrepareModem(channel, context, op, intake);
         channel.ClosePort();
     }
-    FlushLogs();
-    StopLogs();
+    logs.Close();
     if (!result.ok)
         throw CliFailure(op.LastText().empty() ? "Подготовка модема не выполнена." : op.LastText());
     std::cout << "IMEI: " << result.imei << std::endl;
@@ -58,6 +100,7 @@ int RunPrepare(const ModemOptions& options) {
     if (result.signal.rssi < 99)
         std::cout << " (" << SignalPercent(result.signal.rssi) << "%)";
     std::cout << std::endl;
+    std::cout << "Сохранено СМС с SIM-карты: " << notifier.count << std::endl;
     return 0;
 }
 
@@ -71,7 +114,9 @@ void AddModemCommands(CLI::App& app) {
     test->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
     SetAction(test, [options] { return RunTest(*options); });
 
-    auto* prepare = modem->add_subcommand("prepare", "Prepare the modem as the reception does");
+    auto* prepare = modem->add_subcommand(
+        "prepare", "Prepare the modem as the reception does: the messages on the SIM are stored in the "
+                   "received-message journal, then deleted from the SIM");
     prepare->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
     prepare->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
     SetAction(prepare, [options] { return RunPrepare(*options); });

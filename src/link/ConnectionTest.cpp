@@ -64,6 +64,8 @@ private:
         ExchangeResult outcome{};
         std::string first;
         std::string second;
+        // A modem left at the message-body prompt by a crashed program would take the queries as text.
+        m_channel.CancelPrompt();
         if (!Command("#1 Получить IMEI:", "AT+CGSN\r", outcome, first, ended))
             return ended;
         if (outcome != ExchangeResult::TimedOut) {

@@ -126,19 +126,30 @@ void ModemChannel::WaitBetweenReads() {
         m_hooks.clock->Sleep(m_profile.betweenReads);
 }
 
-bool ModemChannel::CancelPrompt() {
+bool ModemChannel::CancelPrompt(std::uint32_t settleMs) {
+    Clock& clock = *m_hooks.clock;
     const long written = m_port.Write("\x1B", static_cast<int>(m_profile.writeTimeout));
     if (written != 1) {
-        if (written < 0) {
-            const int error = errno;
-            NoteFailure(error);
-            LogSystemError(SystemErrorLine("write", error));
-        }
+        const int error = written < 0 ? errno : EAGAIN;
+        NoteFailure(error);
+        LogSystemError(SystemErrorLine("write", error));
         return false;
     }
-    m_hooks.clock->Sleep(std::max<std::uint32_t>(m_profile.pauseAfterWrite, 50));
+    const std::uint32_t start = clock.Tick();
     std::string chunk;
-    ReadChunk(chunk);
+    // Every round takes a millisecond at least, so a clock that stands still cannot hold the loop.
+    for (std::uint32_t round = 0; round < settleMs && GetTickInterval(start, clock.Tick()) < settleMs;
+         ++round) {
+        clock.Sleep(1);
+        if (!m_port.Read(chunk, 256, static_cast<int>(m_profile.readTimeout))) {
+            const int error = errno;
+            NoteFailure(error);
+            LogSystemError(SystemErrorLine("read", error));
+            return true; // the commands that follow meet the failure and report it
+        }
+        if (!chunk.empty() && m_profile.chunksToTrafficLog)
+            TakeChunk(chunk);
+    }
     return true;
 }
 
@@ -156,6 +167,7 @@ ExchangeResult ModemChannel::Exchange(std::string_view command, std::string_view
                                       std::string_view echo, std::string* response) {
     Clock& clock = *m_hooks.clock;
     m_lastChunk.clear();
+    m_lastAnswer.clear();
     const long written = m_port.Write(command, static_cast<int>(m_profile.writeTimeout));
     if (written < 0) {
         const int error = errno;
@@ -191,6 +203,7 @@ ExchangeResult ModemChannel::Exchange(std::string_view command, std::string_view
                 TakeChunk(chunk);
             if (m_hooks.logBox)
                 m_hooks.logBox(TrimBlanks(chunk));
+            m_lastAnswer += chunk;
             if (m_profile.searchEachChunk)
                 answer = chunk;
             else

@@ -57,6 +57,11 @@ public:
     // The exchange behind both: `echo` empty means the marker counts at once.
     ExchangeResult Exchange(std::string_view command, std::string_view marker, std::string_view echo = {},
                             std::string* response = nullptr);
+    // Sends ESC, which ends a message-body prompt ("> ") that a stopped or crashed program left open
+    // (a modem not at the prompt ignores it), then reads for settleMs what the modem answers to it, so
+    // that its "OK" is not taken for the answer to the next command. The test window drops these chunks.
+    // False when the write failed (logged; the next command reports the failure).
+    bool CancelPrompt(std::uint32_t settleMs = 100);
     // One read of up to maxBytes, for owners that poll the port themselves; a failure is logged.
     bool ReadChunk(std::string& chunk, std::size_t maxBytes = 256);
 
@@ -68,16 +73,14 @@ public:
     // out, its answer is awaited and recorded before the run honours the stop.
     void HoldStop(bool hold) { m_stopHeld = hold; }
 
-    // Writes ESC, which closes a "> " prompt without sending anything, and takes what the modem answers
-    // within the pause after a write into the receive buffer. False when the write failed.
-    bool CancelPrompt();
-
     // The device went away under the open port (a read or write failed with ENXIO, EIO or ENODEV, as when
     // a USB modem is pulled). A profile that honours the stop request then ends its waits at once.
     bool DeviceLost() const { return m_deviceLost; }
 
     std::string& ReceiveBuffer() { return m_buffer; }
     std::uint8_t& PendingPduKind() { return m_pendingPduKind; }
+    // Everything the last exchange read after its write, as received (also when it failed).
+    const std::string& LastAnswer() const { return m_lastAnswer; }
     // The last chunk of one or more bytes read by an exchange.
     const std::string& LastChunk() const { return m_lastChunk; }
     // The system error line of the last failed call.
@@ -107,6 +110,7 @@ private:
     bool m_stopHeld = false;
     bool m_deviceLost = false;
     std::string m_lastChunk;
+    std::string m_lastAnswer;
     std::string m_lastErrorLine;
     int m_lastReadError = 0;
     std::string m_lastOpenMessage;

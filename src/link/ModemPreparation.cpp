@@ -3,6 +3,8 @@
 #include "link/UnsolicitedLines.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace vexlor {
 
@@ -14,6 +16,35 @@ std::string Format(const char* pattern, const std::string& value) {
     return buf;
 }
 
+// The numeric code after `prefix` in the answer, -1 when there is none.
+int ErrorCode(const std::string& answer, std::size_t prefixEnd) {
+    std::size_t pos = prefixEnd;
+    while (pos < answer.size() && answer[pos] == ' ')
+        ++pos;
+    int code = -1;
+    for (; pos < answer.size() && answer[pos] >= '0' && answer[pos] <= '9' && code < 100000; ++pos)
+        code = (code < 0 ? 0 : code * 10) + (answer[pos] - '0');
+    return code;
+}
+
+std::string Refusal(const std::string& answer, const char* prefix, std::initializer_list<int> codes) {
+    const std::size_t at = answer.find(prefix);
+    if (at == std::string::npos)
+        return {};
+    const int code = ErrorCode(answer, at + std::char_traits<char>::length(prefix));
+    for (const int wanted : codes)
+        if (code == wanted)
+            return std::string(prefix) + " " + std::to_string(code);
+    return {};
+}
+
+std::string WithoutCr(std::string_view command) {
+    std::string text(command);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
 class Preparation {
 public:
     Preparation(ModemChannel& channel, const PreparationContext& context, Operator& op,
@@ -22,6 +53,9 @@ public:
 
     PreparationResult Run() {
         const bool mailing = m_context.variant == PreparationVariant::Mailing;
+        // A modem left at the message-body prompt by a program that stopped or crashed mid-send takes
+        // every command as body text until ESC; ESC first frees it, and a modem not at the prompt ignores it.
+        m_channel.CancelPrompt();
         if (!EchoOn() || !Signal())
             return m_result;
         if (mailing) {
@@ -42,6 +76,43 @@ public:
     }
 
 private:
+    // One command of the preparation. A refusal of a starting modem is answered by sending the command
+    // again, up to kRefusedCommandRepeats times, kRefusedCommandPauseMs apart, each repeat noted in the
+    // traffic log; any other failure, and the last refusal, end it with false.
+    bool Command(std::string_view command, std::string_view echo = {}, std::string* response = nullptr) {
+        for (int repeat = 1;; ++repeat) {
+            if (Once(command, echo, response))
+                return true;
+            if (repeat > kRefusedCommandRepeats || !RepeatAfterRefusal(command, repeat))
+                return false;
+        }
+    }
+
+    bool Once(std::string_view command, std::string_view echo, std::string* response) {
+        if (response != nullptr)
+            response->clear();
+        return m_channel.Exchange(command, "OK", echo, response) == ExchangeResult::Answered;
+    }
+
+    // After a failed command: whether it was a starting modem's refusal, in which case the repeat is
+    // logged and its pause waited; false when the command must not be sent again.
+    bool RepeatAfterRefusal(std::string_view command, int repeat) {
+        if (m_channel.StopRequested() && m_channel.Profile().honoursStop)
+            return false;
+        const std::string refusal = StartingModemRefusal(m_channel.LastAnswer());
+        if (refusal.empty())
+            return false;
+        char line[256];
+        std::snprintf(line, sizeof line, "Модем не готов: %s на %s, повтор %d из %d через 1 с",
+                      refusal.c_str(), WithoutCr(command).c_str(), repeat, kRefusedCommandRepeats);
+        m_channel.LogLine(line);
+        if (m_channel.Profile().pumpBetweenReads)
+            m_channel.PumpWait(kRefusedCommandPauseMs);
+        else
+            m_channel.ChannelClock().Sleep(kRefusedCommandPauseMs);
+        return !(m_channel.StopRequested() && m_channel.Profile().honoursStop);
+    }
+
     bool CommandError() {
         m_operator.ShowMessage(kCommandErrorText, kCaptionError, MessageIcon::Error);
         return false;
@@ -49,12 +120,12 @@ private:
 
     bool EchoOn() {
         m_channel.LogLine("Установить эхо команд");
-        return m_channel.SendAndWait("ATE1\r", "OK") || CommandError();
+        return Command("ATE1\r") || CommandError();
     }
 
     bool Signal() {
         std::string answer;
-        if (!m_channel.SendAndCapture("AT+CSQ\r", "AT+CSQ", "OK", answer))
+        if (!Command("AT+CSQ\r", "AT+CSQ", &answer))
             return CommandError();
         m_result.signal = PowerLevel(answer);
         if (m_context.variant == PreparationVariant::Mailing && m_context.showSignal)
@@ -64,13 +135,13 @@ private:
 
     bool PduMode() {
         m_channel.LogLine("Установить режим текста СМС: PDU");
-        return m_channel.SendAndWait("AT+CMGF=0\r", "OK") || CommandError();
+        return Command("AT+CMGF=0\r") || CommandError();
     }
 
     bool Imei() {
         std::string answer;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer))
+            if (!Command("AT+CGSN\r", "AT+CGSN", &answer))
                 return CommandError();
             m_result.imei = ExtractImei(answer);
             if (!m_result.imei.empty())
@@ -83,24 +154,33 @@ private:
 
     bool Memory() {
         m_channel.LogLine("Установить предпочтительную память для принятых СМС");
-        return m_channel.SendAndWait("AT+CPMS=\"SM\"\r", "OK") || CommandError();
+        return Command("AT+CPMS=\"SM\"\r") || CommandError();
     }
 
     bool Indications() {
         m_channel.LogLine("Включить уведомление о доставке/приеме СМС");
         std::string answer;
-        // The first form has the modem buffer indications while the link is busy; some modems refuse it.
-        return m_channel.SendAndCapture("AT+CNMI=2,2,0,1,0\r", "AT+CNMI", "OK", answer) ||
-               m_channel.SendAndCapture("AT+CNMI=1,2,0,1,0\r", "AT+CNMI", "OK", answer) || CommandError();
+        // The first form has the modem buffer indications while the link is busy; some modems refuse it
+        // for good, so its refusal goes straight to the second form, and the pair is what a starting
+        // modem's refusal repeats.
+        for (int repeat = 1;; ++repeat) {
+            if (Once("AT+CNMI=2,2,0,1,0\r", "AT+CNMI", &answer) ||
+                Once("AT+CNMI=1,2,0,1,0\r", "AT+CNMI", &answer))
+                return true;
+            if (repeat > kRefusedCommandRepeats || !RepeatAfterRefusal("AT+CNMI=1,2,0,1,0\r", repeat))
+                return CommandError();
+        }
     }
 
     void StoredMessages() {
         std::string listing;
-        if (!m_channel.SendAndCapture("AT+CMGL=4\r", "AT+CMGL", "OK", listing))
+        if (!Command("AT+CMGL=4\r", "AT+CMGL", &listing)) {
+            listing.clear();
             CommandError();
+        }
         m_intake.ImportStoredMessages(StripUnsolicitedLines(listing), m_context.timeZone, m_context.startTime,
                                       m_result.imei);
-        if (!m_channel.SendAndWait("AT+CMGD=1,4\r", "OK"))
+        if (!Command("AT+CMGD=1,4\r"))
             CommandError();
     }
 
@@ -112,6 +192,16 @@ private:
 };
 
 } // namespace
+
+std::string StartingModemRefusal(const std::string& answer) {
+    if (answer.find("+CME ERROR:") != std::string::npos)
+        return Refusal(answer, "+CME ERROR:", {14, 515});
+    if (answer.find("+CMS ERROR:") != std::string::npos)
+        return Refusal(answer, "+CMS ERROR:", {314, 515});
+    if (answer.find("ERROR") != std::string::npos)
+        return "ERROR";
+    return {};
+}
 
 bool JudgeSignal(const SignalReading& signal, Operator& op) {
     char text[256];

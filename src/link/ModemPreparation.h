@@ -15,6 +15,17 @@ enum class PreparationVariant { Mailing, Reception };
 
 inline constexpr const char* kCommandErrorText = "Ошибка при выполнении AT-команды.";
 
+// A modem that has just started refuses commands until it is ready: a SIM800 answers "ERROR" until
+// "SMS Ready", a Wavecom "+CME ERROR: 515", others "+CME ERROR: 14" (SIM busy) or "+CMS ERROR: 314/515".
+// The preparation sends such a refused command again up to this many times, this far apart.
+inline constexpr int kRefusedCommandRepeats = 5;
+inline constexpr std::uint32_t kRefusedCommandPauseMs = 1000;
+
+// The refusal in a command's answer that a starting modem gives ("ERROR", "+CME ERROR: 14", "+CME ERROR:
+// 515", "+CMS ERROR: 314" or "+CMS ERROR: 515"), as it appears in the answer; empty for any other answer,
+// other error codes included.
+std::string StartingModemRefusal(const std::string& answer);
+
 // What the preparation needs from its run.
 struct PreparationContext {
     PreparationVariant variant = PreparationVariant::Mailing;

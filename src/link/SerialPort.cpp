@@ -127,8 +127,12 @@ bool SerialPort::Read(std::string& chunk, std::size_t maxBytes, int timeoutMs) {
         errno = EIO;
         return false;
     }
-    // The chunk's text ends at its first zero byte.
-    chunk.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
+    // A zero byte (line noise, a modem waking up) is dropped: the text after it still counts, so an "OK"
+    // behind it is seen.
+    chunk.reserve(static_cast<std::size_t>(n));
+    for (ssize_t i = 0; i < n; ++i)
+        if (buffer[i] != '\0')
+            chunk += buffer[i];
     return true;
 }
 

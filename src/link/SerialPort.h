@@ -36,9 +36,8 @@ public:
 
     // Writes the whole text within the write time-out; gives the bytes written, -1 with errno on failure.
     long Write(std::string_view data, int timeoutMs);
-    // Waits up to timeoutMs for input, then reads what is there (at most maxBytes) into a zero-filled
-    // buffer. Gives the chunk text up to its first zero byte in `chunk`; false with errno on failure (EIO
-    // when the line has hung up).
+    // Waits up to timeoutMs for input, then reads what is there (at most maxBytes). Gives the bytes read,
+    // zero bytes left out, in `chunk`; false with errno on failure (EIO when the line has hung up).
     bool Read(std::string& chunk, std::size_t maxBytes, int timeoutMs);
 
 private:

@@ -45,6 +45,10 @@ bool SaveList(Database& db, ListEditor& editor, Operator& op, const ListPicker& 
     const auto picked = picker(PickerMode::Save, Names(editor.catalogue), editor.currentName);
     if (!picked)
         return false;
+    if (const std::string refusal = ListNameRefusal(TrimBlanks(*picked)); !refusal.empty()) {
+        op.ShowMessage(refusal, kCaptionError, MessageIcon::Error);
+        return false;
+    }
     editor.currentName = TrimBlanks(*picked);
     {
         // The lock test and the save are one unit: a mailing cannot start in between, and a failure

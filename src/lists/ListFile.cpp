@@ -2,6 +2,7 @@
 
 #include "lists/Windows1251.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,62 +30,134 @@ void WriteAll(int fd, std::string_view data, const std::string& name) {
     }
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+std::string Quoted(const std::filesystem::path& file) {
+    return "\"" + file.string() + "\"";
+}
+
+// The whole file, if it is a regular file within the size limit. Opened without waiting, so that a FIFO
+// or a device is refused instead of blocking the program.
+std::string ReadListFileBytes(const std::filesystem::path& file) {
+    int fd;
+    do {
+        fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ThrowErrno("open " + file.string());
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        ThrowErrno("stat " + file.string());
+    if (!S_ISREG(info.st_mode))
+        throw ListFileError("Файл " + Quoted(file) + " не является обычным файлом.");
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxListFileBytes)
+        throw ListFileError("Файл " + Quoted(file) + " больше 64 МБ.");
     std::string data;
+    data.reserve(static_cast<std::size_t>(info.st_size));
+    // Lines are measured while the file is read, so that a file of one endless line is refused after
+    // its first 64 KiB instead of being read whole; an end-of-file mark ends the reading.
+    std::size_t lineLength = 0;
+    int lineNumber = 1;
+    bool afterCr = false;
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN)
                 continue;
-            const int error = errno;
-            close(fd);
-            throw std::system_error(error, std::generic_category(), "read " + file.string());
+            ThrowErrno("read " + file.string());
         }
         if (got == 0)
             break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == '\x1A') {
+                data.append(buffer, static_cast<std::size_t>(i));
+                return data;
+            }
+            if (c == '\r' || (c == '\n' && !afterCr)) {
+                ++lineNumber;
+                lineLength = 0;
+            } else if (c != '\n' && ++lineLength > kMaxListLineBytes) {
+                throw ListFileError("Строка №" + std::to_string(lineNumber) + " файла длиннее 64 КБ.");
+            }
+            afterCr = c == '\r';
+        }
         data.append(buffer, static_cast<std::size_t>(got));
+        if (data.size() > kMaxListFileBytes) // the file grew while it was read
+            throw ListFileError("Файл " + Quoted(file) + " больше 64 МБ.");
     }
-    close(fd);
     return data;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+// Calls `line` for every line of the text (without its terminator): lines end at CR LF, LF or a lone CR,
+// and a final terminator adds no line. The text is cut at 0x1A before.
+template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& line) {
+    if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos)
+        text = text.substr(0, end);
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
+        const std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
+            line(text.substr(start));
+            return;
         }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+        line(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
-    if (lines.empty())
-        lines.emplace_back(); // an empty file reads as one empty line
-    return lines;
 }
 
-std::string WithoutCarriageReturns(std::string_view line) {
-    std::string out;
-    out.reserve(line.size());
-    for (const char c : line)
-        if (c != '\r')
-            out.push_back(c);
-    return out;
-}
-
-int FieldCountOf(const std::string& firstLine) {
-    if (firstLine.empty())
-        return 0;
+int FieldCountOf(std::string_view line) {
+    if (line.empty())
+        return 1; // an empty line is one empty field
     int count = 0;
-    for (const char c : firstLine)
+    for (const char c : line)
         count += c == ';';
-    return firstLine.back() == ';' ? count : count + 1;
+    return line.back() == ';' ? count : count + 1;
+}
+
+// Checks every line against the limits; gives the widest line's field count (0 without lines). Works on
+// the file's bytes or on text alike: ";" and the line ends are the same in both encodings.
+int CheckedFieldCount(std::string_view text) {
+    int widest = 0;
+    int number = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        ++number;
+        if (line.size() > kMaxListLineBytes)
+            throw ListFileError("Строка №" + std::to_string(number) + " файла длиннее 64 КБ.");
+        const int fields = FieldCountOf(line);
+        if (fields > kMaxListFields)
+            throw ListFileError("В строке №" + std::to_string(number) + " файла больше 255 полей.");
+        widest = std::max(widest, fields);
+    });
+    return widest;
+}
+
+// The fields of one line, without the empty one after a final ";".
+template <typename OnField> void ForEachField(std::string_view line, OnField&& field) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find(';', start);
+        if (end == std::string_view::npos) {
+            if (start < line.size() || start == 0)
+                field(line.substr(start));
+            return;
+        }
+        field(line.substr(start, end - start));
+        start = end + 1;
+        if (start == line.size())
+            return;
+    }
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace
@@ -136,59 +209,54 @@ bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file) {
 }
 
 ListFileContent ParseListFile(std::string_view text) {
-    if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos)
-        text = text.substr(0, end);
-    const std::vector<std::string_view> lines = SplitLines(text);
-
     ListFileContent content;
-    content.fieldCount = FieldCountOf(WithoutCarriageReturns(lines.front()));
-    if (content.fieldCount == 0)
-        return content;
+    content.fieldCount = CheckedFieldCount(text);
     const auto width = static_cast<std::size_t>(content.fieldCount);
-    content.rows.reserve(lines.size());
-    for (const std::string_view raw : lines) {
+    ForEachLine(text, [&](std::string_view line) {
         std::vector<std::string> fields;
         fields.reserve(width);
-        std::string field;
-        for (const char c : raw) {
-            if (c == '\r')
-                continue;
-            if (c != ';') {
-                field.push_back(c);
-                continue;
-            }
-            if (fields.size() < width)
-                fields.push_back(std::move(field));
-            field.clear();
-        }
-        if (!field.empty() && fields.size() < width)
-            fields.push_back(std::move(field));
+        ForEachField(line, [&](std::string_view field) { fields.emplace_back(field); });
         fields.resize(width);
         content.rows.push_back(std::move(fields));
-    }
+    });
     return content;
 }
 
 void ImportListFile(const std::filesystem::path& file, ListEditor& editor) {
-    std::string bytes = ReadWholeFile(file);
+    std::string bytes = ReadListFileBytes(file);
     // Cut before the encoding is judged: what follows the end-of-file mark does not count.
     if (const std::size_t end = bytes.find('\x1A'); end != std::string::npos)
         bytes.resize(end);
-    const ListFileContent content = ParseListFile(DecodeExchangeText(bytes));
-    if (content.fieldCount == 0) {
-        editor.ClearList();
-        return;
-    }
-    NumberGrid& grid = editor.grid;
-    grid.Reset();
-    grid.SetSize(content.fieldCount + 1, static_cast<int>(content.rows.size()) + 1);
-    int row = 1;
-    for (const auto& fields : content.rows) {
-        int col = NumberGrid::kNumberColumn;
-        for (const std::string& field : fields)
-            grid.SetCell(col++, row, field);
+    // The limits are checked on the bytes, before the text is decoded or anything is built.
+    const int fieldCount = CheckedFieldCount(bytes);
+    const std::string text = DecodeExchangeText(bytes);
+    std::string().swap(bytes);
+
+    // The rows go to a grid of their own and keep only the fields their line has, so that one wide line
+    // does not multiply the memory of many short ones; the editor's grid is replaced only at the end.
+    int rows = 0;
+    ForEachLine(text, [&](std::string_view) { ++rows; });
+    NumberGrid grid;
+    grid.SetSize(fieldCount + 1, rows + 1);
+    bool anyNumber = false;
+    int row = 0;
+    ForEachLine(text, [&](std::string_view line) {
         ++row;
-    }
+        std::vector<std::string> cells;
+        ForEachField(line, [&](std::string_view field) {
+            if (cells.empty()) {
+                field = WithoutBlanks(field);
+                anyNumber = anyNumber || !field.empty();
+            }
+            cells.emplace_back(field);
+        });
+        while (!cells.empty() && cells.back().empty())
+            cells.pop_back();
+        grid.SetRow(row, std::move(cells));
+    });
+    if (!anyNumber)
+        throw ListFileError("Файл " + Quoted(file) + " не содержит номеров.");
+    editor.grid = std::move(grid);
     editor.SetGridEditing();
 }
 

@@ -3,8 +3,10 @@
 #include "lists/ListEditor.h"
 #include "lists/NumberGrid.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,20 +25,35 @@ void WriteListFile(const NumberGrid& grid, std::ostream& out);
 // std::system_error.
 bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file);
 
+// What a list file may hold: larger files, longer lines or wider lines are refused before anything
+// changes, so that a wrong file (a device, a log, a binary) cannot exhaust the memory.
+inline constexpr std::uintmax_t kMaxListFileBytes = 64u * 1024 * 1024;
+inline constexpr std::size_t kMaxListLineBytes = 64 * 1024;
+inline constexpr int kMaxListFields = 255;
+
+// A list file the import refuses; the text is the one-line reason for the operator.
+class ListFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A list file read into rows of fields (UTF-8).
 struct ListFileContent {
-    int fieldCount = 0;                         // set by the first line; 0 for an empty first line
+    int fieldCount = 0;                         // the widest line's field count; 0 when there is no line
     std::vector<std::vector<std::string>> rows; // each exactly fieldCount fields
 };
 
-// Reads list file text: lines end at LF (a CR before it, and any CR not followed by LF, is dropped),
-// a byte 0x1A ends the text, a final line break adds no line. The first line sets the field count (its
-// ";" count, plus one when it does not end with ";"); fields beyond it are dropped, missing ones empty.
+// Reads list file text: a line ends at CR LF, LF or a lone CR; a byte 0x1A ends the text; a final line
+// break adds no line. A line's field count is its ";" count, plus one when it does not end with ";"; the
+// widest line sets the field count of every row, missing fields are empty. Raises ListFileError for a
+// line longer than kMaxListLineBytes or with more than kMaxListFields fields (lines counted from 1).
 ListFileContent ParseListFile(std::string_view text);
 
 // Import into the editor: the file (Windows-1251 or UTF-8 with or without a byte-order mark) replaces the
-// grid, which turns editable, keeping the message text; a file whose first line is empty clears the list
-// and its text instead. The list name is not touched. A file that cannot be read raises std::system_error.
+// grid, which turns editable, keeping the message text and the list name; blanks around each number are
+// dropped. Only a regular file is read. A file over kMaxListFileBytes, a line or field count beyond the
+// limits above, or a file without a single number raise ListFileError; a file that cannot be read raises
+// std::system_error. Either way the editor is left as it was.
 void ImportListFile(const std::filesystem::path& file, ListEditor& editor);
 
 } // namespace vexlor

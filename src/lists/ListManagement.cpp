@@ -45,13 +45,20 @@ bool RenameList(Database& db, const std::string& oldName, const std::string& ans
         return false;
     }
     const std::string newName = TrimBlanks(answer);
-    if (SameTextIgnoringCase(newName, oldName))
+    if (const std::string refusal = ListNameRefusal(newName); !refusal.empty()) {
+        op.ShowMessage(refusal, kCaptionError, MessageIcon::Error);
         return false;
-    auto count = db.Prepare("select count(id) as cnt from list where upper(name)=upper(:prmStr)");
-    count.BindText("prmStr", newName);
-    if (count.Step() && count.Int("cnt") != 0) {
-        op.ShowMessage("Такое имя уже существует.", kCaptionError, MessageIcon::Error);
+    }
+    if (newName == oldName)
         return false;
+    // A change of letter case only is a rename of the list itself, not a clash with another list.
+    if (!SameTextIgnoringCase(newName, oldName)) {
+        auto count = db.Prepare("select count(id) as cnt from list where upper(name)=upper(:prmStr)");
+        count.BindText("prmStr", newName);
+        if (count.Step() && count.Int("cnt") != 0) {
+            op.ShowMessage("Такое имя уже существует.", kCaptionError, MessageIcon::Error);
+            return false;
+        }
     }
     db.Prepare("update list set name=:prmStr where upper(name)=upper(:prmStr2)")
         .BindText("prmStr", newName)

@@ -22,8 +22,10 @@ struct ListSummary {
 std::vector<ListSummary> RefreshLists(Database& db);
 
 // Renames list `oldName` to `answer` trimmed. Refused with the lock message while a mailing uses the
-// list, and with "Такое имя уже существует." when another list has the new name in any letter case; a
-// new name equal to the old one without regard to letter case changes nothing. Gives whether it renamed.
+// list, with ListNameRefusal's message for a blank name or one with a tab or a line break, and with
+// "Такое имя уже существует." when another list has the new name in any letter case. A new name that
+// differs from the old one only in letter case is carried out; the very same name changes nothing.
+// Gives whether it renamed.
 bool RenameList(Database& db, const std::string& oldName, const std::string& answer, Operator& op);
 
 // Deletes list `name` with its numbers and values (the send journal keeps its rows), in one transaction.

@@ -23,4 +23,13 @@ std::string Placeholder(int column) {
     return "[№" + std::to_string(column) + "]";
 }
 
+std::string ListNameRefusal(std::string_view trimmedName) {
+    if (trimmedName.empty())
+        return "Укажите имя.";
+    for (const char c : trimmedName)
+        if (c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f')
+            return kListNameOneLineText;
+    return {};
+}
+
 } // namespace vexlor

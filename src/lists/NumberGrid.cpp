@@ -16,13 +16,31 @@ NumberGrid::NumberGrid() {
 const std::string& NumberGrid::Cell(int col, int row) const {
     if (col < 0 || col >= m_colCount || row < 0 || row >= RowCount())
         return kEmpty;
-    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    const auto& cells = m_rows[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(col) < cells.size() ? cells[static_cast<std::size_t>(col)] : kEmpty;
 }
 
 void NumberGrid::SetCell(int col, int row, std::string text) {
     if (col < 0 || col >= m_colCount || row < 0 || row >= RowCount())
         return;
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    auto& cells = m_rows[static_cast<std::size_t>(row)];
+    if (static_cast<std::size_t>(col) >= cells.size()) {
+        if (text.empty())
+            return;
+        cells.resize(static_cast<std::size_t>(col) + 1);
+    }
+    cells[static_cast<std::size_t>(col)] = std::move(text);
+}
+
+void NumberGrid::SetRow(int row, std::vector<std::string> cells) {
+    if (row < 1 || row >= RowCount())
+        return;
+    const auto width = static_cast<std::size_t>(m_colCount);
+    if (cells.size() + 1 > width)
+        cells.resize(width - 1);
+    cells.insert(cells.begin(), std::string()); // the row-number column
+    cells.shrink_to_fit();
+    m_rows[static_cast<std::size_t>(row)] = std::move(cells);
 }
 
 void NumberGrid::SetSize(int cols, int rows) {
@@ -30,12 +48,13 @@ void NumberGrid::SetSize(int cols, int rows) {
     rows = std::max(rows, 2);
     m_rows.resize(static_cast<std::size_t>(rows));
     for (auto& row : m_rows)
-        row.resize(static_cast<std::size_t>(cols));
+        if (row.size() > static_cast<std::size_t>(cols))
+            row.resize(static_cast<std::size_t>(cols));
     m_colCount = cols;
 }
 
 void NumberGrid::Reset() {
-    m_rows.assign(2, std::vector<std::string>(2));
+    m_rows.assign(2, std::vector<std::string>());
     m_colCount = 2;
     m_blank = true;
 }
@@ -58,7 +77,8 @@ void NumberGrid::RemoveColumn(int col) {
     if (col < 1 || col >= m_colCount || m_colCount <= 2)
         return;
     for (auto& cells : m_rows)
-        cells.erase(cells.begin() + col);
+        if (static_cast<std::size_t>(col) < cells.size())
+            cells.erase(cells.begin() + col);
     --m_colCount;
 }
 

@@ -32,6 +32,9 @@ public:
     // Number cell of data row `row` (1-based, as the grid counts rows).
     const std::string& Number(int row) const { return Cell(kNumberColumn, row); }
 
+    // Data row `row` (1-based) holds `cells` from the number column on; cells beyond them are empty.
+    // Cells beyond the grid's width are dropped.
+    void SetRow(int row, std::vector<std::string> cells);
     // Resizes (at least 2 x 2); the cells that fall outside are emptied first.
     void SetSize(int cols, int rows);
     // Switches to the editing state without touching cells.
@@ -57,7 +60,9 @@ public:
 
 private:
     int m_colCount = 2;
-    std::vector<std::vector<std::string>> m_rows; // m_rows[row][col], each row m_colCount wide
+    // m_rows[row][col]; a row keeps the cells up to its last one set, at most m_colCount, and the cells
+    // to its right read as empty. So a wide line among many short ones costs only its own cells.
+    std::vector<std::vector<std::string>> m_rows;
     bool m_blank = true;
 };
 

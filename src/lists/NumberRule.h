@@ -4,10 +4,9 @@
 
 namespace vexlor {
 
-// The editor's rule for a number cell: the whole text converts to a signed 64-bit integer. Optional
-// leading spaces, an optional "+" or "-", then decimal digits (the value within 64 bits) or a hexadecimal
-// form ("$", "x" or "0x" in either case, then at most 16 significant hexadecimal digits); nothing after
-// them, not even a space. An empty text fails. The stricter phone-number check is the mailing's.
+// The rule for a number cell of a list: an optional "+" followed by 1 to 20 decimal digits, nothing
+// else; blanks (spaces and tabs) around it do not count. Anything a mailing could not send to, such as
+// "-5", "0x1F", "$ABC" or "7 900", fails, and so does an empty cell.
 bool IsValidListNumber(std::string_view text);
 
 } // namespace vexlor

@@ -6,7 +6,7 @@
 namespace vexlor {
 
 std::filesystem::path DatabaseFile() {
-    return DataDirectory() / "Local Tables" / "vexlor.sqlite3";
+    return DatabaseDirectory() / "vexlor.sqlite3";
 }
 
 Database OpenStore() {

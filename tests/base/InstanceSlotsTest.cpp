@@ -25,12 +25,15 @@ TEST(InstanceSlotsTest, LimitMessageNamesTwentyAndEndsWithASpace) {
     EXPECT_EQ(InstanceLimitMessage(), "Нельзя запускать более 20 экземпляров программы. ");
 }
 
-TEST(InstanceSlotsTest, SlotDirectoryIsTheRuntimeDirElseTmp) {
-    test::TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-    EXPECT_EQ(DefaultInstanceSlotDirectory(), dir.Path());
+TEST(InstanceSlotsTest, SlotDirectoryIsTheDatabaseFolderWhateverTheRuntimeDirectory) {
+    test::TempDir data;
+    test::TempDir runtime;
+    setenv("SMSVEXLOR_DATA_DIR", data.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    EXPECT_EQ(DefaultInstanceSlotDirectory(), data.Path() / "Local Tables");
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(DefaultInstanceSlotDirectory(), "/tmp");
+    EXPECT_EQ(DefaultInstanceSlotDirectory(), data.Path() / "Local Tables");
+    unsetenv("SMSVEXLOR_DATA_DIR");
 }
 
 // A real process holding one slot of `dir` until the parent kills it.
@@ -154,9 +157,58 @@ TEST_F(SlotProcessesTest, AloneOnlyWhenEveryOtherSlotIsFree) {
     EXPECT_EQ(next->Number(), 1);
 }
 
+// Two copies that share one data directory but not their runtime directories (a desktop session and a
+// `mail` started from cron): each must see the other, or the second clears the first one's "Active" flags.
+TEST(InstanceNumberTest, CopiesWithTheirOwnRuntimeDirectoriesShareTheSlotsOfTheirDatabase) {
+    test::TempDir data;
+    test::TempDir runtimeA;
+    test::TempDir runtimeB;
+    ASSERT_EQ(InstanceNumber(), -1) << "the copies must not inherit a slot of this process";
+    struct Copy {
+        pid_t pid;
+        int slot;
+        int alone; // 1 when the copy found no other copy running
+    };
+    // A copy claims its slot the way every program does, reports it and whether it is alone, and waits.
+    const auto startCopy = [&](const std::filesystem::path& runtime) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setenv("SMSVEXLOR_DATA_DIR", data.Path().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            const auto claimed = ClaimInstanceNumber();
+            const int report[2] = {claimed ? *claimed : -1, RunIfOnlyInstance([] {}) ? 1 : 0};
+            if (write(fds[1], report, sizeof report) != sizeof report)
+                _exit(2);
+            pause();
+            _exit(0);
+        }
+        close(fds[1]);
+        int report[2] = {-2, -2};
+        if (read(fds[0], report, sizeof report) != sizeof report)
+            report[0] = -2;
+        close(fds[0]);
+        return Copy{pid, report[0], report[1]};
+    };
+    const Copy first = startCopy(runtimeA.Path());
+    const Copy second = startCopy(runtimeB.Path());
+    for (const Copy& copy : {first, second}) {
+        kill(copy.pid, SIGKILL);
+        waitpid(copy.pid, nullptr, 0);
+    }
+    EXPECT_EQ(first.slot, 0);
+    EXPECT_EQ(first.alone, 1);
+    EXPECT_EQ(second.slot, 1) << "the second copy took the slot of the first";
+    EXPECT_EQ(second.alone, 0) << "the second copy believed it was alone";
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "Local Tables" / InstanceMutexName(0)));
+}
+
 TEST(InstanceNumberTest, ClaimedOnceForTheWholeProcess) {
     test::TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    setenv("SMSVEXLOR_DATA_DIR", dir.Path().c_str(), 1);
     EXPECT_EQ(InstanceNumber(), -1);
     EXPECT_FALSE(RunIfOnlyInstance([] {}));
     const auto first = ClaimInstanceNumber();
@@ -165,7 +217,7 @@ TEST(InstanceNumberTest, ClaimedOnceForTheWholeProcess) {
     EXPECT_EQ(ClaimInstanceNumber(), first);
     EXPECT_EQ(InstanceNumber(), 0);
     // The slot is really held: another claim in the folder gets the next one.
-    auto other = InstanceSlots(dir.Path()).ClaimLowestFree();
+    auto other = InstanceSlots(dir.Path() / "Local Tables").ClaimLowestFree();
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->Number(), 1);
     EXPECT_FALSE(RunIfOnlyInstance([] {}));

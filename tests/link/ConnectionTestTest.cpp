@@ -114,6 +114,24 @@ TEST(ConnectionTest, LogBoxShowsTheTrimmedChunksBetweenTheTitles) {
     EXPECT_EQ(logBox.back(), "+CSQ: 20,0\r\n\r\nOK") << "chunks lose their blanks at both ends";
 }
 
+// A modem left at the "> " prompt by a crashed program answers the test at once; the answer to the ESC
+// that freed it does not show up as the first answer.
+TEST(ConnectionTest, AModemLeftAtThePromptPasses) {
+    sim::SimScenario scenario;
+    scenario.atPrompt = true;
+    SimulatedModem modem(scenario);
+    RecordingOperator op;
+    std::vector<std::string> logBox;
+    const auto result = RunConnectionTest(
+        modem.Path(), op, [&](const std::string& line) { logBox.push_back(line); },
+        testing::FastTestWindow());
+    EXPECT_TRUE(result.passed) << result.text;
+    ASSERT_GE(logBox.size(), 2u);
+    EXPECT_EQ(logBox[0], "#1 Получить IMEI:");
+    EXPECT_NE(logBox[1].find("AT+CGSN"), std::string::npos) << logBox[1];
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string>{"AT+CGSN", "AT+CSQ"}));
+}
+
 TEST(ConnectionTest, MissingPortEndsWithTheOpenMessage) {
     RecordingOperator op;
     const auto result = RunConnectionTest("vexlor-no-such-tty", op, nullptr, testing::FastTestWindow());

@@ -74,10 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "AT+CSQ\r", ExchangeResult::TimedOut, kTimeoutLine},
                       ExchangeCase{"NoAnswerReception", true, With([](auto& s) { s.silent = {"AT+CSQ"}; }),
                                    "AT+CSQ\r", ExchangeResult::TimedOut, kTimeoutLine},
-                      ExchangeCase{"ZeroByteCutsTheChunk", false, With([](auto& s) {
+                      ExchangeCase{"ZeroByteBeforeTheOkIsDropped", false,
+                                   With([](auto& s) { s.answers["AT+Z"] = std::string("\r\n\0OK\r\n", 7); }),
+                                   "AT+Z\r", ExchangeResult::Answered, nullptr},
+                      ExchangeCase{"ZeroByteBeforeAnErrorIsDropped", true, With([](auto& s) {
                                        s.answers["AT+Z"] = std::string("\r\nOK\r\n\0ERROR\r\n", 14);
                                    }),
-                                   "AT+Z\r", ExchangeResult::Answered, nullptr},
+                                   "AT+Z\r", ExchangeResult::Error, nullptr},
                       ExchangeCase{"OkInOddChunks", false, With([](auto& s) {
                                        s.chunkSize = 3;
                                        s.chunkGapMs = 4;
@@ -101,10 +104,31 @@ TEST(ModemChannel, ChunkGoesToTheLogUnchangedAndToTheBufferInUpperCase) {
     EXPECT_EQ(modemText, "AT+LOWER\r\r\n+cmt: ,20\r\nok\r\n");
 }
 
-TEST(ModemChannel, ZeroByteKeepsTheRestOutOfTheBuffer) {
-    ChannelHarness h(With([](auto& s) { s.answers["AT+Z"] = std::string("\r\nOK\r\n\0ERROR\r\n", 14); }));
+TEST(ModemChannel, ZeroBytesAreLeftOutOfTheBufferAndTheLog) {
+    ChannelHarness h(
+        With([](auto& s) { s.answers["AT+Z"] = std::string("\r\n\0+C\0MT\0\0: ,20\r\nOK\r\n", 21); }));
     ASSERT_TRUE(h.channel.SendAndWait("AT+Z\r", "OK"));
-    EXPECT_EQ(h.channel.ReceiveBuffer().find("ERROR"), std::string::npos);
+    EXPECT_EQ(h.channel.ReceiveBuffer(), "AT+Z\r\r\n+CMT: ,20\r\nOK\r\n");
+    std::string modemText;
+    for (const auto& [text, kind] : h.log.entries)
+        if (kind == LogKind::GT_S)
+            modemText += text;
+    EXPECT_EQ(modemText, "AT+Z\r\r\n+CMT: ,20\r\nOK\r\n");
+}
+
+// ESC ends a prompt that a crashed program left open, and its answer does not pass for the next one's.
+TEST(ModemChannel, CancelPromptFreesAJammedModemAndSwallowsItsAnswer) {
+    ChannelHarness h(With([](auto& s) { s.atPrompt = true; }));
+    ASSERT_TRUE(h.channel.CancelPrompt());
+    EXPECT_NE(h.channel.ReceiveBuffer().find("OK"), std::string::npos) << "the modem answered the ESC";
+    h.channel.ReceiveBuffer().clear();
+    std::string response;
+    ASSERT_TRUE(h.channel.SendAndCapture("AT+CSQ\r", "AT+CSQ", "OK", response));
+    EXPECT_EQ(response.rfind("AT+CSQ\r\r\n+CSQ: 20,0\r\n", 0), 0u) << response;
+    // A modem that is not at the prompt ignores the ESC.
+    ASSERT_TRUE(h.channel.CancelPrompt());
+    EXPECT_TRUE(h.channel.SendAndWait("AT\r", "OK"));
+    EXPECT_EQ(h.modem.Commands(), (std::vector<std::string>{"AT+CSQ", "AT"}));
 }
 
 struct CaptureCase {

@@ -1,4 +1,5 @@
 // The modem commands of smsvexlor-cli, run as programs against a simulated modem.
+#include "base/InstanceSlots.h"
 #include "link/LinkFixture.h"
 
 #include <array>
@@ -117,6 +118,56 @@ TEST_F(ModemCli, PrepareWritesTheTrafficLog) {
     EXPECT_NE(log.find("[PR_R]: Установить эхо команд\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[GT_R]: 356938035643809\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[GT_R]: AT+CMGD=1,4\r\n"), std::string::npos) << log;
+}
+
+// Checking a modem must not lose what its SIM holds: the listing goes to the received-message journal
+// before the SIM is emptied.
+TEST_F(ModemCli, PrepareStoresTheSimMessagesBeforeDeletingThem) {
+    sim::SimScenario scenario;
+    scenario.stored = {{1, 1, "07919730071111F1040B919700214365F70000421030214365800441E19008"},
+                       {2, 0, "07919730071111F1040B919700214365F70000421030214365800443E19008"}};
+    testing::SimulatedModem modem(scenario);
+    const ProgramRun run = Cli("modem prepare --port " + modem.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Сохранено СМС с SIM-карты: 2"), std::string::npos) << run.output;
+    const auto commands = modem.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "AT+CMGD=1,4");
+
+    const ProgramRun journal = Cli("journal received --full");
+    ASSERT_EQ(journal.exitCode, 0) << journal.output;
+    EXPECT_NE(journal.output.find("ABCD"), std::string::npos) << journal.output;
+    EXPECT_NE(journal.output.find("CBCD"), std::string::npos) << journal.output;
+    EXPECT_NE(journal.output.find("356938035643809"), std::string::npos) << journal.output;
+
+    // A second look at the same modem finds the SIM empty and the journal unchanged.
+    ASSERT_EQ(Cli("modem prepare --port " + modem.Path()).exitCode, 0);
+    EXPECT_EQ(Cli("journal received --full").output, journal.output);
+}
+
+// The command is a copy of the program like any other: it takes a free slot and writes that slot's log.
+TEST_F(ModemCli, PrepareClaimsASlotOfItsOwn) {
+    fs::create_directories(dataDir / "Local Tables");
+    auto other = InstanceSlots(dataDir / "Local Tables").CheckFreeMutex(0);
+    ASSERT_TRUE(other.has_value());
+    testing::SimulatedModem modem({});
+    ASSERT_EQ(Cli("modem prepare --port " + modem.Path()).exitCode, 0);
+    EXPECT_FALSE(fs::exists(dataDir / "gate_00.log")) << "the log of the copy in slot 0 was written";
+    std::ifstream in(dataDir / "gate_01.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("[PR_R]: Установить эхо команд\r\n"), std::string::npos) << log;
+}
+
+// A modem that has just been switched on refuses the first commands; the preparation waits for it.
+TEST_F(ModemCli, PrepareWaitsForAStartingModem) {
+    sim::SimScenario scenario;
+    scenario.refuseFirst = 2;
+    testing::SimulatedModem modem(scenario);
+    const ProgramRun run = Cli("modem prepare --port " + modem.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Модем не готов: ERROR на ATE1, повтор 2 из 5 через 1 с"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("IMEI: 356938035643809"), std::string::npos) << run.output;
 }
 
 TEST_F(ModemCli, MissingPortIsRefusedWithItsCause) {

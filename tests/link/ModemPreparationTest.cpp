@@ -2,6 +2,8 @@
 
 #include "link/LinkFixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace vexlor {
@@ -146,13 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                         {"ATE1", "AT+CSQ", "AT+CMGF=0", "AT+CGSN", "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
                          "AT+CNMI=1,2,0,1,0", "AT+CMGL=4", "AT+CMGD=1,4"},
                         kImei},
+        // A listing refused with "ERROR" is first taken for a starting modem's refusal and sent again.
         PreparationCase{"ListingRefused",
                         PreparationVariant::Reception,
                         With([](auto& s) { s.cmglError = true; }),
                         {},
                         true,
                         {kCommandError},
-                        kReceptionCommands,
+                        {"ATE1", "AT+CSQ", "AT+CGSN", "AT+CMGF=0", "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
+                         "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4",
+                         "AT+CMGD=1,4"},
                         kImei},
         PreparationCase{"ImeiWithoutEcho",
                         PreparationVariant::Mailing,
@@ -206,6 +211,126 @@ INSTANTIATE_TEST_SUITE_P(
                         kReceptionCommands,
                         kImei}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Preparation, StartingModemRefusalsAreTold) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ATE1\r\r\nERROR\r\n", "ERROR"},
+        {"AT+CMGF=0\r\r\n+CME ERROR: 515\r\n", "+CME ERROR: 515"},
+        {"\r\n+CME ERROR:14\r\n", "+CME ERROR: 14"},
+        {"\r\n+CMS ERROR: 314\r\n", "+CMS ERROR: 314"},
+        {"\r\n+CMS ERROR: 515\r\n", "+CMS ERROR: 515"},
+        {"\r\n+CME ERROR: 10\r\n", ""},   // SIM not inserted: repeating does not help
+        {"\r\n+CME ERROR: 5150\r\n", ""}, // not 515
+        {"\r\n+CMS ERROR: 500\r\n", ""},
+        {"\r\n+CME ERROR: SIM busy\r\n", ""},
+        {"\r\n+CMS ERROR: 31\r\n", ""},
+        {"\r\nOK\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [answer, refusal] : cases)
+        EXPECT_EQ(StartingModemRefusal(answer), refusal) << answer;
+}
+
+struct StartingCase {
+    const char* name;
+    int refuseFirst;
+    std::string refuseWith;
+    bool ok;
+    int echoCommands;  // how often "ATE1" was sent
+    int repeatsLogged; // "повтор" lines in the traffic log
+};
+
+class StartingModem : public ::testing::TestWithParam<StartingCase> {};
+
+// A modem that refuses its first commands while it starts: each refused command goes again, a second
+// apart, up to five times; any other error ends the preparation at once.
+TEST_P(StartingModem, RefusedCommandsAreSentAgain) {
+    const auto& c = GetParam();
+    sim::SimScenario scenario;
+    scenario.refuseFirst = c.refuseFirst;
+    scenario.refuseWith = c.refuseWith;
+    SimulatedModem modem(scenario);
+    RecordingOperator op;
+    CapturedLog log;
+    ChannelHooks hooks;
+    hooks.log = log.Sink();
+    ModemChannel channel(testing::FastReception(), op, hooks);
+    ASSERT_TRUE(channel.OpenPort(modem.Path()));
+    RecordingIntake intake;
+    PreparationContext context;
+    context.variant = PreparationVariant::Reception;
+    const auto start = std::chrono::steady_clock::now();
+    const PreparationResult result = PrepareModem(channel, context, op, intake);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(result.ok, c.ok);
+    const auto commands = modem.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATE1"), c.echoCommands);
+    const std::string lines = log.ProgramLines();
+    int repeats = 0;
+    for (std::size_t at = lines.find("повтор"); at != std::string::npos; at = lines.find("повтор", at + 1))
+        ++repeats;
+    EXPECT_EQ(repeats, c.repeatsLogged) << lines;
+    if (c.repeatsLogged > 0) {
+        EXPECT_TRUE(log.HasProgramLine("Модем не готов: " + StartingModemRefusal("\r\n" + c.refuseWith) +
+                                       " на ATE1, повтор 1 из 5 через 1 с"))
+            << lines;
+        // The repeats are a second apart.
+        EXPECT_GE(took, std::chrono::milliseconds(1000 * c.repeatsLogged - 50));
+    }
+    if (c.ok) {
+        EXPECT_EQ(result.imei, kImei);
+        EXPECT_TRUE(op.shown.empty());
+    } else {
+        EXPECT_EQ(op.Texts(), std::vector<std::string>{kCommandError});
+        EXPECT_EQ(commands, std::vector<std::string>(c.echoCommands, "ATE1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartingModem,
+    ::testing::Values(StartingCase{"PlainError", 2, "ERROR", true, 3, 2},
+                      StartingCase{"WavecomInitialising", 1, "+CME ERROR: 515", true, 2, 1},
+                      StartingCase{"SimBusy", 1, "+CMS ERROR: 314", true, 2, 1},
+                      StartingCase{"SimMissingIsNotRepeated", 1, "+CME ERROR: 10", false, 1, 0},
+                      StartingCase{"GivesUpAfterFiveRepeats", 6, "ERROR", false, 6, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+ChannelHooks Quiet() {
+    ChannelHooks hooks;
+    hooks.log = nullptr;
+    return hooks;
+}
+
+// A program that stopped or crashed right after the "> " prompt leaves the modem taking every byte as
+// message text; the next preparation frees it with ESC instead of running into time-outs.
+TEST(Preparation, AModemLeftAtThePromptRecoversAtOnce) {
+    SimulatedModem modem({});
+    RecordingOperator op;
+    {
+        ModemChannel crashed(testing::FastMailing(), op, Quiet());
+        ASSERT_TRUE(crashed.OpenPort(modem.Path()));
+        ASSERT_TRUE(crashed.SendAndWait("AT+CMGS=20\r", ">"));
+    } // closed without the PDU or ESC, as a killed program leaves it
+    for (const auto variant : {PreparationVariant::Reception, PreparationVariant::Mailing}) {
+        ModemChannel channel(variant == PreparationVariant::Mailing ? testing::FastMailing()
+                                                                    : testing::FastReception(),
+                             op, Quiet());
+        ASSERT_TRUE(channel.OpenPort(modem.Path()));
+        RecordingIntake intake;
+        PreparationContext context;
+        context.variant = variant;
+        const PreparationResult result = PrepareModem(channel, context, op, intake);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.imei, kImei);
+        EXPECT_TRUE(op.shown.empty()) << op.Texts().front();
+        channel.ClosePort();
+    }
+    int abandoned = 0;
+    for (const auto& entry : modem.Sim().LogEntries())
+        abandoned += entry.contains("abandoned") ? 1 : 0;
+    EXPECT_EQ(abandoned, 1);
+}
 
 TEST(Preparation, MissingImeiIsLoggedWithTheLastAnswer) {
     sim::SimScenario scenario;

@@ -195,6 +195,48 @@ TEST(ModemSimulator, ScenarioFileRefusesUnknownKeys) {
     EXPECT_TRUE(s.noiseAfterEcho && s.noiseBeforeFinal);
     EXPECT_EQ(s.answers.at("AT+X"), std::string("\r\nOK\0\r\n", 7));
     EXPECT_EQ(s.incoming.at(0).atMs, 5u);
+
+    const auto starting = sim::ScenarioFromJson(
+        nlohmann::json::parse(R"({"refuse_first": 3, "refuse_with": "+CME ERROR: 515", "at_prompt": true})"));
+    EXPECT_EQ(starting.refuseFirst, 3);
+    EXPECT_EQ(starting.refuseWith, "+CME ERROR: 515");
+    EXPECT_TRUE(starting.atPrompt);
+    EXPECT_THROW(sim::ScenarioFromJson(nlohmann::json::parse(R"({"refuse_first": -1})")), std::runtime_error);
+}
+
+TEST(ModemSimulator, AStartingModemRefusesItsFirstCommands) {
+    sim::SimScenario scenario;
+    scenario.refuseFirst = 2;
+    scenario.refuseWith = "+CMS ERROR: 314";
+    SimHarness h(scenario);
+    EXPECT_EQ(h.channel.Exchange("AT\r", "OK"), ExchangeResult::Error);
+    EXPECT_NE(h.channel.LastAnswer().find("AT\r\r\n+CMS ERROR: 314\r\n"), std::string::npos)
+        << h.channel.LastAnswer();
+    EXPECT_EQ(h.channel.Exchange("AT+CSQ\r", "OK"), ExchangeResult::Error);
+    EXPECT_EQ(h.channel.Exchange("AT+CSQ\r", "OK"), ExchangeResult::Answered);
+    EXPECT_NE(h.channel.LastAnswer().find("+CSQ: 20,0"), std::string::npos);
+}
+
+// At the "> " prompt every byte is message text until Ctrl-Z or ESC, as on a real modem: commands get no
+// answer, ESC abandons the text and ends the prompt, and ESC outside the prompt changes nothing.
+TEST(ModemSimulator, AtThePromptOnlyCtrlZOrEscCount) {
+    sim::SimScenario scenario;
+    scenario.atPrompt = true;
+    SimHarness h(scenario);
+    EXPECT_EQ(h.channel.Exchange("ATE1\r", "OK"), ExchangeResult::TimedOut);
+    EXPECT_EQ(h.channel.Exchange("\x1B", "OK"), ExchangeResult::Answered);
+    EXPECT_EQ(h.channel.Exchange("\x1B"
+                                 "AT\r",
+                                 "OK"),
+              ExchangeResult::Answered);
+    EXPECT_EQ(h.modem.Commands(), std::vector<std::string>{"AT"});
+    std::vector<std::string> abandoned;
+    for (const auto& entry : h.modem.Sim().LogEntries())
+        if (entry.contains("abandoned"))
+            abandoned.push_back(entry["abandoned"]);
+    EXPECT_EQ(abandoned, std::vector<std::string>{"ATE1"});
+    // A send that follows works as usual.
+    EXPECT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
 }
 
 } // namespace

@@ -183,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"1"}, {"2"}, {""}},
                   "x",
                   "В строке №3 содержится неправильный номер!"},
-        CheckCase{"HexNumber", false, {{"$1F"}}, "x", ""},
+        CheckCase{
+            "HexNumber", false, {{"+7900"}, {"$1F"}}, "x", "В строке №2 содержится неправильный номер!"},
+        CheckCase{"BlankPaddedNumber", false, {{" +79001234567\t"}}, "x", ""},
         CheckCase{
             "NumberCheckedBeforeText", false, {{"abc"}}, "", "В строке №1 содержится неправильный номер!"},
         CheckCase{"Exactly3200", false, {{"1"}}, Letters(3200), ""},

@@ -87,29 +87,35 @@ TEST_P(ParseListFileTest, FollowsTheLineAndFieldRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseListFileTest,
-    ::testing::Values(ParseCase{"Exported", "1;a;b;\r\n2;c;d;", 3, {{"1", "a", "b"}, {"2", "c", "d"}}},
-                      ParseCase{
-                          "NoClosingSemicolon", "1;a;b\r\n2;c;d", 3, {{"1", "a", "b"}, {"2", "c", "d"}}},
-                      ParseCase{"LongerLineCut", "1;a;b\n2;c;d;e;f", 3, {{"1", "a", "b"}, {"2", "c", "d"}}},
-                      ParseCase{"ShorterLineFilledEmpty", "1;a;b;\n2", 3, {{"1", "a", "b"}, {"2", "", ""}}},
-                      ParseCase{"TwoSemicolonsAreTwoEmptyFields", ";;\n1;2;3", 2, {{"", ""}, {"1", "2"}}},
-                      ParseCase{"EmptyLineInTheMiddle", "1;\n\n2;", 1, {{"1"}, {""}, {"2"}}},
-                      ParseCase{"FinalLineBreakAddsNoRow", "1;\r\n2;\r\n", 1, {{"1"}, {"2"}}},
-                      ParseCase{"FinalEmptyLineIsARow", "1;\r\n2;\r\n\r\n", 1, {{"1"}, {"2"}, {""}}},
-                      ParseCase{"LoneCarriageReturnDropped", "1;a\rb;\n", 2, {{"1", "ab"}}},
-                      ParseCase{"LineFeedOnlyEndsLines", "1;x\n2;y", 2, {{"1", "x"}, {"2", "y"}}},
-                      ParseCase{"EndOfFileMark",
-                                "1;\n2;\x1A"
-                                "3;\n",
-                                1,
-                                {{"1"}, {"2"}}},
-                      ParseCase{"QuotesAreOrdinary", "\"1\";\"a;b\"", 3, {{"\"1\"", "\"a", "b\""}}},
-                      ParseCase{"EmptyFile", "", 0, {}}, ParseCase{"EmptyFirstLine", "\r\n1;2;", 0, {}},
-                      ParseCase{"MarkAtTheStart",
-                                "\x1A"
-                                "1;2",
-                                0,
-                                {}}),
+    ::testing::Values(
+        ParseCase{"Exported", "1;a;b;\r\n2;c;d;", 3, {{"1", "a", "b"}, {"2", "c", "d"}}},
+        ParseCase{"NoClosingSemicolon", "1;a;b\r\n2;c;d", 3, {{"1", "a", "b"}, {"2", "c", "d"}}},
+        ParseCase{"WidestLineSetsTheColumns",
+                  "1;a;b\n2;c;d;e;f",
+                  5,
+                  {{"1", "a", "b", "", ""}, {"2", "c", "d", "e", "f"}}},
+        ParseCase{"ShorterLineFilledEmpty", "1;a;b;\n2", 3, {{"1", "a", "b"}, {"2", "", ""}}},
+        ParseCase{"TwoSemicolonsAreTwoEmptyFields", ";;\n1;2", 2, {{"", ""}, {"1", "2"}}},
+        ParseCase{"EmptyLineInTheMiddle", "1;\n\n2;", 1, {{"1"}, {""}, {"2"}}},
+        ParseCase{"FinalLineBreakAddsNoRow", "1;\r\n2;\r\n", 1, {{"1"}, {"2"}}},
+        ParseCase{"FinalEmptyLineIsARow", "1;\r\n2;\r\n\r\n", 1, {{"1"}, {"2"}, {""}}},
+        ParseCase{"LoneCarriageReturnEndsALine", "1;a\rb;\n", 2, {{"1", "a"}, {"b", ""}}},
+        ParseCase{
+            "CarriageReturnsOnly", "1;x\r2;y\r\r3;z\r", 2, {{"1", "x"}, {"2", "y"}, {"", ""}, {"3", "z"}}},
+        ParseCase{"MixedLineEnds", "1;x\r\n2;y\n3;z\r4", 2, {{"1", "x"}, {"2", "y"}, {"3", "z"}, {"4", ""}}},
+        ParseCase{"LineFeedOnlyEndsLines", "1;x\n2;y", 2, {{"1", "x"}, {"2", "y"}}},
+        ParseCase{"EndOfFileMark",
+                  "1;\n2;\x1A"
+                  "3;\n",
+                  1,
+                  {{"1"}, {"2"}}},
+        ParseCase{"QuotesAreOrdinary", "\"1\";\"a;b\"", 3, {{"\"1\"", "\"a", "b\""}}},
+        ParseCase{"EmptyFile", "", 0, {}}, ParseCase{"EmptyFirstLine", "\r\n1;2;", 2, {{"", ""}, {"1", "2"}}},
+        ParseCase{"MarkAtTheStart",
+                  "\x1A"
+                  "1;2",
+                  0,
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ListFileImportTest : public ::testing::Test {
@@ -134,12 +140,113 @@ TEST_F(ListFileImportTest, ReplacesTheGridKeepsTextAndName) {
     EXPECT_EQ(editor.currentName, "Name");
 }
 
-TEST_F(ListFileImportTest, AnEmptyFirstLineClearsGridAndText) {
-    editor.grid = MakeGrid({{"9"}});
-    editor.text = "template";
+TEST_F(ListFileImportTest, AnEmptyFirstLineIsAnEmptyRow) {
     Import("\r\n1;2");
-    EXPECT_TRUE(editor.grid.IsBlank());
-    EXPECT_EQ(editor.text, "");
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"", ""}, {"1", "2"}}));
+}
+
+TEST_F(ListFileImportTest, BlanksAroundNumbersAreDroppedAndOtherFieldsKept) {
+    Import(" +79001234567 ;  Иван ;\r\n\t89001234567\t; x");
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"+79001234567", "  Иван "}, {"89001234567", " x"}}));
+}
+
+TEST_F(ListFileImportTest, AWideLineAmongShortOnesPadsTheRest) {
+    std::string bytes = "1;a\r\n2";
+    for (int field = 0; field < 254; ++field)
+        bytes += ";v" + std::to_string(field);
+    bytes += "\r\n3";
+    Import(bytes);
+    ASSERT_EQ(editor.grid.ColCount(), 256);
+    ASSERT_EQ(editor.grid.DataRowCount(), 3);
+    EXPECT_EQ(editor.grid.Cell(2, 1), "a");
+    EXPECT_EQ(editor.grid.Cell(255, 1), "");
+    EXPECT_EQ(editor.grid.Cell(255, 2), "v253");
+    EXPECT_EQ(editor.grid.Cell(2, 3), "");
+}
+
+struct RefusedFile {
+    const char* name;
+    std::string bytes;
+    std::string message; // after the file's quoted path, or the whole message when it names a line
+};
+
+// Names the case in test listings.
+void PrintTo(const RefusedFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListFileRefusalTest : public ListFileImportTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+// A refused file leaves the list being edited as it was: grid, text and name.
+TEST_P(ListFileRefusalTest, RefusesWithOneLineAndChangesNothing) {
+    editor.grid = MakeGrid({{"9", "old"}});
+    editor.text = "template";
+    editor.currentName = "Name";
+    WriteBytes(dir / "in.csv", GetParam().bytes);
+    try {
+        ImportListFile(dir / "in.csv", editor);
+        ADD_FAILURE() << "imported";
+    } catch (const ListFileError& refused) {
+        // A message about one line names the line; the others name the file.
+        const std::string expected = GetParam().message.find("№") != std::string::npos
+                                         ? GetParam().message
+                                         : "Файл \"" + (dir / "in.csv").string() + "\" " + GetParam().message;
+        EXPECT_EQ(refused.what(), expected);
+    }
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"9", "old"}}));
+    EXPECT_EQ(editor.text, "template");
+    EXPECT_EQ(editor.currentName, "Name");
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListFileRefusalTest,
+    ::testing::Values(RefusedFile{"Empty", "", "не содержит номеров."},
+                      RefusedFile{"OnlyLineBreaks", "\r\n\r\n\n\r", "не содержит номеров."},
+                      RefusedFile{"OnlyBlankNumbers", " ;a;\r\n\t;b;", "не содержит номеров."},
+                      RefusedFile{"EndMarkFirst",
+                                  "\x1A"
+                                  "1;2",
+                                  "не содержит номеров."},
+                      RefusedFile{"LineOverTheLimit", "1;a\r\n2;" + std::string(kMaxListLineBytes - 1, 'x'),
+                                  "Строка №2 файла длиннее 64 КБ."},
+                      RefusedFile{"TooManyFields", "1;a\n\n3" + Repeated(";", 255) + "x",
+                                  "В строке №3 файла больше 255 полей."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListFileImportTest, TheLimitsThemselvesAreAccepted) {
+    Import("1;" + std::string(kMaxListLineBytes - 2, 'x') + "\n2" + Repeated(";", 255));
+    EXPECT_EQ(editor.grid.ColCount(), 256);
+    EXPECT_EQ(editor.grid.Cell(2, 1).size(), kMaxListLineBytes - 2);
+}
+
+TEST_F(ListFileImportTest, OnlyARegularFileIsRead) {
+    editor.grid = MakeGrid({{"9"}});
+    for (const std::filesystem::path& path : {std::filesystem::path("/dev/null"), dir.Path()}) {
+        EXPECT_THROW(ImportListFile(path, editor), ListFileError) << path;
+        EXPECT_EQ(RowsOf(editor.grid), (Rows{{"9"}}));
+    }
+}
+
+TEST_F(ListFileImportTest, AFileOverSixtyFourMegabytesIsRefusedUnread) {
+    {
+        std::ofstream out(dir / "big.csv", std::ios::binary);
+        out << "1;a\r\n";
+    }
+    std::filesystem::resize_file(dir / "big.csv", kMaxListFileBytes + 1); // sparse: nothing to read
+    try {
+        ImportListFile(dir / "big.csv", editor);
+        ADD_FAILURE() << "imported";
+    } catch (const ListFileError& refused) {
+        EXPECT_EQ(std::string(refused.what()), "Файл \"" + (dir / "big.csv").string() + "\" больше 64 МБ.");
+    }
 }
 
 TEST_F(ListFileImportTest, ReadsWindows1251AndUtf8WithOrWithoutMark) {

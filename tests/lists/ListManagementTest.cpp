@@ -1,6 +1,7 @@
 #include "lists/ListManagement.h"
 
 #include "lists/ListStorage.h"
+#include "lists/ListText.h"
 #include "store/StoreLocation.h"
 #include "support/GridBuilder.h"
 #include "support/ScriptedOperator.h"
@@ -89,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RenameCase{"NewName", "Партнёры", true, "", {"Партнёры", "Other"}},
         RenameCase{"TrimmedAnswer", "  Партнёры \t", true, "", {"Партнёры", "Other"}},
-        RenameCase{"SameNameOtherCase", "КЛИЕНТЫ", false, "", {"Клиенты", "Other"}},
+        RenameCase{"OnlyTheLetterCaseChanges", "КЛИЕНТЫ", true, "", {"КЛИЕНТЫ", "Other"}},
+        RenameCase{"OnlyTheLetterCaseOfOneLetter", " клиенты ", true, "", {"клиенты", "Other"}},
+        RenameCase{"Blank", " \t ", false, "Укажите имя.", {"Клиенты", "Other"}},
+        RenameCase{"Tab", "Кли\tенты", false, kListNameOneLineText, {"Клиенты", "Other"}},
+        RenameCase{"LineBreak", "Новые\nклиенты", false, kListNameOneLineText, {"Клиенты", "Other"}},
+        RenameCase{"CarriageReturn", "Новые\rклиенты", false, kListNameOneLineText, {"Клиенты", "Other"}},
         RenameCase{"Unchanged", "Клиенты", false, "", {"Клиенты", "Other"}},
         RenameCase{"TakenInOtherCase", "oTHER", false, "Такое имя уже существует.", {"Клиенты", "Other"}},
         RenameCase{

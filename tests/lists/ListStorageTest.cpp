@@ -159,6 +159,27 @@ TEST_F(ListStorageTest, SaveStopsWhenTheCheckFailsOrThePickerIsCancelled) {
     EXPECT_EQ(editor.currentName, "");
 }
 
+TEST_F(ListStorageTest, SaveRefusesABlankOrMultiLineNameAndStoresNothing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Укажите имя."},
+        {" \t ", "Укажите имя."},
+        {"Новые\tклиенты", "Имя списка не может содержать табуляцию или перевод строки."},
+        {"Новые\r\nклиенты", "Имя списка не может содержать табуляцию или перевод строки."},
+    };
+    for (const auto& [name, message] : cases) {
+        Fill({{"1"}}, "t");
+        op.messages.clear();
+        EXPECT_FALSE(Save(name));
+        ASSERT_EQ(op.messages.size(), 1u);
+        EXPECT_EQ(op.messages[0], (ScriptedOperator::Message{message, "Ошибка", MessageIcon::Error}));
+        EXPECT_EQ(editor.currentName, "");
+    }
+    EXPECT_EQ(Count("select count(*) from List"), 0);
+    // Blanks and line ends around a name are trimmed away, not refused.
+    EXPECT_TRUE(Save("  Клиенты\r\n"));
+    EXPECT_EQ(editor.currentName, "Клиенты");
+}
+
 TEST_F(ListStorageTest, SaveRefusedByTheLockLeavesEveryTableAsItWas) {
     Fill({{"1", "a"}}, "stored");
     ASSERT_TRUE(Save("L"));

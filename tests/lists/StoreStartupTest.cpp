@@ -12,7 +12,10 @@ namespace {
 class StoreStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", slots.Path().c_str(), 1);
+        setenv("SMSVEXLOR_DATA_DIR", slots.Path().c_str(), 1);
+        // The slot stays claimed for the whole process, so a later test of the same run finds its folder
+        // made by nobody else.
+        std::filesystem::create_directories(slots.Path() / "Local Tables");
         ASSERT_TRUE(ClaimInstanceNumber().has_value());
     }
     long long Count(const std::string& sql) {

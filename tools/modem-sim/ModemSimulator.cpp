@@ -57,6 +57,10 @@ ModemSimulator::ModemSimulator(SimScenario scenario)
     : m_scenario(std::move(scenario)), m_start(std::chrono::steady_clock::now()), m_echo(m_scenario.echo),
       m_nextReference(m_scenario.firstReference), m_stored(m_scenario.stored),
       m_incomingFired(m_scenario.incoming.size(), false) {
+    if (m_scenario.atPrompt) {
+        m_inPdu = true;
+        m_pduLength = m_scenario.atPromptLength;
+    }
     for (std::size_t i = 0; i < m_scenario.incoming.size(); ++i)
         if (m_scenario.incoming[i].atMs) {
             m_incomingFired[i] = true;
@@ -220,11 +224,17 @@ void ModemSimulator::OnBytes(const char* data, std::size_t size) {
                 m_pdu.clear();
             } else if (c == '\x1B') {
                 m_inPdu = false;
+                Log({{"abandoned", m_pdu}});
                 m_pdu.clear();
                 Respond({}, "OK");
             } else if (c != '\r' && c != '\n') {
+                // Body text, whatever it looks like: "ATE1" typed here is part of the message.
                 m_pdu += c;
             }
+            continue;
+        }
+        if (c == '\x1B') {
+            // ESC outside the prompt ends nothing and is not part of a command.
             continue;
         }
         if (c == '\r') {
@@ -257,7 +267,10 @@ void ModemSimulator::OnCommand(const std::string& line) {
     if (m_scenario.noiseAfterEcho)
         for (const auto& noise : m_scenario.noise)
             Emit("\r\n" + noise + "\r\n");
-    if (!MatchesAny(command, m_scenario.silent)) {
+    if (m_refused < m_scenario.refuseFirst) {
+        ++m_refused;
+        Respond({}, m_scenario.refuseWith);
+    } else if (!MatchesAny(command, m_scenario.silent)) {
         if (const auto custom = m_scenario.answers.find(command); custom != m_scenario.answers.end())
             Emit(custom->second);
         else if (!Answer(command))

@@ -82,6 +82,7 @@ private:
     int m_pduLength = 0;
     std::string m_pdu;
     int m_sends = 0;
+    int m_refused = 0; // AT commands refused so far as a starting modem
     int m_nextReference = 0;
     int m_cnmiMt = 0;
     int m_cnmiDs = 0;

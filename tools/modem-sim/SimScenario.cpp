@@ -53,7 +53,10 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
                "noise_before_final",
                "silent",
                "answers",
-               "log"},
+               "log",
+               "refuse_first",
+               "refuse_with",
+               "at_prompt"},
               "scenario");
     SimScenario s;
     s.echo = json.value("echo", s.echo);
@@ -106,6 +109,11 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
     s.silent = json.value("silent", s.silent);
     s.answers = json.value("answers", s.answers);
     s.logPath = json.value("log", s.logPath);
+    s.refuseFirst = json.value("refuse_first", s.refuseFirst);
+    s.refuseWith = json.value("refuse_with", s.refuseWith);
+    s.atPrompt = json.value("at_prompt", s.atPrompt);
+    if (s.refuseFirst < 0)
+        throw std::runtime_error("refuse_first must not be negative");
     return s;
 }
 

@@ -60,6 +60,14 @@ struct SimScenario {
     std::vector<std::string> silent;            // commands that get no answer at all
     std::map<std::string, std::string> answers; // command -> exact answer after the echo
     std::string logPath;                        // JSON lines log of commands and SMS-SUBMITs
+    // A modem that has just started: its first refuseFirst AT commands are answered with refuseWith (a
+    // final result line such as "ERROR", "+CME ERROR: 515" or "+CMS ERROR: 314") instead of their answers.
+    int refuseFirst = 0;
+    std::string refuseWith = "ERROR";
+    // A modem left at the message-body prompt of "AT+CMGS" by a program that stopped or crashed: every
+    // byte is body text until Ctrl-Z (sends it) or ESC (abandons it).
+    bool atPrompt = false;
+    int atPromptLength = 20; // the length the abandoned "AT+CMGS=" announced
 };
 
 // Reads a scenario; unknown keys are refused so that a typing error does not pass unnoticed.
