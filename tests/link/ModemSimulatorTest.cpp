@@ -114,8 +114,8 @@ TEST(ModemSimulator, StatusReportsFollowInTheConfiguredSequence) {
     const int statuses[] = {48, 0};
     for (std::size_t i = 0; i < reports.size(); ++i) {
         TSMSStatus status;
-        ParseStatusReport(reports[i], status);
-        ASSERT_FALSE(status.ReportPDU.empty()) << reports[i];
+        ASSERT_EQ(ParseStatusReport(reports[i], CurrentLocalYear(), status), StatusReportResult::Usable)
+            << reports[i];
         EXPECT_EQ(status.MR, 9);
         EXPECT_EQ(status.Number, "79001234567");
         EXPECT_EQ(status.Status, statuses[i]);
@@ -176,7 +176,7 @@ TEST(ModemSimulator, IncomingMessagesOnCommandOnScheduleAndInjected) {
     ASSERT_EQ(incoming.size(), 2u);
     for (const auto& pdu : incoming) {
         TSMSDeliver sms;
-        EXPECT_EQ(ParseReceivedSMS(pdu, sms), 0) << pdu;
+        EXPECT_EQ(ParseReceivedSMS(pdu, CurrentLocalYear(), sms), DeliverResult::Parsed) << pdu;
         EXPECT_EQ(sms.Text, "ABCD");
     }
 }
