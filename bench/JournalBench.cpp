@@ -1,6 +1,8 @@
 // The journals on a send journal of a million records against an empty one: the per-message work of a
 // mailing (record, report, count of numbers without report), opening the journal view, a filter on one
-// number, and the CSV export of every row.
+// number, and the CSV export of every row. Then the received journal of a million messages: a screen of
+// rows at the start, in the middle and at the end, paged by key, next to the same screen read by offset.
+#include "journals/ReceivedLogView.h"
 #include "journals/SendJournal.h"
 #include "journals/SendLogView.h"
 #include "store/StoreLocation.h"
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -150,6 +153,108 @@ void BM_CsvExportAll(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_CsvExportAll)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A received journal of `messages` single messages, one a second, built once and kept for the process.
+class ReceivedJournal {
+public:
+    explicit ReceivedJournal(std::int64_t messages)
+        : m_file(std::filesystem::temp_directory_path() /
+                 ("vexlor-received-bench-" + std::to_string(getpid()) + ".sqlite3")),
+          m_db(OpenStore(m_file)) {
+        Transaction transaction(m_db);
+        Statement insert = m_db.Prepare(
+            "insert into receivedsms (Hash, SCA, Number, ReceiveTimeSC, ReceiveTimeClient, TextSMS, PDU, "
+            "StartTime, IMEI, SMSCount, SMSNo, FullSMS, RefNum, MainHash) values (:prmInt, '79168999100', "
+            ":prmStr, :prmDT, :prmDT2, :prmStr2, '00', '2016.05.12 09:00:00', :prmStr3, 1, 1, 1, 0, 0)");
+        const TDateTime start = Now();
+        for (std::int64_t i = 0; i < messages; ++i) {
+            const TDateTime at = AddMinutes(start, static_cast<double>(i) / 60.0);
+            insert.Reset();
+            // Keys in no particular order, as the hashes of the PDUs are.
+            insert.BindInt("prmInt", (i * 2654435761LL) % 4294967291LL)
+                .BindText("prmStr", NumberOf(i))
+                .BindDateTime("prmDT", at)
+                .BindDateTime("prmDT2", at)
+                .BindText("prmStr2", "Ответ " + std::to_string(i))
+                .BindText("prmStr3", kImei);
+            insert.Execute();
+        }
+        transaction.Commit();
+        // The key of the row before each measured page.
+        Statement keys = m_db.Prepare("select Hash from receivedsms order by ReceiveTimeClient, Hash "
+                                      "limit 1 offset :prmInt");
+        for (const std::int64_t position : {messages / 2, messages - 101}) {
+            keys.Reset();
+            keys.BindInt("prmInt", position - 1);
+            keys.Step();
+            m_keys[position] = keys.IntAt(0);
+        }
+    }
+    ~ReceivedJournal() {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_file.string() + suffix, ignored);
+    }
+    static ReceivedJournal& Of(std::int64_t messages) {
+        static std::map<std::int64_t, std::unique_ptr<ReceivedJournal>> journals;
+        auto& journal = journals[messages];
+        if (!journal)
+            journal = std::make_unique<ReceivedJournal>(messages);
+        return *journal;
+    }
+    Database& Db() { return m_db; }
+    std::optional<std::int64_t> KeyBefore(std::int64_t position) const {
+        const auto found = m_keys.find(position);
+        return found == m_keys.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
+    }
+
+private:
+    std::filesystem::path m_file;
+    Database m_db;
+    std::map<std::int64_t, std::int64_t> m_keys;
+};
+
+constexpr std::int64_t kReceivedMessages = 1000000;
+
+// A screen of 100 received messages from the given position, paged by key as the view does.
+void BM_ReceivedPageByKey(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages);
+    const ReceivedLogView view(journal.Db(), {});
+    const std::optional<std::int64_t> after = journal.KeyBefore(state.range(0));
+    for (auto _ : state) {
+        const auto rows = view.Rows(after, 100);
+        if (rows.size() != 100)
+            state.SkipWithError("short page");
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ReceivedPageByKey)
+    ->Arg(0)
+    ->Arg(kReceivedMessages / 2)
+    ->Arg(kReceivedMessages - 101)
+    ->Unit(benchmark::kMillisecond);
+
+// The same screens read by offset, for comparison: the cost grows with the position.
+void BM_ReceivedPageByOffset(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages);
+    Statement query = journal.Db().Prepare(
+        "select Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, TextSMS, SMSCount\n"
+        "from receivedsms\nwhere FullSMS=1\norder by ReceiveTimeClient, Hash\nlimit 100 offset :prmInt");
+    for (auto _ : state) {
+        query.Reset();
+        query.BindInt("prmInt", state.range(0));
+        int rows = 0;
+        while (query.Step())
+            ++rows;
+        if (rows != 100)
+            state.SkipWithError("short page");
+    }
+}
+BENCHMARK(BM_ReceivedPageByOffset)
+    ->Arg(0)
+    ->Arg(kReceivedMessages / 2)
+    ->Arg(kReceivedMessages - 101)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vexlor

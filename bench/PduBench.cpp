@@ -30,12 +30,15 @@ void BuildSubmitUcs2Of70(benchmark::State& state) {
 }
 BENCHMARK(BuildSubmitUcs2Of70);
 
+// The year two-digit time stamps are read against.
+constexpr int kYear = 2026;
+
 void ParseDeliver(benchmark::State& state, const std::string& pdu) {
     vexlor::TSMSDeliver sms;
-    if (vexlor::ParseReceivedSMS(pdu, sms) != 0)
+    if (vexlor::ParseReceivedSMS(pdu, kYear, sms) != vexlor::DeliverResult::Parsed)
         state.SkipWithError("the sample PDU does not parse");
     for (auto _ : state)
-        benchmark::DoNotOptimize(vexlor::ParseReceivedSMS(pdu, sms));
+        benchmark::DoNotOptimize(vexlor::ParseReceivedSMS(pdu, kYear, sms));
 }
 
 // An SMS-DELIVER made from the fields of an SMS-SUBMIT the builder made: a 160-septet 7-bit text
@@ -67,7 +70,7 @@ void ParseStatusReport(benchmark::State& state) {
     const std::string pdu = "07919761989901F006D60B911326880736F4111011719551401110117195714000";
     vexlor::TSMSStatus report;
     for (auto _ : state) {
-        vexlor::ParseStatusReport(pdu, report);
+        benchmark::DoNotOptimize(vexlor::ParseStatusReport(pdu, kYear, report));
         benchmark::DoNotOptimize(report.ReportPDU.data());
     }
     if (report.ReportPDU.empty())

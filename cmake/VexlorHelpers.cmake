@@ -15,6 +15,8 @@ function(vexlor_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # Where the test support finds the built programs when the test runs outside CTest.
+    target_compile_definitions(${name} PRIVATE VEXLOR_BUILD_DIR="${PROJECT_BINARY_DIR}")
     vexlor_quiet_false_restrict(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
                          "VEXLOR_BINARY_DIR=${PROJECT_BINARY_DIR};VEXLOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -1,7 +1,8 @@
 // List files come from other programs: reading one gives rows of the field count or an error, never a
 // crash, and the text conversions always give well-formed text.
+#include "base/Utf8.h"
+#include "base/Windows1251.h"
 #include "lists/ListFile.h"
-#include "lists/Windows1251.h"
 #include "store/TextCase.h"
 
 #include <cstdlib>

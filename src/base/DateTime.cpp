@@ -1,5 +1,6 @@
 #include "base/DateTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -169,6 +170,21 @@ TDateTime AddMinutes(TDateTime value, double minutes) {
     q.minute = static_cast<int>(rest % 60);
     q.hour = static_cast<int>(rest / 60);
     return EncodeDateTime(q);
+}
+
+int CurrentLocalYear() {
+    // localtime_r is slow next to a parse, so the year is kept for the hour it was read in.
+    static std::atomic<long long> cached{-1};
+    const std::time_t now = std::time(nullptr);
+    const long long hour = static_cast<long long>(now) / 3600;
+    const long long entry = cached.load(std::memory_order_relaxed);
+    if (entry >= 0 && entry >> 16 == hour)
+        return static_cast<int>(entry & 0xFFFF);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int year = local.tm_year + 1900;
+    cached.store(hour << 16 | year, std::memory_order_relaxed);
+    return year;
 }
 
 } // namespace vexlor

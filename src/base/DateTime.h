@@ -37,6 +37,9 @@ std::string FormatStartTime(TDateTime value);
 // The local clock with milliseconds.
 TDateTime NowLocal();
 
+// The year of the local clock (what a two-digit year of a message time stamp is read against).
+int CurrentLocalYear();
+
 // The computer's own zone in quarter hours east of UTC: the standard bias (daylight saving not
 // applied) in minutes divided by 15, truncated; 12 when the system cannot tell.
 int LocalTimeZoneQuarters();

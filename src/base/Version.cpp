@@ -4,6 +4,11 @@
 
 namespace vexlor {
 
+#ifndef VEXLOR_BUILD_REVISION
+#error "the build passes VEXLOR_BUILD_REVISION"
+#endif
+const int BuildRevision = VEXLOR_BUILD_REVISION;
+
 std::optional<ProgramVersion> ParseProgramVersion(std::string_view text) {
     std::uint16_t parts[4] = {};
     const char* at = text.data();

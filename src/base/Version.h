@@ -7,8 +7,10 @@
 
 namespace vexlor {
 
-// The revision of this build, shown in the main window caption and the exception log banner.
-inline constexpr int BuildRevision = 42;
+// The revision of this build (the build sets it: by default the number of commits of the checkout it
+// was built from, 0 outside a git checkout), shown in the main window caption and the exception log
+// banner.
+extern const int BuildRevision;
 
 struct ProgramVersion {
     std::uint16_t major = 1;

@@ -71,7 +71,7 @@ int Submit(const std::string& number, const std::string& text, bool report,
 int Deliver(const std::string& pdu) {
     CheckPdu(pdu);
     TSMSDeliver sms;
-    const int result = ParseReceivedSMS(pdu, sms);
+    const int result = DeliverResultCode(ParseReceivedSMS(pdu, CurrentLocalYear(), sms));
     Print({{"result", result},         {"pdu", sms.PDU},
            {"hash", sms.Hash},         {"sca", sms.SCA},
            {"mti", sms.MTI},           {"mms", sms.MMS},
@@ -90,8 +90,8 @@ int Deliver(const std::string& pdu) {
 int Status(const std::string& pdu) {
     CheckPdu(pdu);
     TSMSStatus report;
-    ParseStatusReport(pdu, report);
-    Print({{"ok", !report.ReportPDU.empty()},
+    const bool usable = ParseStatusReport(pdu, CurrentLocalYear(), report) == StatusReportResult::Usable;
+    Print({{"ok", usable},
            {"mr", report.MR},
            {"number", report.Number},
            {"scts", TimeText(report.SCTS)},

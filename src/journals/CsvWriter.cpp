@@ -1,10 +1,6 @@
 #include "journals/CsvWriter.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <stdexcept>
-#include <unistd.h>
+#include "base/Windows1251.h"
 
 namespace vexlor {
 namespace {
@@ -36,7 +32,7 @@ std::string CsvField(const std::string& value) {
 }
 
 void CsvWriter::WriteRawLine(const std::string& line) {
-    m_encoder.Append(line, m_buffer);
+    AppendWindows1251(line, m_buffer);
     m_buffer += "\r\n";
     Flush(false);
 }
@@ -52,7 +48,7 @@ void CsvWriter::WriteField(std::string_view value) {
         m_buffer += ';';
     m_lineStarted = true;
     m_field.clear();
-    m_encoder.Append(value, m_field);
+    AppendWindows1251(value, m_field);
     if (!NeedsQuotes(m_field)) {
         m_buffer += m_field;
         return;
@@ -77,28 +73,6 @@ void CsvWriter::Flush(bool force) {
         return;
     m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
     m_buffer.clear();
-}
-
-void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write) {
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(getpid());
-    try {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Cannot create " + temp.string() + ": " + std::strerror(errno));
-        write(out);
-        out.flush();
-        if (!out)
-            throw std::runtime_error("Cannot write " + temp.string());
-        out.close();
-        if (!out)
-            throw std::runtime_error("Cannot write " + temp.string());
-        std::filesystem::rename(temp, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw;
-    }
 }
 
 } // namespace vexlor

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "journals/Cp1251.h"
-
-#include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,14 +33,9 @@ private:
     void Flush(bool force);
 
     std::ostream& m_out;
-    Cp1251Encoder m_encoder;
     std::string m_field; // reused for every field, so a big export does not allocate per field
     std::string m_buffer;
     bool m_lineStarted = false;
 };
-
-// Writes a file through `write` under a temporary name beside it and renames it into place, so that a
-// failure never leaves a half-written file under the real name. Throws on any error.
-void WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
 } // namespace vexlor

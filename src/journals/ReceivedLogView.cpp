@@ -1,5 +1,6 @@
 #include "journals/ReceivedLogView.h"
 
+#include "base/AtomicFile.h"
 #include "journals/CsvWriter.h"
 #include "journals/JournalQuery.h"
 #include "journals/JournalText.h"
@@ -19,32 +20,18 @@ constexpr const char* kShortHeader = "Номер;Время получения;�
 constexpr const char* kFullHeader =
     "Номер;Время получения;Текст СМС;Время получения СЦ;Время старта приема;Номер СЦ;IMEI шлюза";
 
-std::optional<TDateTime> OptionalTime(const Statement& row, int column) {
-    if (row.IsNullAt(column))
-        return std::nullopt;
-    return row.DateTimeAt(column);
-}
-
 ReceivedLogRow ReadRow(const Statement& row) {
     ReceivedLogRow r;
     r.Hash = row.IntAt(0);
     r.Number = row.TextAt(1);
     r.SCA = row.TextAt(2);
-    r.ReceiveTimeSC = OptionalTime(row, 3);
-    r.ReceiveTimeClient = OptionalTime(row, 4);
+    r.ReceiveTimeSC = OptionalTimeAt(row, 3);
+    r.ReceiveTimeClient = OptionalTimeAt(row, 4);
     r.StartTime = row.TextAt(5);
     r.IMEI = row.TextAt(6);
     r.TextSMS = row.TextAt(7);
     r.SMSCount = static_cast<int>(row.IntAt(8));
     return r;
-}
-
-std::vector<std::string> ReadColumn(Database& db, const char* sql) {
-    std::vector<std::string> values;
-    Statement query = db.Prepare(sql);
-    while (query.Step())
-        values.push_back(query.TextAt(0));
-    return values;
 }
 
 } // namespace
@@ -57,24 +44,41 @@ std::string ReceivedLogView::QueryText() const {
 }
 
 std::int64_t ReceivedLogView::Count() const {
-    Statement query = m_db.Prepare("select count(*) from receivedsms\n" + WhereClause(m_where, kWhole));
-    BindWhere(query, m_where);
-    return query.Step() ? query.IntAt(0) : 0;
+    return CountView(m_db, "receivedsms", m_where, kWhole);
 }
 
-std::vector<ReceivedLogRow> ReceivedLogView::Rows(std::int64_t offset, int limit) const {
-    Statement query = m_db.Prepare(QueryText() + "\nlimit :prmInt2 offset :prmInt");
-    BindWhere(query, m_where);
-    query.BindInt("prmInt", offset).BindInt("prmInt2", limit);
-    std::vector<ReceivedLogRow> rows;
-    while (query.Step())
-        rows.push_back(ReadRow(query));
-    return rows;
+std::vector<ReceivedLogRow> ReceivedLogView::Rows(std::optional<std::int64_t> afterHash, int limit) const {
+    std::string after;
+    std::optional<std::string> afterTime;
+    if (afterHash) {
+        // The page goes on behind the given row in the view's order (arrival time, then key), so that it
+        // costs the same anywhere in the journal.
+        Statement anchor = m_db.Prepare("select ReceiveTimeClient from receivedsms where Hash=:prmKey");
+        anchor.BindInt("prmKey", *afterHash);
+        if (!anchor.Step())
+            return {}; // the row is gone: the window starts again from the first page
+        if (anchor.IsNullAt(0)) {
+            after = "((ReceiveTimeClient is null and Hash > :prmKey) or ReceiveTimeClient is not null)";
+        } else {
+            afterTime = anchor.TextAt(0);
+            after = "(ReceiveTimeClient, Hash) > (:prmKeyTime, :prmKey)";
+        }
+    }
+    std::string condition = kWhole;
+    if (!after.empty())
+        condition += " and " + after;
+    Statement query =
+        PrepareView(m_db, kColumns + WhereClause(m_where, condition) + kOrder + "\nlimit :prmInt2", m_where);
+    if (afterHash)
+        query.BindInt("prmKey", *afterHash);
+    if (afterTime)
+        query.BindText("prmKeyTime", *afterTime);
+    query.BindInt("prmInt2", limit);
+    return ReadRows<ReceivedLogRow>(query, ReadRow);
 }
 
 void ReceivedLogView::ForEach(const std::function<void(const ReceivedLogRow&)>& visit) const {
-    Statement query = m_db.Prepare(QueryText());
-    BindWhere(query, m_where);
+    Statement query = PrepareView(m_db, QueryText(), m_where);
     while (query.Step())
         visit(ReadRow(query));
 }
@@ -85,15 +89,14 @@ int ReceivedLogView::Delete() {
     if (m_textCondition) {
         // Parts of a concatenated message do not carry its whole text: the matching single messages go
         // directly, the concatenated ones through their joined row.
-        Statement singles = m_db.Prepare("delete from receivedsms\n" + WhereClause(m_where, "SMSCount=1"));
-        BindWhere(singles, m_where);
+        Statement singles =
+            PrepareView(m_db, "delete from receivedsms\n" + WhereClause(m_where, "SMSCount=1"), m_where);
         deleted += singles.Execute();
 
         std::vector<std::int64_t> joined;
-        Statement wholes = m_db.Prepare("select Hash\nfrom receivedsms\n" + WhereClause(m_where, kWhole));
-        BindWhere(wholes, m_where);
-        while (wholes.Step())
-            joined.push_back(wholes.IntAt(0));
+        Statement wholes =
+            PrepareView(m_db, "select Hash\nfrom receivedsms\n" + WhereClause(m_where, kWhole), m_where);
+        joined = ReadRows<std::int64_t>(wholes, [](const Statement& row) { return row.IntAt(0); });
 
         Statement parts = m_db.Prepare("delete from receivedsms where MainHash=:prmInt");
         for (const std::int64_t hash : joined) {
@@ -102,8 +105,7 @@ int ReceivedLogView::Delete() {
             deleted += parts.Execute();
         }
     } else {
-        Statement remove = m_db.Prepare("delete from receivedsms\n" + WhereClause(m_where));
-        BindWhere(remove, m_where);
+        Statement remove = PrepareView(m_db, "delete from receivedsms\n" + WhereClause(m_where), m_where);
         deleted = remove.Execute();
     }
     transaction.Commit();
@@ -111,26 +113,21 @@ int ReceivedLogView::Delete() {
 }
 
 void ReceivedLogView::WriteCsv(std::ostream& out, ReceivedViewMode mode) const {
-    CsvWriter writer(out);
     const bool full = mode == ReceivedViewMode::Full;
-    writer.WriteRawLine(full ? kFullHeader : kShortHeader);
-    Statement query = m_db.Prepare(QueryText());
-    BindWhere(query, m_where);
-    std::vector<std::string> fields(full ? 7 : 3);
+    Statement query = PrepareView(m_db, QueryText(), m_where);
     // Columns of the query: Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, TextSMS.
-    while (query.Step()) {
-        fields[0] = query.TextAt(1);
-        fields[1] = DisplayTimeAt(query, 4, false);
-        fields[2] = query.TextAt(7);
-        if (full) {
-            fields[3] = DisplayTimeAt(query, 3, false);
-            fields[4] = query.TextAt(5);
-            fields[5] = query.TextAt(2);
-            fields[6] = query.TextAt(6);
-        }
-        writer.WriteFields(fields);
-    }
-    writer.Finish();
+    WriteViewCsv(out, full ? kFullHeader : kShortHeader, query,
+                 [full](const Statement& row, CsvWriter& writer) {
+                     writer.WriteField(row.TextViewAt(1));
+                     writer.WriteField(DisplayTimeAt(row, 4, false));
+                     writer.WriteField(row.TextViewAt(7));
+                     if (full) {
+                         writer.WriteField(DisplayTimeAt(row, 3, false));
+                         writer.WriteField(row.TextViewAt(5));
+                         writer.WriteField(row.TextViewAt(2));
+                         writer.WriteField(row.TextViewAt(6));
+                     }
+                 });
 }
 
 void ReceivedLogView::ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode) const {
@@ -140,8 +137,8 @@ void ReceivedLogView::ExportCsv(const std::filesystem::path& file, ReceivedViewM
 ReceivedFilterValues ReadReceivedFilterValues(Database& db) {
     ReceivedFilterValues values;
     values.StartTimes = KeepNonBlank(
-        ReadColumn(db, "select StartTime from receivedsms group by StartTime order by StartTime desc"));
-    values.IMEIs = KeepImeis(ReadColumn(db, "select IMEI from receivedsms group by IMEI order by IMEI"));
+        ReadTextColumn(db, "select StartTime from receivedsms group by StartTime order by StartTime desc"));
+    values.IMEIs = KeepImeis(ReadTextColumn(db, "select IMEI from receivedsms group by IMEI order by IMEI"));
     return values;
 }
 

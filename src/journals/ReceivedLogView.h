@@ -43,7 +43,9 @@ public:
 
     std::string QueryText() const;
     std::int64_t Count() const;
-    std::vector<ReceivedLogRow> Rows(std::int64_t offset, int limit) const;
+    // Up to `limit` rows that follow the row with the key `afterHash` in the view's order (from the first
+    // row without one), so that a screen of rows costs the same anywhere. Empty when that row is gone.
+    std::vector<ReceivedLogRow> Rows(std::optional<std::int64_t> afterHash, int limit) const;
     void ForEach(const std::function<void(const ReceivedLogRow&)>& visit) const;
 
     // Deletes the messages of the view in one transaction; gives the count of rows removed. With a text

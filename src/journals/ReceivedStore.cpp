@@ -192,7 +192,7 @@ void ReceivedStore::ImportStoredMessages(const std::string& listing, const Recep
             continue;
         ++i;
         TSMSDeliver sms;
-        const int code = ParseReceivedSMS(lines[i], sms);
+        const int code = DeliverResultCode(ParseReceivedSMS(lines[i], CurrentLocalYear(), sms));
         if (code == 0)
             StoreReceivedSMS(sms, context);
         else if (code != 4 && m_log)

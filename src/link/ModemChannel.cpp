@@ -1,5 +1,6 @@
 #include "link/ModemChannel.h"
 
+#include "base/DeviceLoss.h"
 #include "base/TextTrim.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ void ModemChannel::LogLine(std::string_view text) {
 }
 
 void ModemChannel::NoteFailure(int error) {
-    if (error == ENXIO || error == EIO || error == ENODEV)
+    if (IsVanishedDevice(error))
         m_deviceLost = true;
 }
 

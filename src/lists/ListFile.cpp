@@ -1,13 +1,12 @@
 #include "lists/ListFile.h"
 
-#include "lists/Windows1251.h"
+#include "base/AtomicFile.h"
+#include "base/Windows1251.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -16,18 +15,6 @@ namespace {
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-void WriteAll(int fd, std::string_view data, const std::string& name) {
-    while (!data.empty()) {
-        const ssize_t written = write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno("write " + name);
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 std::string Quoted(const std::filesystem::path& file) {
@@ -183,28 +170,7 @@ bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file) {
     std::ostringstream content;
     WriteListFile(grid, content);
 
-    std::string temporary = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        ThrowErrno("create " + file.string());
-    try {
-        WriteAll(fd, content.view(), temporary);
-        if (fchmod(fd, 0644) != 0 || fsync(fd) != 0)
-            ThrowErrno("write " + temporary);
-        if (close(fd) != 0) {
-            unlink(temporary.c_str());
-            ThrowErrno("close " + temporary);
-        }
-    } catch (...) {
-        close(fd);
-        unlink(temporary.c_str());
-        throw;
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category(), "rename to " + file.string());
-    }
+    WriteFileAtomically(file, content.view());
     return true;
 }
 

@@ -20,9 +20,9 @@ namespace vexlor {
 // between lines and none after the last. Writes nothing for a blank grid.
 void WriteListFile(const NumberGrid& grid, std::ostream& out);
 
-// Export to a file: nothing (false) in the blank state; otherwise the file is written under a temporary
-// name beside it and renamed over the target, so a failure never leaves half a file. I/O errors raise
-// std::system_error.
+// Export to a file: nothing (false) in the blank state; otherwise the file is replaced whole (see
+// WriteFileAtomically: a failure never leaves half a file, an existing file keeps its permissions, a
+// symbolic link keeps pointing to the file it names). I/O errors raise std::system_error.
 bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file);
 
 // What a list file may hold: larger files, longer lines or wider lines are refused before anything

@@ -273,8 +273,7 @@ void MailingRun::HandleResultLines(const std::string& partText) {
 
 void MailingRun::HandleStatusReport(const std::string& pduLine) {
     TSMSStatus report;
-    ParseStatusReport(pduLine, report);
-    if (report.ReportPDU.empty())
+    if (ParseStatusReport(pduLine, CurrentLocalYear(), report) != StatusReportResult::Usable)
         return;
     const ReportMatching matching{m_imei, m_timeZone, m_channel.ChannelClock().Now()};
     Db(
@@ -293,7 +292,7 @@ void MailingRun::HandleIncoming(const std::string& pduLine) {
     if (pduLine.empty())
         return;
     TSMSDeliver sms;
-    if (const int code = ParseReceivedSMS(pduLine, sms); code != 0) {
+    if (const int code = DeliverResultCode(ParseReceivedSMS(pduLine, CurrentLocalYear(), sms)); code != 0) {
         char line[64];
         std::snprintf(line, sizeof line, kParseErrorLine, code);
         LogLine(line);

@@ -8,24 +8,6 @@
 namespace vexlor {
 namespace {
 
-enum Result : int {
-    kParsed = 0,
-    kTooShort = 1,
-    kShorterThanMinimum = 2,
-    kNoServiceCentre = 3,
-    kNotDeliver = 4,
-    kReservedTypeOfNumber = 5,
-    kAlphanumericPlan = 6,
-    kOriginatorTooLong = 7,
-    kBadAlphanumericOriginator = 8,
-    kUnsupportedCoding = 9,
-    kNoUserData = 10,
-    kTextCut = 11,
-    kHeaderDoesNotFit = 12,
-    kElementOverrun = 13,
-    kBadPartNumber = 14,
-};
-
 constexpr std::uint8_t kTypeAlphanumeric = 5;
 constexpr std::uint8_t kTypeReserved = 7;
 constexpr std::uint8_t kConcat8bit = 0x00;
@@ -43,21 +25,21 @@ std::uint8_t ReadOrZero(OctetReader& in) {
 
 // Walks the information elements of the header; takes the concatenation element (the last one, should
 // it repeat) and skips the others.
-int ReadHeaderElements(std::string_view header, TSMSDeliver& sms) {
+DeliverResult ReadHeaderElements(std::string_view header, TSMSDeliver& sms) {
     OctetReader in(header);
     bool concatenated = false;
     while (!in.AtEnd()) {
         std::uint8_t iei = 0;
         std::uint8_t length = 0;
         if (!in.Read(iei) || !in.Read(length))
-            return kElementOverrun;
+            return DeliverResult::ElementOverrun;
         const std::string_view data = in.Take(length);
         if (data.size() != 2u * length)
-            return kElementOverrun;
+            return DeliverResult::ElementOverrun;
         if (iei != kConcat8bit && iei != kConcat16bit)
             continue;
         if (length != (iei == kConcat8bit ? 3 : 4))
-            return kElementOverrun;
+            return DeliverResult::ElementOverrun;
         OctetReader element(data);
         sms.IEI = iei;
         sms.IEDL = length;
@@ -69,32 +51,34 @@ int ReadHeaderElements(std::string_view header, TSMSDeliver& sms) {
         concatenated = true;
     }
     if (concatenated && (sms.IED3 == 0 || sms.IED3 > sms.IED2))
-        return kBadPartNumber;
-    return kParsed;
+        return DeliverResult::BadPartNumber;
+    return DeliverResult::Parsed;
 }
 
-int ReadOriginator(OctetReader& in, TSMSDeliver& sms) {
+DeliverResult ReadOriginator(OctetReader& in, TSMSDeliver& sms) {
     sms.OALen = ReadOrZero(in);
     const unsigned octets = (sms.OALen + 1u) / 2;
     if (octets > kMaxOriginatorOctets)
-        return kOriginatorTooLong;
+        return DeliverResult::OriginatorTooLong;
     const std::uint8_t type = ReadOrZero(in);
     sms.NPI = type & 0x0F;
     sms.TON = (type >> 4) & 7;
     if (sms.TON == kTypeReserved)
-        return kReservedTypeOfNumber;
+        return DeliverResult::ReservedTypeOfNumber;
     if (sms.TON == kTypeAlphanumeric && sms.NPI != 0)
-        return kAlphanumericPlan;
+        return DeliverResult::AlphanumericPlan;
     const std::string_view address = in.Take(octets);
     if (sms.TON != kTypeAlphanumeric) {
         // International, national, network-specific, subscriber, abbreviated: digits, no "+" added.
         sms.Number = DecodeAddressDigits(address);
-        return kParsed;
+        return DeliverResult::Parsed;
     }
-    return Decode7bitText(address, sms.OALen * 4u / 7u, sms.Number) ? kParsed : kBadAlphanumericOriginator;
+    return Decode7bitText(address, sms.OALen * 4u / 7u, sms.Number)
+               ? DeliverResult::Parsed
+               : DeliverResult::BadAlphanumericOriginator;
 }
 
-int ReadUserData(std::string_view userData, TextAlphabet alphabet, TSMSDeliver& sms) {
+DeliverResult ReadUserData(std::string_view userData, TextAlphabet alphabet, TSMSDeliver& sms) {
     unsigned headerOctets = 0;
     unsigned headerSeptets = 0;
     if (sms.UDHI) {
@@ -105,22 +89,24 @@ int ReadUserData(std::string_view userData, TextAlphabet alphabet, TSMSDeliver& 
         const bool fits = alphabet == TextAlphabet::Ucs2 ? headerOctets <= sms.UDL : headerSeptets <= sms.UDL;
         const std::string_view header = in.Take(sms.UDHL);
         if (!fits || header.size() != 2u * sms.UDHL)
-            return kHeaderDoesNotFit;
-        if (const int result = ReadHeaderElements(header, sms); result != kParsed)
+            return DeliverResult::HeaderDoesNotFit;
+        if (const DeliverResult result = ReadHeaderElements(header, sms); result != DeliverResult::Parsed)
             return result;
     }
     if (alphabet == TextAlphabet::Ucs2) {
         OctetReader in(userData);
         in.Take(headerOctets);
         sms.Text = DecodeUCS2(in.Take(sms.UDL - headerOctets));
-        return kParsed;
+        return DeliverResult::Parsed;
     }
-    return Decode7bitText(userData, headerSeptets, sms.UDL - headerSeptets, sms.Text) ? kParsed : kTextCut;
+    return Decode7bitText(userData, headerSeptets, sms.UDL - headerSeptets, sms.Text)
+               ? DeliverResult::Parsed
+               : DeliverResult::TextCut;
 }
 
 } // namespace
 
-int ParseReceivedSMS(const std::string& pdu, TSMSDeliver& sms) {
+DeliverResult ParseReceivedSMS(const std::string& pdu, int currentYear, TSMSDeliver& sms) {
     sms = TSMSDeliver{};
     sms.PDU = NormalisePdu(pdu);
     sms.Hash = PduHash(sms.PDU);
@@ -128,37 +114,37 @@ int ParseReceivedSMS(const std::string& pdu, TSMSDeliver& sms) {
 
     std::uint8_t serviceCentreLength = 0;
     if (!in.Read(serviceCentreLength))
-        return kTooShort;
+        return DeliverResult::TooShort;
     if (in.RemainingDigits() < 2u * serviceCentreLength + kMinimumDigits)
-        return kShorterThanMinimum;
+        return DeliverResult::ShorterThanMinimum;
     if (serviceCentreLength == 0)
-        return kNoServiceCentre;
+        return DeliverResult::NoServiceCentre;
     const std::string_view serviceCentre = in.Take(serviceCentreLength);
     sms.SCA = DecodeAddressDigits(serviceCentre.substr(2)); // its type of address is not kept
 
     const std::uint8_t first = ReadOrZero(in);
     sms.MTI = first & 3;
     if (sms.MTI != 0)
-        return kNotDeliver;
+        return DeliverResult::NotDeliver;
     sms.MMS = (first >> 2) & 1;
     sms.UDHI = (first >> 6) & 1;
 
-    if (const int result = ReadOriginator(in, sms); result != kParsed)
+    if (const DeliverResult result = ReadOriginator(in, sms); result != DeliverResult::Parsed)
         return result;
 
     sms.PID = ReadOrZero(in);
     sms.DCS = ReadOrZero(in);
     const TextAlphabet alphabet = AlphabetOfDcs(sms.DCS);
     if (alphabet == TextAlphabet::Unsupported)
-        return kUnsupportedCoding;
+        return DeliverResult::UnsupportedCoding;
 
-    const SmsTimeStamp stamp = DecodeTimeStamp(in.Take(7), CurrentLocalYear());
+    const SmsTimeStamp stamp = DecodeTimeStamp(in.Take(7), currentYear);
     sms.SCTS = stamp.value;
     sms.TimeZone = stamp.zone;
 
     sms.UDL = ReadOrZero(in);
     if (sms.UDL == 0 || in.AtEnd())
-        return kNoUserData;
+        return DeliverResult::NoUserData;
     return ReadUserData(in.Rest(), alphabet, sms);
 }
 

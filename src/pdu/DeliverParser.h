@@ -34,8 +34,33 @@ struct TSMSDeliver {
     std::string Text;       // text of this part, UTF-8
 };
 
-// Fills `sms` from the PDU text and returns 0 when parsed, else the refusal code 1-14. The record starts
-// empty; PDU and Hash are set for every code from 1 on as well.
-int ParseReceivedSMS(const std::string& pdu, TSMSDeliver& sms);
+// The outcome of reading an SMS-DELIVER: Parsed, or why it was refused. The numbers are the codes the
+// traffic log and the command line show.
+enum class DeliverResult : int {
+    Parsed = 0,
+    TooShort = 1,
+    ShorterThanMinimum = 2,
+    NoServiceCentre = 3,
+    NotDeliver = 4,
+    ReservedTypeOfNumber = 5,
+    AlphanumericPlan = 6,
+    OriginatorTooLong = 7,
+    BadAlphanumericOriginator = 8,
+    UnsupportedCoding = 9,
+    NoUserData = 10,
+    TextCut = 11,
+    HeaderDoesNotFit = 12,
+    ElementOverrun = 13,
+    BadPartNumber = 14,
+};
+
+// Fills `sms` from the PDU text. The record starts empty; PDU and Hash are set for every refusal as well.
+// A two-digit year of the time stamp is read in the hundred years that begin 50 before `currentYear`.
+DeliverResult ParseReceivedSMS(const std::string& pdu, int currentYear, TSMSDeliver& sms);
+
+// The code of a result as the traffic log and the command line show it.
+constexpr int DeliverResultCode(DeliverResult result) {
+    return static_cast<int>(result);
+}
 
 } // namespace vexlor

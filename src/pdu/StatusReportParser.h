@@ -20,7 +20,16 @@ struct TSMSStatus {
     std::uint8_t MMS = 0;      // TP-MMS
 };
 
-// The record is reused between calls: only ReportPDU is cleared first.
-void ParseStatusReport(const std::string& pdu, TSMSStatus& report);
+// The outcome of reading an SMS-STATUS-REPORT.
+enum class StatusReportResult : int {
+    Usable = 0,          // every field up to TP-ST is there: the record is filled
+    TooShort = 1,        // the PDU ends before TP-ST
+    NotStatusReport = 2, // the first octet names another message type
+};
+
+// The record is reused between calls: only ReportPDU is cleared first, and it is set (not empty) exactly
+// when the result is Usable. A two-digit year of a time stamp is read in the hundred years that begin 50
+// before `currentYear`.
+StatusReportResult ParseStatusReport(const std::string& pdu, int currentYear, TSMSStatus& report);
 
 } // namespace vexlor

@@ -1,8 +1,5 @@
 #include "pdu/TimeStamp.h"
 
-#include <atomic>
-#include <ctime>
-
 namespace vexlor {
 namespace {
 
@@ -62,21 +59,6 @@ SmsTimeStamp DecodeTimeStamp(std::string_view hex, int currentYear) {
     if (hex.size() >= 14)
         stamp.zone = ZoneOf(hex[12], hex[13]);
     return stamp;
-}
-
-int CurrentLocalYear() {
-    // localtime_r is slow next to a parse, so the year is kept for the hour it was read in.
-    static std::atomic<long long> cached{-1};
-    const std::time_t now = std::time(nullptr);
-    const long long hour = static_cast<long long>(now) / 3600;
-    const long long entry = cached.load(std::memory_order_relaxed);
-    if (entry >= 0 && entry >> 16 == hour)
-        return static_cast<int>(entry & 0xFFFF);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int year = local.tm_year + 1900;
-    cached.store(hour << 16 | year, std::memory_order_relaxed);
-    return year;
 }
 
 } // namespace vexlor

@@ -17,7 +17,4 @@ struct SmsTimeStamp {
 // placed in the hundred-year window that begins 50 years before `currentYear`.
 SmsTimeStamp DecodeTimeStamp(std::string_view hex, int currentYear);
 
-// The year of the local clock.
-int CurrentLocalYear();
-
 } // namespace vexlor

@@ -1,10 +1,10 @@
 #include "reception/Reception.h"
 
+#include "base/DeviceLoss.h"
 #include "link/ModemAnswers.h"
 #include "link/ModemPreparation.h"
 #include "link/ResultLines.h"
 #include "pdu/DeliverParser.h"
-#include "reception/DeviceLoss.h"
 #include "reception/StoreIntake.h"
 
 #include <cstdio>
@@ -167,7 +167,7 @@ void Reception::TakeIncomingMessages() {
         if (pdu.empty())
             continue;
         TSMSDeliver sms;
-        const int code = ParseReceivedSMS(pdu, sms);
+        const int code = DeliverResultCode(ParseReceivedSMS(pdu, CurrentLocalYear(), sms));
         if (code != 0) {
             char line[64];
             std::snprintf(line, sizeof line, "Read SMS parse error: %d", code);

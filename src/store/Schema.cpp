@@ -37,6 +37,8 @@ constexpr const char* kCreateStatements[] = {
     "CREATE INDEX IF NOT EXISTS NumberLog_Number_MR ON NumberLog(Number, MR)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_MainHash ON ReceivedSMS(MainHash)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_Number_SMSCount_RefNum ON ReceivedSMS(Number, SMSCount, RefNum)",
+    // The received journal view pages in arrival order.
+    "CREATE INDEX IF NOT EXISTS ReceivedSMS_ReceiveTimeClient_Hash ON ReceivedSMS(ReceiveTimeClient, Hash)",
 };
 
 struct ListColumns {
@@ -63,9 +65,10 @@ bool AllPresent(Database& db) {
         db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
                    "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
                    "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
-                   "'NumberLog_Number_MR', 'ReceivedSMS_MainHash', 'ReceivedSMS_Number_SMSCount_RefNum')");
+                   "'NumberLog_Number_MR', 'ReceivedSMS_MainHash', 'ReceivedSMS_Number_SMSCount_RefNum', "
+                   "'ReceivedSMS_ReceiveTimeClient_Hash')");
     count.Step();
-    return count.IntAt(0) == 11;
+    return count.IntAt(0) == 12;
 }
 
 bool HasColumn(Database& db, const char* table, const char* column) {

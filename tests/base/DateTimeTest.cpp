@@ -70,5 +70,11 @@ TEST(DateTime, AddMinutesCrossesDaysAndTheEpoch) {
               "2024-02-29 23:00:00.000");
 }
 
+TEST(CurrentLocalYear, MatchesTheLocalClock) {
+    const int year = DecodeDateTime(NowLocal()).year;
+    const int current = CurrentLocalYear();
+    EXPECT_TRUE(current == year || current == year - 1 || current == year + 1) << current; // around New Year
+}
+
 } // namespace
 } // namespace vexlor

@@ -35,10 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VersionTest, TheBuildCompilesTheProjectVersionIn) {
     EXPECT_EQ(GetAppVersion(), (ProgramVersion{1, 3, 0, 400}));
-    EXPECT_EQ(BuildRevision, 42);
+    EXPECT_EQ(BuildRevision, VEXLOR_EXPECTED_BUILD_REVISION);
 }
 
 TEST(VersionTest, CaptionShowsMajorMinorReleaseAndRevision) {
+    EXPECT_EQ(MainWindowCaption(GetAppVersion(), BuildRevision),
+              "Рассылка и прием СМС Vexlor 1.3.0 (#" + std::to_string(VEXLOR_EXPECTED_BUILD_REVISION) + ")");
     EXPECT_EQ(MainWindowCaption(ProgramVersion{1, 3, 0, 400}, 42), "Рассылка и прием СМС Vexlor 1.3.0 (#42)");
     EXPECT_EQ(MainWindowCaption(ProgramVersion{}, 7), "Рассылка и прием СМС Vexlor 1.2.0 (#7)");
 }

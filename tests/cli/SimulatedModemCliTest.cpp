@@ -1,6 +1,6 @@
 // Trying the program without hardware: `--simulated-modem` runs a whole mailing with delivery reports
 // and a reception against the bundled simulator, and leaves nothing of the simulator behind.
-#include "cli/CliRunner.h"
+#include "support/CliRunner.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>

@@ -1,42 +1,24 @@
 #include "JournalFixture.h"
 #include "journals/SendJournal.h"
 #include "store/StoreLocation.h"
+#include "support/CliRunner.h"
 #include "support/TempDir.h"
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace vexlor {
 namespace {
 
 using test::At;
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-// Runs smsvexlor-cli on the test's data directory; standard error is dropped.
-CliRun Cli(const std::filesystem::path& dataDir, const std::string& arguments) {
-    const char* binaryDir = std::getenv("VEXLOR_BINARY_DIR");
-    const std::string cli = std::string(binaryDir ? binaryDir : ".") + "/src/cli/smsvexlor-cli";
-    const std::string command =
-        "'" + cli + "' --data-dir '" + dataDir.string() + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun run{-1, {}};
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs smsvexlor-cli on the test's data directory; the arguments are written as on a command line.
+test::CliResult Cli(const std::filesystem::path& dataDir, const std::string& arguments) {
+    std::vector<std::string> argv{"--data-dir", dataDir.string()};
+    for (std::string& word : test::SplitCommandLine(arguments))
+        argv.push_back(std::move(word));
+    return test::RunCli(argv);
 }
 
 class JournalCliTest : public ::testing::Test {
@@ -51,7 +33,7 @@ protected:
                                   At(2016, 5, 12, 17, 0), true, 1, 1, "351234567890123"});
     }
     int CountRows() {
-        return Cli(m_dir.Path(), "journal sent").status == 0
+        return Cli(m_dir.Path(), "journal sent").exitStatus == 0
                    ? Lines(Cli(m_dir.Path(), "journal sent").out) - 2
                    : -1;
     }
@@ -63,8 +45,8 @@ protected:
 };
 
 TEST_F(JournalCliTest, PrintsTheFilteredViewAsATable) {
-    const CliRun run = Cli(m_dir.Path(), "journal sent --number '7916%'");
-    ASSERT_EQ(run.status, 0);
+    const test::CliResult run = Cli(m_dir.Path(), "journal sent --number '7916%'");
+    ASSERT_EQ(run.exitStatus, 0);
     EXPECT_EQ(Lines(run.out), 4);
     EXPECT_NE(run.out.find("7-916-123-45-68\t12.05.2016 17:01:00\tУспех\t\tОтчет не получен\tit's\tlist\t"
                            "12.05.2016 17:00:00\t351234567890123\n"),
@@ -74,17 +56,17 @@ TEST_F(JournalCliTest, PrintsTheFilteredViewAsATable) {
 }
 
 TEST_F(JournalCliTest, DeletionNeedsConfirmation) {
-    EXPECT_EQ(Cli(m_dir.Path(), "journal sent --text \"it's\" --delete").status, 1);
+    EXPECT_EQ(Cli(m_dir.Path(), "journal sent --text \"it's\" --delete").exitStatus, 1);
     EXPECT_EQ(CountRows(), 3);
-    const CliRun run = Cli(m_dir.Path(), "journal sent --text \"it's\" --delete --yes");
-    EXPECT_EQ(run.status, 0);
+    const test::CliResult run = Cli(m_dir.Path(), "journal sent --text \"it's\" --delete --yes");
+    EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, "Удалено записей: 1\n");
     EXPECT_EQ(CountRows(), 2);
 }
 
 TEST_F(JournalCliTest, ExportsCsv) {
     const auto file = m_dir / "out.csv";
-    ASSERT_EQ(Cli(m_dir.Path(), "journal sent --text '100%' --csv '" + file.string() + "'").status, 0);
+    ASSERT_EQ(Cli(m_dir.Path(), "journal sent --text '100%' --csv '" + file.string() + "'").exitStatus, 0);
     std::ifstream in(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     const auto body = written.substr(written.find("\r\n") + 2);
@@ -101,16 +83,16 @@ TEST_F(JournalCliTest, WrongUsage) {
         "journal received --result success",
     };
     for (const auto& arguments : cases)
-        EXPECT_EQ(Cli(m_dir.Path(), arguments).status, 2) << arguments;
+        EXPECT_EQ(Cli(m_dir.Path(), arguments).exitStatus, 2) << arguments;
     EXPECT_EQ(CountRows(), 3);
 }
 
 TEST_F(JournalCliTest, ReceivedJournalViews) {
-    const CliRun shortView = Cli(m_dir.Path(), "journal received");
-    EXPECT_EQ(shortView.status, 0);
+    const test::CliResult shortView = Cli(m_dir.Path(), "journal received");
+    EXPECT_EQ(shortView.exitStatus, 0);
     EXPECT_EQ(shortView.out, "Номер\tВремя получения\tТекст СМС\nВсего записей: 0\n");
-    const CliRun fullView = Cli(m_dir.Path(), "journal received --full --sc-from 2016-05-12");
-    EXPECT_EQ(fullView.status, 0);
+    const test::CliResult fullView = Cli(m_dir.Path(), "journal received --full --sc-from 2016-05-12");
+    EXPECT_EQ(fullView.exitStatus, 0);
     EXPECT_EQ(fullView.out.substr(0, fullView.out.find('\n')),
               "Номер\tВремя получения\tВремя получения СЦ\tВремя старта приема\tНомер СЦ\tIMEI\tТекст СМС");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/DateTime.h"
+#include "base/Utf8.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -58,19 +59,7 @@ inline std::string MakeDeliverPdu(const DeliverSpec& spec) {
         oaSwapped += {oa[i + 1], oa[i]};
     std::string ud;
     for (std::size_t i = 0; i < spec.text.size();) {
-        const auto c = static_cast<unsigned char>(spec.text[i]);
-        unsigned code = c;
-        int length = 1;
-        if (c >= 0xE0) {
-            code = c & 0x0F;
-            length = 3;
-        } else if (c >= 0xC0) {
-            code = c & 0x1F;
-            length = 2;
-        }
-        for (int k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(spec.text[i + k]) & 0x3F);
-        i += length;
+        const char32_t code = NextCodePoint(spec.text, i); // the test texts stay in the BMP
         ud += Hex2(code >> 8) + Hex2(code);
     }
     std::string header;

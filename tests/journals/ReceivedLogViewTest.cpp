@@ -1,6 +1,7 @@
 #include "journals/ReceivedLogView.h"
 
 #include "JournalFixture.h"
+#include "QueryPlanProbe.h"
 #include "journals/ReceivedStore.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ protected:
     }
     static TSMSDeliver Parse(const DeliverSpec& spec) {
         TSMSDeliver sms;
-        EXPECT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(spec), sms), 0);
+        EXPECT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(spec), 2026, sms), DeliverResult::Parsed);
         return sms;
     }
     std::vector<std::string> ViewTexts(const ReceivedLogFilter& filter) {
@@ -69,10 +70,74 @@ TEST_F(ReceivedLogViewTest, ShowsWholeMessagesInArrivalOrder) {
     EXPECT_EQ(ViewTexts({}),
               (std::vector<std::string>{"Hello world", "Big today news ", "it's \"fine\"; ok"}));
     EXPECT_EQ(ReceivedLogView(m_db, {}).Count(), 3);
-    const auto page = ReceivedLogView(m_db, {}).Rows(1, 5);
+    const ReceivedLogView view(m_db, {});
+    const auto first = view.Rows(std::nullopt, 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].TextSMS, "Hello world");
+    const auto page = view.Rows(first[0].Hash, 5);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].TextSMS, "Big today news ");
     EXPECT_EQ(page[0].SMSCount, 3);
+    EXPECT_EQ(page[1].TextSMS, "it's \"fine\"; ok");
+    EXPECT_TRUE(view.Rows(page[1].Hash, 5).empty());
+}
+
+// Messages that arrive in the same millisecond keep one order (by key), and the pages walk it without
+// losing or repeating a row, under a filter too.
+TEST(ReceivedLogViewPagingTest, PagesFollowArrivalTimeThenKey) {
+    Database db = test::MemoryStore();
+    NoNotifier notifier;
+    for (int i = 0; i < 12; ++i) {
+        // Four arrivals, three messages each at the same instant.
+        ReceivedStore store(db, notifier, {}, [i] { return At(2016, 5, 12, 12, 3 - i / 3); });
+        TSMSDeliver sms;
+        ASSERT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(
+                                       {i % 2 ? kA : kB, "m" + std::to_string(i), At(2016, 5, 12, 11, 0)}),
+                                   2026, sms),
+                  DeliverResult::Parsed);
+        store.StoreReceivedSMS(sms, {20, At(2016, 5, 12, 9, 0), "351234567890123"});
+    }
+    for (const std::string number : {"", kA}) {
+        ReceivedLogFilter filter;
+        filter.Number = number;
+        const ReceivedLogView view(db, filter);
+        std::vector<std::string> all;
+        view.ForEach([&](const ReceivedLogRow& row) { all.push_back(row.TextSMS); });
+        ASSERT_EQ(all.size(), number.empty() ? 12u : 6u);
+
+        std::vector<std::string> paged;
+        std::optional<std::int64_t> after;
+        for (;;) {
+            const auto page = view.Rows(after, 5);
+            for (const auto& row : page)
+                paged.push_back(row.TextSMS);
+            if (page.size() < 5)
+                break;
+            after = page.back().Hash;
+        }
+        EXPECT_EQ(paged, all) << number;
+    }
+}
+
+TEST_F(ReceivedLogViewTest, APageAfterAGoneRowIsEmpty) {
+    const ReceivedLogView view(m_db, {});
+    const auto first = view.Rows(std::nullopt, 1);
+    ASSERT_EQ(first.size(), 1u);
+    ReceivedLogFilter filter;
+    filter.TextSMS = "Hello world";
+    ASSERT_EQ(ReceivedLogView(m_db, filter).Delete(), 1);
+    EXPECT_TRUE(view.Rows(first[0].Hash, 5).empty());
+    EXPECT_EQ(view.Rows(std::nullopt, 5).size(), 2u);
+}
+
+TEST_F(ReceivedLogViewTest, APageAfterAKeySearchesTheIndex) {
+    const ReceivedLogView view(m_db, {});
+    const auto first = view.Rows(std::nullopt, 1);
+    ASSERT_EQ(first.size(), 1u);
+    test::QueryPlanProbe probe(m_db);
+    EXPECT_EQ(view.Rows(first[0].Hash, 2).size(), 2u);
+    EXPECT_GE(probe.StatementCount(), 1u);
+    EXPECT_EQ(probe.FullScans(), std::vector<std::string>{});
 }
 
 struct ReceivedViewCase {

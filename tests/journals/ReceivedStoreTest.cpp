@@ -44,7 +44,7 @@ protected:
 
     static TSMSDeliver Parsed(const DeliverSpec& spec) {
         TSMSDeliver sms;
-        EXPECT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(spec), sms), 0);
+        EXPECT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(spec), 2026, sms), DeliverResult::Parsed);
         return sms;
     }
     void Store(const DeliverSpec& spec) { m_store.StoreReceivedSMS(Parsed(spec), m_context); }
@@ -104,7 +104,7 @@ TEST_F(ReceivedStoreTest, SamePduTwiceGivesOneRowAndOneNotification) {
     std::string pdu = test::MakeDeliverPdu(spec);
     for (char& c : pdu)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    ASSERT_EQ(ParseReceivedSMS(pdu + "\r\n", lower), 0);
+    ASSERT_EQ(ParseReceivedSMS(pdu + "\r\n", 2026, lower), DeliverResult::Parsed);
     Store(spec);
     m_store.StoreReceivedSMS(lower, m_context);
     EXPECT_EQ(Rows().size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "JournalFixture.h"
 #include "journals/SendJournal.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -270,14 +271,13 @@ TEST_F(SendLogViewTest, UnknownResultIsShownAsSuchAndCountsAsAnError) {
 }
 
 TEST_F(SendLogViewTest, CsvOfAFilteredViewToAFile) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("vexlor-send-" + std::to_string(getpid()) + ".csv");
+    const test::TempDir dir;
+    const auto file = dir / "send.csv";
     SendLogFilter filter;
     filter.SendResultSet = kSendError;
     SendLogView(m_db, filter).ExportCsv(file);
     std::ifstream in(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(file);
     const auto firstLineEnd = written.find("\r\n");
     EXPECT_EQ(written.substr(firstLineEnd + 2, 12), "79261234567;");
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);

@@ -1,6 +1,6 @@
 #include "link/ModemChannel.h"
 
-#include "link/LinkFixture.h"
+#include "support/ChannelFixture.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -13,26 +13,11 @@ namespace vexlor {
 namespace {
 
 using testing::CapturedLog;
+using testing::ChannelHarness;
 using testing::FastMailing;
 using testing::FastReception;
 using testing::RecordingOperator;
 using testing::SimulatedModem;
-
-struct ChannelHarness {
-    explicit ChannelHarness(const sim::SimScenario& scenario, ChannelProfile profile = FastMailing())
-        : modem(scenario), channel(profile, op, Hooks()) {
-        EXPECT_TRUE(channel.OpenPort(modem.Path()));
-    }
-    ChannelHooks Hooks() {
-        ChannelHooks hooks;
-        hooks.log = log.Sink();
-        return hooks;
-    }
-    RecordingOperator op;
-    CapturedLog log;
-    SimulatedModem modem;
-    ModemChannel channel;
-};
 
 struct ExchangeCase {
     const char* name;

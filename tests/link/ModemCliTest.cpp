@@ -1,6 +1,7 @@
 // The modem commands of smsvexlor-cli, run as programs against a simulated modem.
 #include "base/InstanceSlots.h"
-#include "link/LinkFixture.h"
+#include "support/ChannelFixture.h"
+#include "support/CliRunner.h"
 
 #include <array>
 #include <chrono>
@@ -18,44 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BinaryDir() {
-    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
-}
-
 struct ProgramRun {
     int exitCode = -1;
-    std::string output;
+    std::string output; // standard output, then standard error
 };
-
-// Runs a command line and gives its exit status and everything it wrote.
-ProgramRun RunProgram(const std::string& commandLine) {
-    ProgramRun run;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 512> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 class ModemCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  ("modem_cli_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dataDir);
-    }
-    void TearDown() override { fs::remove_all(dataDir); }
+    // The arguments are written as on a command line.
     ProgramRun Cli(const std::string& arguments) {
-        return RunProgram((BinaryDir() / "src/cli/smsvexlor-cli").string() + " --data-dir '" +
-                          dataDir.string() + "' " + arguments);
+        std::vector<std::string> argv{"--data-dir", dataDir.string()};
+        for (std::string& word : test::SplitCommandLine(arguments))
+            argv.push_back(std::move(word));
+        const test::CliResult run = test::RunCli(argv);
+        return {run.exitStatus, run.out + run.err};
     }
-    fs::path dataDir;
+    test::TempDir m_temp;
+    const fs::path dataDir = m_temp.Path();
 };
 
 struct CliCase {
@@ -186,14 +166,9 @@ TEST_F(ModemCli, SimulatorProgramServesTheCommandLine) {
     const fs::path scenario = dataDir / "scenario.json";
     const fs::path log = dataDir / "sim.jsonl";
     std::ofstream(scenario) << R"({"rssi": 25, "ber": 1, "imei": "861234567890123", "noise": ["^RSSI:25"]})";
-    const std::string sim = (BinaryDir() / "tools/modem-sim/smsvexlor-modem-sim").string();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(sim.c_str(), sim.c_str(), "--link", link.c_str(), "--scenario", scenario.c_str(), "--log",
-              log.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    test::ChildProcess sim({test::ModemSimProgram(), "--link", link.string(), "--scenario", scenario.string(),
+                            "--log", log.string()},
+                           {}, dataDir, "sim");
     for (int i = 0; i < 200 && !fs::is_symlink(link); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::is_symlink(link));
@@ -203,10 +178,8 @@ TEST_F(ModemCli, SimulatorProgramServesTheCommandLine) {
     EXPECT_NE(run.output.find("IMEI: 861234567890123"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Сигнал: rssi 25, ber 1 (81%)"), std::string::npos) << run.output;
 
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(), 0) << sim.Err();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link outlived the simulator";
     std::ifstream in(log);
     std::string line;

@@ -2,12 +2,12 @@
 // failures, status reports, incoming messages and the log of decoded SMS-SUBMITs.
 #include "modem-sim/ModemSimulator.h"
 
-#include "link/LinkFixture.h"
 #include "link/ResultLines.h"
 #include "modem-sim/SimPdu.h"
 #include "pdu/DeliverParser.h"
 #include "pdu/StatusReportParser.h"
 #include "pdu/SubmitBuilder.h"
+#include "support/ChannelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,51 +16,12 @@ namespace {
 
 const std::string kDeliverPdu = "07919730071111F1040B919700214365F70000421030214365800441E19008";
 
-struct SimHarness {
-    explicit SimHarness(const sim::SimScenario& scenario)
-        : modem(scenario), channel(testing::FastMailing(), op, Hooks()) {
-        EXPECT_TRUE(channel.OpenPort(modem.Path()));
-    }
-    static ChannelHooks Hooks() {
-        ChannelHooks hooks;
-        hooks.log = nullptr;
-        return hooks;
-    }
-    ExchangeResult Send(const std::string& pdu) {
-        const std::string command = "AT+CMGS=" + std::to_string(CmgsLength(pdu)) + "\r";
-        if (!channel.SendAndWait(command, ">"))
-            return ExchangeResult::Error;
-        return channel.Exchange(pdu + "\x1A", "OK");
-    }
-    // The result lines of the given kind, in order.
-    std::vector<std::string> Lines(ResultLineKind wanted) {
-        std::vector<std::string> texts;
-        ResultLineKind kind{};
-        std::string text;
-        while (NextResultLine(channel, kind, text)) {
-            if (kind == wanted)
-                texts.push_back(text);
-        }
-        return texts;
-    }
-    std::vector<nlohmann::json> Submits() {
-        std::vector<nlohmann::json> submits;
-        for (const auto& entry : modem.Sim().LogEntries())
-            if (entry.contains("submit"))
-                submits.push_back(entry);
-        return submits;
-    }
-    testing::RecordingOperator op;
-    testing::SimulatedModem modem;
-    ModemChannel channel;
-};
-
 const std::string kShortPdu = ShortSMSTextToPDU("79001234567", "Hi", true, false);
 
 TEST(ModemSimulator, ReferencesCountAndWrapAt256) {
     sim::SimScenario scenario;
     scenario.firstReference = 254;
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
     EXPECT_EQ(h.Lines(ResultLineKind::SendReference), (std::vector<std::string>{"254", "255", "0"}));
@@ -77,7 +38,7 @@ class SimulatorSendFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(SimulatorSendFailure, FailsOnlyTheChosenSend) {
     sim::SimScenario scenario;
     scenario.failSends = {{2, GetParam().mode}};
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     EXPECT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
     EXPECT_EQ(h.Send(kShortPdu), GetParam().second);
     EXPECT_EQ(h.Send(kShortPdu), ExchangeResult::Answered);
@@ -93,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModemSimulator, WrongAnnouncedLengthIsRefused) {
-    SimHarness h({});
+    testing::ChannelHarness h({});
     ASSERT_TRUE(h.channel.SendAndWait("AT+CMGS=5\r", ">"));
     EXPECT_EQ(h.channel.Exchange(kShortPdu + "\x1A", "OK"), ExchangeResult::Error);
     EXPECT_NE(h.channel.ReceiveBuffer().find("+CMS ERROR: 304"), std::string::npos);
@@ -104,7 +65,7 @@ TEST(ModemSimulator, StatusReportsFollowInTheConfiguredSequence) {
     scenario.reportDelayMs = 30;
     scenario.reportStatuses = {48, 0};
     scenario.firstReference = 9;
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     ASSERT_TRUE(h.channel.SendAndWait("AT+CNMI=2,2,0,1,0\r", "OK"));
     ASSERT_EQ(h.Send(ShortSMSTextToPDU("79001234567", "Hi", true, true)), ExchangeResult::Answered);
     ASSERT_EQ(h.Send(kShortPdu), ExchangeResult::Answered); // no report asked for this one
@@ -114,8 +75,8 @@ TEST(ModemSimulator, StatusReportsFollowInTheConfiguredSequence) {
     const int statuses[] = {48, 0};
     for (std::size_t i = 0; i < reports.size(); ++i) {
         TSMSStatus status;
-        ParseStatusReport(reports[i], status);
-        ASSERT_FALSE(status.ReportPDU.empty()) << reports[i];
+        ASSERT_EQ(ParseStatusReport(reports[i], CurrentLocalYear(), status), StatusReportResult::Usable)
+            << reports[i];
         EXPECT_EQ(status.MR, 9);
         EXPECT_EQ(status.Number, "79001234567");
         EXPECT_EQ(status.Status, statuses[i]);
@@ -125,14 +86,14 @@ TEST(ModemSimulator, StatusReportsFollowInTheConfiguredSequence) {
 TEST(ModemSimulator, NoReportsWithoutTheIndicationSwitchedOn) {
     sim::SimScenario scenario;
     scenario.reportDelayMs = 10;
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     ASSERT_EQ(h.Send(ShortSMSTextToPDU("79001234567", "Hi", true, true)), ExchangeResult::Answered);
     testing::DrainUntilQuiet(h.channel);
     EXPECT_TRUE(h.Lines(ResultLineKind::StatusReport).empty());
 }
 
 TEST(ModemSimulator, LogsDecodedSubmitsOfBothCodings) {
-    SimHarness h({});
+    testing::ChannelHarness h({});
     const auto message = PlanOutgoingMessage("79001234567", std::string(200, 'a'), false,
                                              [](std::uint16_t) { return std::uint16_t{4660}; });
     ASSERT_EQ(message.parts.size(), 2u);
@@ -161,7 +122,7 @@ TEST(ModemSimulator, LogsDecodedSubmitsOfBothCodings) {
 TEST(ModemSimulator, IncomingMessagesOnCommandOnScheduleAndInjected) {
     sim::SimScenario scenario;
     scenario.incoming = {{kDeliverPdu, std::nullopt, "AT+CMGD", 20}, {kDeliverPdu, 50u, "", 0}};
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     // Before the indications are on, the scheduled message stays in the SIM.
     testing::DrainUntilQuiet(h.channel);
     std::string listing;
@@ -176,7 +137,7 @@ TEST(ModemSimulator, IncomingMessagesOnCommandOnScheduleAndInjected) {
     ASSERT_EQ(incoming.size(), 2u);
     for (const auto& pdu : incoming) {
         TSMSDeliver sms;
-        EXPECT_EQ(ParseReceivedSMS(pdu, sms), 0) << pdu;
+        EXPECT_EQ(ParseReceivedSMS(pdu, CurrentLocalYear(), sms), DeliverResult::Parsed) << pdu;
         EXPECT_EQ(sms.Text, "ABCD");
     }
 }

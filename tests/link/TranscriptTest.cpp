@@ -1,8 +1,9 @@
-// Recorded modem answers, one file each under transcripts/: the answer is played back by the simulator
+// Modem answers reconstructed from the vendors' documented behaviour (each file says its source), one file
+// each under transcripts/: the answer is played back by the simulator
 // over a pseudo-terminal in small pieces, and what the link reads from it is checked.
-#include "link/LinkFixture.h"
 #include "link/ModemAnswers.h"
 #include "link/ResultLines.h"
+#include "support/ChannelFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@ struct Transcript {
     int rssi = -1;
     int ber = -1;
     std::vector<std::string> lines; // "<kind> <text>" of the result lines that are not "other"
+    std::string source;             // "reconstructed from ..." or "captured from ..."
 };
 
 std::string Unescape(const std::string& text) {
@@ -82,6 +84,8 @@ std::vector<Transcript> LoadTranscripts() {
                 t.ber = std::stoi(value);
             else if (key == "expect-line")
                 t.lines.push_back(value);
+            else if (key == "source")
+                t.source = value;
             else
                 ADD_FAILURE() << entry.path() << ": unknown key " << key;
         }
@@ -106,10 +110,16 @@ const char* ResultName(ExchangeResult result) {
 
 class ModemTranscript : public ::testing::TestWithParam<Transcript> {};
 
-TEST_P(ModemTranscript, ReadsAsRecorded) {
+TEST_P(ModemTranscript, SaysWhereItComesFrom) {
+    const std::string& source = GetParam().source;
+    EXPECT_TRUE(source.starts_with("reconstructed from ") || source.starts_with("captured from "))
+        << GetParam().name << ": \"" << source << "\"";
+}
+
+TEST_P(ModemTranscript, ReadsAsTranscribed) {
     const Transcript& t = GetParam();
     sim::SimScenario scenario;
-    scenario.echo = false; // the recorded answer carries its echo
+    scenario.echo = false; // the transcribed answer carries its echo
     scenario.chunkSize = 3;
     scenario.chunkGapMs = 1;
     // The simulator answers a line ended by CR; a PDU ends with Ctrl-Z, so play it as a custom command.

@@ -1,6 +1,6 @@
 #include "base/InstanceSlots.h"
 #include "store/Database.h"
-#include "support/ChildProcess.h"
+#include "support/CliRunner.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -31,8 +31,7 @@ protected:
         return {{"SMSVEXLOR_DATA_DIR", data.Path().string()}, {"XDG_RUNTIME_DIR", slots.Path().string()}};
     }
     std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args) {
-        args.insert(args.begin(), VEXLOR_CLI_PATH);
-        return std::make_unique<test::ChildProcess>(args, Env(), output.Path(), std::to_string(++runs));
+        return test::StartCli(args, Env(), output.Path(), std::to_string(++runs));
     }
     Result Run(std::vector<std::string> args) {
         auto child = Start(std::move(args));

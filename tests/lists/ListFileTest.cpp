@@ -1,6 +1,6 @@
 #include "lists/ListFile.h"
 
-#include "lists/Windows1251.h"
+#include "base/Windows1251.h"
 #include "support/Escaped.h"
 #include "support/GridBuilder.h"
 #include "support/TempDir.h"
@@ -58,6 +58,24 @@ TEST(ListFileExportTest, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
         1);
+}
+
+TEST(ListFileExportTest, AnExistingFileKeepsItsPermissionsAndALinkStaysALink) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    fs::create_directories(dir / "shared");
+    WriteBytes(dir / "shared" / "list.csv", "old");
+    const fs::perms mode =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+    fs::permissions(dir / "shared" / "list.csv", mode);
+    fs::create_symlink(dir / "shared" / "list.csv", dir / "list.csv");
+
+    ASSERT_TRUE(ExportListFile(MakeGrid({{"1", "x"}}), dir / "list.csv"));
+
+    EXPECT_TRUE(fs::is_symlink(dir / "list.csv")) << "the link was replaced by a file";
+    EXPECT_EQ(ReadBytes(dir / "shared" / "list.csv"), "1;x;");
+    EXPECT_EQ(fs::status(dir / "shared" / "list.csv").permissions(), mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
 }
 
 TEST(ListFileExportTest, AFolderThatDoesNotExistIsAnError) {
@@ -282,48 +300,6 @@ TEST_F(ListFileImportTest, ACellWithASemicolonComesBackSplit) {
     ASSERT_TRUE(ExportListFile(MakeGrid({{"1", "a;b", "c"}}), dir / "split.csv"));
     ImportListFile(dir / "split.csv", editor);
     EXPECT_EQ(RowsOf(editor.grid), (Rows{{"1", "a", "b", "c"}}));
-}
-
-struct Conversion {
-    std::string utf8;
-    std::string cp1251;
-};
-
-// Names the case in test listings.
-void PrintTo(const Conversion& c, std::ostream* os) {
-    *os << test::Escaped(c.utf8);
-}
-
-class Windows1251Test : public ::testing::TestWithParam<Conversion> {};
-
-TEST_P(Windows1251Test, ConvertsBothWays) {
-    EXPECT_EQ(Utf8ToWindows1251(GetParam().utf8), GetParam().cp1251);
-    if (GetParam().cp1251.find('?') == std::string::npos) {
-        EXPECT_EQ(Windows1251ToUtf8(GetParam().cp1251), GetParam().utf8);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, Windows1251Test,
-                         ::testing::Values(Conversion{"", ""}, Conversion{"abc;123", "abc;123"},
-                                           Conversion{"Ёё Яя", "\xA8\xB8 \xDF\xFF"},
-                                           Conversion{"№€", "\xB9\x88"}, Conversion{"a日b", "a?b"},
-                                           Conversion{"😀x", "?x"},
-                                           Conversion{"a\xFF"
-                                                      "b",
-                                                      "a?b"},
-                                           Conversion{"end\xD0", "end?"}));
-
-TEST(Windows1251DecodeTest, UndefinedByteBecomesQuestionMark) {
-    EXPECT_EQ(Windows1251ToUtf8("a\x98z"), "a?z");
-}
-
-TEST(Windows1251DecodeTest, Utf8Validity) {
-    EXPECT_TRUE(IsValidUtf8("Иван №1 😀"));
-    EXPECT_FALSE(IsValidUtf8("\xC8\xE2\xE0\xED"));
-    EXPECT_FALSE(IsValidUtf8("\xC0\x80"));     // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")); // surrogate
-    EXPECT_FALSE(IsValidUtf8("\xE2\x84"));     // cut short
-    EXPECT_EQ(DecodeExchangeText("\xC8\xE2\xE0\xED"), "Иван");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // refused by the lock, Ctrl-C as Stop, a modem that disappears.
 #include "lists/ListStorage.h"
 #include "store/StoreLocation.h"
-#include "support/ChildProcess.h"
+#include "support/CliRunner.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -17,15 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Steady = std::chrono::steady_clock;
-
-fs::path BuildDir() {
-    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
-}
-
-std::string Cli() {
-    return (BuildDir() / "src/cli/smsvexlor-cli").string();
-}
 
 bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
     const auto end = Steady::now() + limit;
@@ -62,9 +53,8 @@ protected:
     void StartSimulator(const std::string& scenario = "{}") {
         std::ofstream(m_dir / "scenario.json") << scenario;
         m_sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
-                                     Modem(), "--scenario", (m_dir / "scenario.json").string(), "--log",
-                                     SimLog().string()},
+            std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(), "--scenario",
+                                     (m_dir / "scenario.json").string(), "--log", SimLog().string()},
             m_env, m_dir.Path(), "sim");
         ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
     }
@@ -84,8 +74,8 @@ protected:
     }
 
     std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& tag) {
-        args.insert(args.begin(), {Cli(), "--data-dir", m_dir.Path().string()});
-        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
+        args.insert(args.begin(), {"--data-dir", m_dir.Path().string()});
+        return test::StartCli(args, m_env, m_dir.Path(), tag);
     }
 
     std::unique_ptr<test::ChildProcess> Mail(std::vector<std::string> more, const std::string& tag) {

@@ -13,6 +13,11 @@ using test::Octets;
 using test::PackUserData;
 using test::Utf16Hex;
 
+// The parser's result code, read against the test's year.
+int Parse(const std::string& pdu, TSMSDeliver& sms) {
+    return DeliverResultCode(ParseReceivedSMS(pdu, test::kTestYear, sms));
+}
+
 TDateTime Date(int year, int month, int day, int hour, int minute, int second) {
     return EncodeDateTime({year, month, day, hour, minute, second, 0});
 }
@@ -112,7 +117,7 @@ class ParseReceivedSMSTest : public ::testing::TestWithParam<DeliverCase> {};
 TEST_P(ParseReceivedSMSTest, ReadsFieldsOrRefuses) {
     const DeliverCase& c = GetParam();
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(c.pdu, sms), c.expected.result) << c.pdu;
+    ASSERT_EQ(Parse(c.pdu, sms), c.expected.result) << c.pdu;
     EXPECT_EQ(sms.PDU, c.pdu);
     if (c.expected.result != 0)
         return;
@@ -314,8 +319,8 @@ TEST(ParseReceivedSMS, HashIgnoresCaseAndLineBreaks) {
     messy += "\r\n";
     TSMSDeliver clean;
     TSMSDeliver noisy;
-    ASSERT_EQ(ParseReceivedSMS(pdu, clean), 0);
-    ASSERT_EQ(ParseReceivedSMS(messy, noisy), 0);
+    ASSERT_EQ(Parse(pdu, clean), 0);
+    ASSERT_EQ(Parse(messy, noisy), 0);
     EXPECT_EQ(noisy.PDU, pdu);
     EXPECT_EQ(noisy.Hash, clean.Hash);
     EXPECT_EQ(noisy.Text, "Hello");
@@ -323,9 +328,9 @@ TEST(ParseReceivedSMS, HashIgnoresCaseAndLineBreaks) {
 
 TEST(ParseReceivedSMS, HashIsTheStandardCrc32EvenForRefusedInput) {
     TSMSDeliver sms;
-    EXPECT_EQ(ParseReceivedSMS("123456789", sms), 2);
+    EXPECT_EQ(Parse("123456789", sms), 2);
     EXPECT_EQ(sms.Hash, 0xCBF43926u); // the CRC-32 check value
-    EXPECT_EQ(ParseReceivedSMS("", sms), 1);
+    EXPECT_EQ(Parse("", sms), 1);
     EXPECT_EQ(sms.Hash, 0u);
 }
 
@@ -346,22 +351,33 @@ TEST(ParseReceivedSMS, ReadsTheServiceCentreTimeStamp) {
     };
     for (const auto& c : cases) {
         TSMSDeliver sms;
-        ASSERT_EQ(ParseReceivedSMS(
-                      DeliverPdu(With(Gsm7("Hi"), [&](DeliverFields& f) { f.timeStamp = c.stamp; })), sms),
+        ASSERT_EQ(Parse(DeliverPdu(With(Gsm7("Hi"), [&](DeliverFields& f) { f.timeStamp = c.stamp; })), sms),
                   0);
         EXPECT_EQ(sms.SCTS, c.scts) << c.stamp;
         EXPECT_EQ(sms.TimeZone, c.zone) << c.stamp;
     }
 }
 
+TEST(ParseReceivedSMS, ReadsATwoDigitYearInTheHundredYearsAroundTheGivenOne) {
+    const std::string pdu = DeliverPdu(With(
+        Gsm7("Hi"), [](DeliverFields& f) { f.timeStamp = test::TimeStampHex(99, 12, 31, 23, 59, 59, 0); }));
+    const std::vector<std::pair<int, int>> yearsAndReadings = {
+        {2026, 1999}, {2049, 1999}, {2050, 2099}, {2080, 2099}};
+    for (const auto& [year, reading] : yearsAndReadings) {
+        TSMSDeliver sms;
+        ASSERT_EQ(ParseReceivedSMS(pdu, year, sms), DeliverResult::Parsed);
+        EXPECT_EQ(sms.SCTS, Date(reading, 12, 31, 23, 59, 59)) << year;
+    }
+}
+
 TEST(ParseReceivedSMS, KeepsFirstOctetBitsAndProtocolIdentifier) {
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(DeliverPdu(With(Gsm7Part(kConcat8, "Hi"),
-                                               [](DeliverFields& f) {
-                                                   f.firstOctet = 0x40;
-                                                   f.pid = 0x41;
-                                               })),
-                               sms),
+    ASSERT_EQ(Parse(DeliverPdu(With(Gsm7Part(kConcat8, "Hi"),
+                                    [](DeliverFields& f) {
+                                        f.firstOctet = 0x40;
+                                        f.pid = 0x41;
+                                    })),
+                    sms),
               0);
     EXPECT_EQ(sms.MTI, 0);
     EXPECT_EQ(sms.MMS, 0);
@@ -376,8 +392,8 @@ TEST(ParseReceivedSMS, KeepsFirstOctetBitsAndProtocolIdentifier) {
 
 TEST(ParseReceivedSMS, StartsFromAnEmptyRecord) {
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(DeliverPdu(Gsm7Part(kConcat16, "Hi")), sms), 0);
-    ASSERT_EQ(ParseReceivedSMS(DeliverPdu(Gsm7("Plain")), sms), 0);
+    ASSERT_EQ(Parse(DeliverPdu(Gsm7Part(kConcat16, "Hi")), sms), 0);
+    ASSERT_EQ(Parse(DeliverPdu(Gsm7("Plain")), sms), 0);
     EXPECT_EQ(sms.IED1, 0);
     EXPECT_EQ(sms.IED2, 0);
     EXPECT_EQ(sms.UDHL, 0);

@@ -9,6 +9,9 @@
 
 namespace vexlor::test {
 
+// The year the parsers are given as today's: two-digit years from 76 on read as 19xx, the others as 20xx.
+inline constexpr int kTestYear = 2026;
+
 std::string Octet(unsigned value);
 std::string Octets(const std::vector<std::uint8_t>& octets);
 std::vector<std::uint8_t> ParseOctets(std::string_view hex);

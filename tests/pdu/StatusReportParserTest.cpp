@@ -7,6 +7,7 @@
 namespace vexlor {
 namespace {
 
+using test::kTestYear;
 using test::Octet;
 using test::SemiOctets;
 using test::TimeStampHex;
@@ -57,7 +58,7 @@ class UsableReportTest : public ::testing::TestWithParam<UsableCase> {};
 TEST_P(UsableReportTest, FillsEveryField) {
     const ReportFields& f = GetParam().fields;
     TSMSStatus report;
-    ParseStatusReport(ReportPdu(f), report);
+    EXPECT_EQ(ParseStatusReport(ReportPdu(f), kTestYear, report), StatusReportResult::Usable);
     EXPECT_EQ(report.ReportPDU, ReportBody(f));
     EXPECT_EQ(report.MR, f.reference);
     EXPECT_EQ(report.Number, f.recipient);
@@ -88,7 +89,7 @@ TEST(ParseStatusReport, ReadsStarAndHashDigits) {
     TSMSStatus report;
     ParseStatusReport("0006010491A1B2" + TimeStampHex(24, 1, 2, 3, 4, 5, 0) +
                           TimeStampHex(24, 1, 2, 3, 4, 6, 0) + "00",
-                      report);
+                      kTestYear, report);
     ASSERT_FALSE(report.ReportPDU.empty());
     EXPECT_EQ(report.Number, "1*2#");
 }
@@ -96,6 +97,7 @@ TEST(ParseStatusReport, ReadsStarAndHashDigits) {
 struct UnusableCase {
     std::string name;
     std::string pdu;
+    StatusReportResult result = StatusReportResult::TooShort;
 };
 
 // Test names show the case name, not the bytes of the case.
@@ -108,7 +110,7 @@ class UnusableReportTest : public ::testing::TestWithParam<UnusableCase> {};
 TEST_P(UnusableReportTest, LeavesReportPduEmpty) {
     TSMSStatus report;
     report.ReportPDU = "from an earlier report";
-    ParseStatusReport(GetParam().pdu, report);
+    EXPECT_EQ(ParseStatusReport(GetParam().pdu, kTestYear, report), GetParam().result);
     EXPECT_TRUE(report.ReportPDU.empty());
 }
 
@@ -121,8 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       f.recipient = "900";
                                                                   })).substr(0, 38)},
                       UnusableCase{"LastDigitMissing", ReportPdu({}).substr(0, ReportPdu({}).size() - 1)},
-                      UnusableCase{"Deliver", ReportPdu(With([](ReportFields& f) { f.firstOctet = 0x04; }))},
-                      UnusableCase{"Submit", ReportPdu(With([](ReportFields& f) { f.firstOctet = 0x01; }))}),
+                      UnusableCase{"Deliver", ReportPdu(With([](ReportFields& f) { f.firstOctet = 0x04; })),
+                                   StatusReportResult::NotStatusReport},
+                      UnusableCase{"Submit", ReportPdu(With([](ReportFields& f) { f.firstOctet = 0x01; })),
+                                   StatusReportResult::NotStatusReport}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 TEST(ParseStatusReport, ReadsLowerCaseWithLineBreaksLikeUpperCase) {
@@ -133,8 +137,8 @@ TEST(ParseStatusReport, ReadsLowerCaseWithLineBreaksLikeUpperCase) {
     messy = "\r\n" + messy.substr(0, 10) + "\r\n" + messy.substr(10) + "\r\n";
     TSMSStatus clean;
     TSMSStatus noisy;
-    ParseStatusReport(pdu, clean);
-    ParseStatusReport(messy, noisy);
+    ParseStatusReport(pdu, kTestYear, clean);
+    ParseStatusReport(messy, kTestYear, noisy);
     ASSERT_FALSE(clean.ReportPDU.empty());
     EXPECT_EQ(noisy.ReportPDU, clean.ReportPDU);
     EXPECT_EQ(noisy.Number, clean.Number);
@@ -143,8 +147,10 @@ TEST(ParseStatusReport, ReadsLowerCaseWithLineBreaksLikeUpperCase) {
 
 TEST(ParseStatusReport, AnInvalidTimeStampGivesZeroAndTheReportStaysUsable) {
     TSMSStatus report;
-    ParseStatusReport(ReportPdu(With([](ReportFields& f) { f.scts = TimeStampHex(11, 2, 30, 0, 0, 0, 0); })),
-                      report);
+    EXPECT_EQ(ParseStatusReport(
+                  ReportPdu(With([](ReportFields& f) { f.scts = TimeStampHex(11, 2, 30, 0, 0, 0, 0); })),
+                  kTestYear, report),
+              StatusReportResult::Usable);
     EXPECT_FALSE(report.ReportPDU.empty());
     EXPECT_EQ(report.SCTS, 0);
     EXPECT_EQ(report.DT, Date(2011, 1, 11, 17, 59, 17));

@@ -53,11 +53,5 @@ TEST(DecodeTimeStamp, ReadsDateTimeAndZone) {
     }
 }
 
-TEST(CurrentLocalYear, MatchesTheLocalClock) {
-    const int year = DecodeDateTime(NowLocal()).year;
-    const int current = CurrentLocalYear();
-    EXPECT_TRUE(current == year || current == year - 1 || current == year + 1) << current; // around New Year
-}
-
 } // namespace
 } // namespace vexlor

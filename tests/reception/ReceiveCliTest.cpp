@@ -1,6 +1,7 @@
 // smsvexlor-cli receive, run as a program against the simulator (as its own program and in-process).
 #include "reception/ReceptionFixture.h"
 #include "store/StoreLocation.h"
+#include "support/CliRunner.h"
 
 #include <array>
 #include <chrono>
@@ -20,101 +21,29 @@ namespace fs = std::filesystem;
 using testing::PartPdu;
 using testing::SinglePdu;
 
-fs::path BinaryDir() {
-    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
-}
-
 std::string ReadWhole(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A started program whose standard output and error go to one file.
-class ChildProgram {
-public:
-    ChildProgram(const std::vector<std::string>& arguments, const fs::path& output,
-                 const std::vector<std::string>& environment)
-        : m_output(output) {
-        m_pid = fork();
-        if (m_pid == 0) {
-            for (const auto& assignment : environment)
-                putenv(const_cast<char*>(assignment.c_str()));
-            std::FILE* out = std::fopen(output.c_str(), "w");
-            if (out == nullptr)
-                _exit(126);
-            dup2(fileno(out), STDOUT_FILENO);
-            dup2(fileno(out), STDERR_FILENO);
-            std::vector<char*> argv;
-            for (const auto& a : arguments)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~ChildProgram() {
-        if (m_pid > 0 && !m_waited) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-    }
-    ChildProgram(const ChildProgram&) = delete;
-    ChildProgram& operator=(const ChildProgram&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    void Signal(int signal) const { kill(m_pid, signal); }
-    // The exit status, -1 when it ended otherwise.
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_waited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Output() const { return ReadWhole(m_output); }
-    bool WaitForOutput(const std::string& text) const {
-        for (int i = 0; i < 1500; ++i) {
-            if (Output().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-private:
-    fs::path m_output;
-    pid_t m_pid = -1;
-    bool m_waited = false;
-};
-
 class ReceiveCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dataDir = fs::path(::testing::TempDir()) /
-                  ("receive_cli_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dataDir);
-        fs::create_directories(dataDir / "config");
-    }
-    void TearDown() override { fs::remove_all(dataDir); }
+    void SetUp() override { fs::create_directories(dataDir / "config"); }
 
     // The program with its own data directory and settings store, so that nothing of the user's leaks in.
-    std::unique_ptr<ChildProgram> Receive(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{(BinaryDir() / "src/cli/smsvexlor-cli").string(), "--data-dir",
-                                      dataDir.string(), "receive"};
+    std::unique_ptr<test::ChildProcess> Receive(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"--data-dir", dataDir.string(), "receive"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<ChildProgram>(
-            argv, dataDir / "output.txt",
-            std::vector<std::string>{"XDG_CONFIG_HOME=" + (dataDir / "config").string()});
+        return test::StartCli(argv, {{"XDG_CONFIG_HOME", (dataDir / "config").string()}}, dataDir, "receive");
     }
 
     // The simulator as its own program, serving a link in the data directory.
-    std::unique_ptr<ChildProgram> SimulatorProgram(const nlohmann::json& scenario) {
+    std::unique_ptr<test::ChildProcess> SimulatorProgram(const nlohmann::json& scenario) {
         std::ofstream(dataDir / "scenario.json") << scenario.dump();
-        auto sim = std::make_unique<ChildProgram>(
-            std::vector<std::string>{(BinaryDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
-                                     Link().string(), "--scenario", (dataDir / "scenario.json").string()},
-            dataDir / "sim.txt", std::vector<std::string>{});
+        auto sim = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{test::ModemSimProgram(), "--link", Link().string(), "--scenario",
+                                     (dataDir / "scenario.json").string()},
+            std::map<std::string, std::string>{}, dataDir, "sim");
         for (int i = 0; i < 500 && !fs::is_symlink(Link()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(fs::is_symlink(Link()));
@@ -131,7 +60,8 @@ protected:
         return texts;
     }
 
-    fs::path dataDir;
+    test::TempDir m_temp;
+    const fs::path dataDir = m_temp.Path();
 };
 
 TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {

@@ -58,7 +58,8 @@ TEST(SchemaTest, CreatesTheLookupIndexes) {
     EXPECT_THAT(IndexedColumns(db, "NumberList"), IsSupersetOf({"ListID,ID"}));
     EXPECT_THAT(IndexedColumns(db, "UserValues"), IsSupersetOf({"NumberID,ID"}));
     EXPECT_THAT(IndexedColumns(db, "NumberLog"), IsSupersetOf({"IMEI,ID", "Number,MR"}));
-    EXPECT_THAT(IndexedColumns(db, "ReceivedSMS"), IsSupersetOf({"MainHash", "Number,SMSCount,RefNum"}));
+    EXPECT_THAT(IndexedColumns(db, "ReceivedSMS"),
+                IsSupersetOf({"MainHash", "Number,SMSCount,RefNum", "ReceiveTimeClient,Hash"}));
 }
 
 TEST(SchemaTest, KeepsExistingTablesAndTheirRows) {

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace vexlor::test {
 
-// A program run in a process of its own, its output caught in files of `outputDir`.
+// A program run in a process of its own, its output caught in files of `outputDir`. A process still
+// running when the object goes is killed, so that no test leaves one behind.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
@@ -37,13 +41,23 @@ public:
             _exit(127);
         }
     }
+    ~ChildProcess() {
+        if (!m_status) {
+            Signal(SIGKILL);
+            Wait();
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Waits for the end; gives the exit status (-1 when it did not exit normally).
+    // Waits for the end; gives the exit status (-1 when it did not exit normally). Asked again, gives the
+    // same.
     int Wait() {
-        int status = 0;
-        if (waitpid(m_pid, &status, 0) != m_pid)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!m_status) {
+            int status = 0;
+            m_status = waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return *m_status;
     }
 
     pid_t Pid() const { return m_pid; }
@@ -51,6 +65,18 @@ public:
 
     std::string Out() const { return Read(m_out); }
     std::string Err() const { return Read(m_err); }
+    // Both outputs, standard output first.
+    std::string Output() const { return Out() + Err(); }
+
+    // Waits up to 15 s for `text` to appear in the output; gives whether it did.
+    bool WaitForOutput(const std::string& text) const {
+        for (int i = 0; i < 1500; ++i) {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
 private:
     static std::string Read(const std::filesystem::path& file) {
@@ -59,6 +85,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    std::optional<int> m_status;
     std::filesystem::path m_out;
     std::filesystem::path m_err;
 };

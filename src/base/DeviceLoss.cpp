@@ -1,4 +1,4 @@
-#include "reception/DeviceLoss.h"
+#include "base/DeviceLoss.h"
 
 #include <cerrno>
 

@@ -1,9 +1,0 @@
-#pragma once
-
-namespace vexlor {
-
-// Whether a failed read means the serial device itself is gone (a USB modem pulled out, a terminal whose
-// other end closed), as opposed to a passing error worth another try.
-bool IsVanishedDevice(int errorCode);
-
-} // namespace vexlor

@@ -1,0 +1,134 @@
+#include "base/AtomicFile.h"
+
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::size_t FileCount() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir), {}));
+    }
+
+    test::TempDir m_temp;
+    const fs::path m_dir = m_temp.Path();
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileWhole) {
+    const auto path = m_dir / "out.csv";
+    std::ofstream(path) << "old";
+    WriteFileAtomically(path, [](std::ostream& out) { out << "new\r\n"; });
+    EXPECT_EQ(Read(path), "new\r\n");
+    EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndLeavesNoTemporary) {
+    const auto path = m_dir / "out.csv";
+    std::ofstream(path) << "old";
+    EXPECT_THROW(WriteFileAtomically(path,
+                                     [](std::ostream& out) {
+                                         out << "half";
+                                         throw std::runtime_error("disk full");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, MissingFolderIsAnError) {
+    EXPECT_THROW(WriteFileAtomically(m_dir / "no" / "out.csv", [](std::ostream& out) { out << "x"; }),
+                 std::runtime_error);
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissions) {
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+        const auto path = m_dir / "kept.csv";
+        std::ofstream(path) << "old";
+        fs::permissions(path, mode);
+        WriteFileAtomically(path, "new");
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_EQ(ModeOf(path), static_cast<mode_t>(mode));
+        fs::remove(path);
+    }
+}
+
+TEST_F(AtomicFileTest, ANewFileGetsTheModeOfAnyNewFile) {
+    const auto reference = m_dir / "reference";
+    std::ofstream(reference) << "";
+    WriteFileAtomically(m_dir / "new.csv", "x");
+    EXPECT_EQ(ModeOf(m_dir / "new.csv"), ModeOf(reference));
+}
+
+TEST_F(AtomicFileTest, WritesThroughASymbolicLinkToItsTarget) {
+    fs::create_directories(m_dir / "real");
+    const auto target = m_dir / "real" / "list.csv";
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    // A relative link, and a link to that link.
+    fs::create_symlink(fs::path("real") / "list.csv", m_dir / "link.csv");
+    fs::create_symlink(m_dir / "link.csv", m_dir / "link2.csv");
+
+    WriteFileAtomically(m_dir / "link2.csv", "new");
+
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link2.csv"));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ModeOf(target), static_cast<mode_t>(0600));
+    EXPECT_EQ(FileCount(), 3u); // real/, link.csv, link2.csv: no temporary left beside the links
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "real"), {}), 1);
+}
+
+TEST_F(AtomicFileTest, ADanglingLinkGetsItsTargetCreated) {
+    fs::create_symlink("made.csv", m_dir / "link.csv");
+    WriteFileAtomically(m_dir / "link.csv", "x");
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.csv"));
+    EXPECT_EQ(Read(m_dir / "made.csv"), "x");
+}
+
+TEST_F(AtomicFileTest, AFolderInTheWayIsAnErrorAndStays) {
+    fs::create_directories(m_dir / "folder.csv");
+    EXPECT_THROW(WriteFileAtomically(m_dir / "folder.csv", "x"), std::system_error);
+    EXPECT_TRUE(fs::is_directory(m_dir / "folder.csv"));
+    EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, ALinkLoopIsAnError) {
+    fs::create_symlink("b", m_dir / "a");
+    fs::create_symlink("a", m_dir / "b");
+    EXPECT_THROW(WriteFileAtomically(m_dir / "a", "x"), std::system_error);
+}
+
+TEST_F(AtomicFileTest, WritesMoreThanItsBufferHolds) {
+    std::string big(300000, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('a' + i % 26);
+    WriteFileAtomically(m_dir / "big.csv", [&big](std::ostream& out) {
+        out << big.substr(0, 100);
+        out.write(big.data() + 100, static_cast<std::streamsize>(big.size() - 100));
+    });
+    EXPECT_EQ(Read(m_dir / "big.csv"), big);
+}
+
+} // namespace
+} // namespace vexlor
