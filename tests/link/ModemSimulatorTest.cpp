@@ -169,7 +169,7 @@ TEST(ModemSimulator, AStartingModemRefusesItsFirstCommands) {
     sim::SimScenario scenario;
     scenario.refuseFirst = 2;
     scenario.refuseWith = "+CMS ERROR: 314";
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     EXPECT_EQ(h.channel.Exchange("AT\r", "OK"), ExchangeResult::Error);
     EXPECT_NE(h.channel.LastAnswer().find("AT\r\r\n+CMS ERROR: 314\r\n"), std::string::npos)
         << h.channel.LastAnswer();
@@ -183,7 +183,7 @@ TEST(ModemSimulator, AStartingModemRefusesItsFirstCommands) {
 TEST(ModemSimulator, AtThePromptOnlyCtrlZOrEscCount) {
     sim::SimScenario scenario;
     scenario.atPrompt = true;
-    SimHarness h(scenario);
+    testing::ChannelHarness h(scenario);
     EXPECT_EQ(h.channel.Exchange("ATE1\r", "OK"), ExchangeResult::TimedOut);
     EXPECT_EQ(h.channel.Exchange("\x1B", "OK"), ExchangeResult::Answered);
     EXPECT_EQ(h.channel.Exchange("\x1B"

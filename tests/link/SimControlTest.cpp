@@ -37,7 +37,7 @@ TEST_P(BuildDeliverTest, ReadsBackThroughTheParser) {
     if (!c.built)
         return;
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(pdu, sms), 0) << pdu;
+    ASSERT_EQ(ParseReceivedSMS(pdu, 2026, sms), DeliverResult::Parsed) << pdu;
     EXPECT_EQ(sms.Number, c.readNumber);
     EXPECT_EQ(sms.Text, c.readText);
     EXPECT_EQ(sms.DCS, 8);
@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildDeliver, CutsTextAtSeventyUnits) {
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(sim::BuildDeliver("+7916", k70Cyrillic, kWhen), sms), 0);
+    ASSERT_EQ(ParseReceivedSMS(sim::BuildDeliver("+7916", k70Cyrillic, kWhen), 2026, sms),
+              DeliverResult::Parsed);
     EXPECT_EQ(sms.Text, k70Cyrillic.substr(0, 140));
 }
 
@@ -110,7 +111,7 @@ TEST(SimControl, LinesWrittenToTheFifoAreDelivered) {
     }
     EXPECT_EQ(refused, std::vector<std::string>{"nonsense"});
     TSMSDeliver sms;
-    ASSERT_EQ(ParseReceivedSMS(delivered[1], sms), 0);
+    ASSERT_EQ(ParseReceivedSMS(delivered[1], 2026, sms), DeliverResult::Parsed);
     EXPECT_EQ(sms.Text, "second");
     EXPECT_FALSE(std::filesystem::exists(dir / "control")) << "the FIFO goes with the simulator";
 }

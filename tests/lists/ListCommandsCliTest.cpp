@@ -233,7 +233,8 @@ protected:
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(VEXLOR_CLI_PATH)};
+            const std::string program = test::CliProgram();
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const auto& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
