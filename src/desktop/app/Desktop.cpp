@@ -10,6 +10,8 @@
 #include "desktop/lists/FormLoadSave.h"
 #include "desktop/main/FormMain.h"
 
+#include <cstdio>
+
 namespace vexlor::desktop {
 
 Desktop::Desktop(Operator& op) {
@@ -35,6 +37,8 @@ Desktop::~Desktop() {
 std::optional<int> ClaimSlotOrRefuse(Operator& op) {
     if (auto slot = ClaimInstanceNumber())
         return slot;
+    // Also said on the terminal, for a start from a script.
+    std::fprintf(stderr, "%s\n", InstanceLimitMessage().c_str());
     op.ShowMessage(InstanceLimitMessage(), kCaptionWarning, MessageIcon::Error);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "desktop/main/FormMain.h"
 
 #include "base/Version.h"
+#include "desktop/app/Application.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "desktop/resources/ToolIcons.h"
@@ -121,7 +122,14 @@ QAction* FormMain::AddCommand(const QString& name, const QString& text, const QS
     if (!icon.isEmpty())
         action->setIcon(ToolIcon(icon));
     if (slot != nullptr)
-        connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        connect(action, &QAction::triggered, this, [this, slot] {
+            // A failed command ends here rather than unwinding through the toolkit's event delivery.
+            try {
+                (this->*slot)();
+            } catch (...) {
+                Application::ReportCurrentException();
+            }
+        });
     m_commands.insert(name, action);
     return action;
 }
