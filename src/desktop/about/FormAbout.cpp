@@ -80,9 +80,9 @@ FormAbout::FormAbout(QWidget* parent) : QDialog(parent) {
     m_version->setObjectName("labVersion");
     auto* notice = TextLabel(this, QString::fromUtf8("© Vexlor. Все права защищены."), 8, 44, 11, false);
     notice->setObjectName("labNotice");
-    auto* link = TextLabel(
-        this, QString("<a href=\"%1\" style=\"color:#0000FF\">vexlor.example</a>").arg(SiteAddress()), 296,
-        44, 11, false);
+    auto* link =
+        TextLabel(this, QString("<a href=\"%1\" style=\"color:#0000FF\">vexlor</a>").arg(SiteAddress()), 296,
+                  44, 11, false);
     link->setObjectName("labSite");
     link->setTextFormat(Qt::RichText);
     link->setToolTip(QString::fromUtf8("Открыть сайт Vexlor"));

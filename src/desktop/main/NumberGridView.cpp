@@ -13,6 +13,7 @@ namespace vexlor::desktop {
 namespace {
 constexpr int kRowHeight = 18;
 constexpr int kTextMargin = 2;
+constexpr int kRowHeaderMinimumWidth = 24;
 } // namespace
 
 QValidator::State NumberCellFilter::validate(QString& input, int& pos) const {
@@ -111,6 +112,7 @@ NumberGridView::NumberGridView(GridModel* model, QWidget* parent) : QTableView(p
     setShowGrid(true);
     setWordWrap(false);
     verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumWidth(kRowHeaderMinimumWidth);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
