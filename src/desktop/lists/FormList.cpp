@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vexlor::desktop {
 
@@ -36,9 +37,13 @@ FormList::FormList(Database& db, Operator& op, QWidget* parent) : QDialog(parent
     m_list->setHeaderLabels(
         {QString::fromUtf8("Имя"), QString::fromUtf8("Всего номеров"), QString::fromUtf8("Обработанных")});
     m_list->header()->setStretchLastSection(false);
-    m_list->setColumnWidth(0, 140);
-    m_list->setColumnWidth(1, 90);
-    m_list->setColumnWidth(2, 90);
+    // The columns' widths, widened where the desktop's font needs more room for a caption.
+    const int widths[] = {140, 90, 90};
+    for (int column = 0; column < 3; ++column) {
+        const int caption =
+            m_list->header()->fontMetrics().horizontalAdvance(m_list->headerItem()->text(column));
+        m_list->setColumnWidth(column, std::max(widths[column], caption + 16));
+    }
 
     m_rename = new QPushButton(this);
     m_rename->setObjectName("btnRename");
@@ -70,7 +75,7 @@ FormList::FormList(Database& db, Operator& op, QWidget* parent) : QDialog(parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
-    setFixedSize(420, 260);
+    setFixedSize(460, 260);
 
     askNewName = [this](const QString& oldName) {
         bool ok = false;

@@ -163,6 +163,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QString::fromUtf8("Управление списками номеров"));
         QCOMPARE(list->headerItem()->text(1), QString::fromUtf8("Всего номеров"));
         QCOMPARE(list->columnWidth(0), 140);
+        QVERIFY(list->columnWidth(1) >= 90);
         QCOMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(Row(list->topLevelItem(0)), QStringList({"First", "3", "1"}));
         QCOMPARE(Row(list->topLevelItem(1)), QStringList({"Second", "0", "0"}));
