@@ -157,7 +157,10 @@ std::vector<std::string> CapturedThrowStack() {
                 frame.symbol = Demangle(info.dli_sname);
         }
         // A return address points after the call; one byte back lies inside the calling line.
-        if (!frame.module.empty())
+        // System libraries carry no line information; their exported names from dladdr are all there is.
+        const bool systemLibrary =
+            frame.module.rfind("/lib", 0) == 0 || frame.module.rfind("/usr/lib", 0) == 0;
+        if (!frame.module.empty() && !systemLibrary)
             byModule[frame.module].push_back(frames.size());
         frames.push_back(std::move(frame));
     }
