@@ -20,8 +20,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using vexlor::desktop::FormMain;
 
@@ -117,7 +119,9 @@ int main(int argc, char** argv) {
     SilentOperator op;
 
     std::printf("application object: %.1f ms\n", appMs);
-    std::printf("start-up to first painted main window, empty store: %.1f ms\n", StartUp(op));
+    std::printf("start-up to first painted main window, empty store (first, creates the store): %.1f ms\n",
+                StartUp(op));
+    std::printf("start-up to first painted main window, empty store (again): %.1f ms\n", StartUp(op));
 
     StoreBigList(rows);
     FormMain form(op);
@@ -138,6 +142,17 @@ int main(int argc, char** argv) {
     std::printf("load %d numbers x 3 value columns to the first painted grid: %.1f ms\n",
                 form.Grid()->model()->rowCount(), Ms(timer));
 
+    {
+        // The share of the store: reading the list into the editor's model without any window.
+        vexlor::Database db = vexlor::OpenStore();
+        vexlor::ListEditor editor;
+        QElapsedTimer core;
+        core.start();
+        const auto catalogue = vexlor::ReadListNames(db);
+        vexlor::ShowList(db, vexlor::FindListName(catalogue, "Big")->ID, editor);
+        std::printf("  of which reading the list from the store: %.1f ms\n", Ms(core));
+    }
+
     // Scrolling page by page from top to bottom: each step is one event-loop turn (a page-down key and
     // the repaint it causes); the longest turn is the longest stall.
     form.Grid()->setCurrentIndex(form.Grid()->model()->index(0, 0));
@@ -145,6 +160,7 @@ int main(int argc, char** argv) {
     QScrollBar* bar = form.Grid()->verticalScrollBar();
     double longestScroll = 0;
     double totalScroll = 0;
+    std::vector<double> steps;
     int pages = 0;
     while (bar->value() < bar->maximum()) {
         QElapsedTimer step;
@@ -157,13 +173,20 @@ int main(int argc, char** argv) {
         const double ms = Ms(step);
         longestScroll = std::max(longestScroll, ms);
         totalScroll += ms;
+        steps.push_back(ms);
         ++pages;
     }
-    std::printf("scroll top to bottom: %d pages, longest stall %.2f ms, mean %.3f ms\n", pages, longestScroll,
-                totalScroll / std::max(1, pages));
+    std::sort(steps.begin(), steps.end());
+    const auto over16 = std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > 16.0; });
+    std::printf(
+        "scroll top to bottom: %d pages, longest stall %.2f ms, 99th percentile %.2f ms, median %.2f ms, "
+        "mean %.3f ms, %ld turns over 16 ms\n",
+        pages, longestScroll, steps[steps.size() * 99 / 100], steps[steps.size() / 2],
+        totalScroll / std::max(1, pages), static_cast<long>(over16));
 
     // Moving the current cell around the last page: each move repaints the headers' old and new sections.
     double longestMove = 0;
+    std::vector<double> moves;
     const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up};
     for (int i = 0; i < 600; ++i) {
         QElapsedTimer step;
@@ -175,8 +198,12 @@ int main(int argc, char** argv) {
         form.Grid()->verticalHeader()->viewport()->repaint();
         QCoreApplication::processEvents();
         longestMove = std::max(longestMove, Ms(step));
+        moves.push_back(Ms(step));
     }
-    std::printf("move the current cell 600 times: longest stall %.2f ms\n", longestMove);
+    std::sort(moves.begin(), moves.end());
+    std::printf(
+        "move the current cell 600 times: longest stall %.2f ms, 99th percentile %.2f ms, median %.2f ms\n",
+        longestMove, moves[moves.size() * 99 / 100], moves[moves.size() / 2]);
 
     StoreJournalRecords(1000000);
     std::printf("start-up to first painted main window, 1,000,000 journal records: %.1f ms\n", StartUp(op));

@@ -1,7 +1,10 @@
 #include "desktop/main/FormMain.h"
 
 #include "base/Version.h"
+#include "desktop/about/FormAbout.h"
 #include "desktop/app/Application.h"
+#include "desktop/lists/FormList.h"
+#include "desktop/lists/FormLoadSave.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "desktop/resources/ToolIcons.h"
@@ -87,7 +90,19 @@ FormMain::FormMain(Operator& op, QWidget* parent) : QMainWindow(parent), m_op(op
     m_db = std::make_unique<Database>(OpenStore());
     PrepareStoreAtStart(*m_db);
 
-    picker = nullptr;
+    // The dialogs the commands open; the program's start-up hands in the windows it created once.
+    picker = [this](PickerMode mode, const std::vector<std::string>& names, const std::string& current) {
+        FormLoadSave dialog(m_op, this);
+        return dialog.Pick(mode, names, current);
+    };
+    manageLists = [this](const std::string& current) {
+        FormList dialog(*m_db, m_op, this);
+        return dialog.Run(current);
+    };
+    showAbout = [this] {
+        FormAbout dialog(this);
+        dialog.exec();
+    };
     chooseFile = [this](bool save) {
         QFileDialog dialog(this);
         dialog.setObjectName(save ? "ExportList" : "ImportList");
