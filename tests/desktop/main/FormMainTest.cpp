@@ -22,9 +22,11 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <functional>
 #include <memory>
 
 using vexlor::Answer;
@@ -583,6 +585,30 @@ private slots:
         m_form->HelpCommand();
         QCOMPARE(m_op.messages.size(), std::size_t{2});
         QFile::remove(file);
+    }
+
+    // The about command opens the about window modally; Esc closes it.
+    void aboutWindow() {
+        QString title;
+        QString version;
+        std::function<void(int)> closeWhenOpen = [&](int turnsLeft) {
+            QTimer::singleShot(1, [&, turnsLeft] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr) {
+                    if (turnsLeft > 0)
+                        closeWhenOpen(turnsLeft - 1);
+                    return;
+                }
+                title = modal->windowTitle();
+                version = modal->findChild<QLabel*>("labVersion")->text();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+        };
+        closeWhenOpen(5000);
+        m_form->Command("mnuAbout")->trigger();
+        QCOMPARE(title, QString::fromUtf8("О программе"));
+        QCOMPARE(version, QString::fromUtf8("версия 1.3.0.400"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     // Closing stops reception before the settings are written, and remembers the geometry.
