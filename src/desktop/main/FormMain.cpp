@@ -108,7 +108,8 @@ FormMain::FormMain(Operator& op, QWidget* parent) : QMainWindow(parent), m_op(op
         dialog.setObjectName(save ? "ExportList" : "ImportList");
         dialog.setNameFilter(ListFileFilter());
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::AnyFile);
+        // Neither dialog insists that the file exists; the save dialog asks before replacing one.
+        dialog.setFileMode(QFileDialog::AnyFile);
         if (save)
             dialog.setDefaultSuffix("csv");
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
