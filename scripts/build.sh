@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXLOR_TESTS=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target smsvexlor-cli smsvexlor-modem-sim
+cmake --build build --parallel "$(nproc)" --target smsvexlor-cli smsvexlor-modem-sim smsvexlor

@@ -1,0 +1,90 @@
+#include "desktop/app/DesktopOperator.h"
+
+#include <QApplication>
+#include <QThread>
+
+namespace vexlor::desktop {
+
+namespace {
+
+// The program's texts mark a line break with a lone carriage return; the box breaks lines at line feeds.
+QString BoxText(const std::string& text) {
+    QString result = QString::fromStdString(text);
+    result.replace("\r\n", "\n");
+    result.replace('\r', '\n');
+    return result;
+}
+
+// Runs `action` on the user-interface thread and waits for it.
+template <typename Action> void OnUiThread(Action&& action) {
+    if (QThread::currentThread() == qApp->thread()) {
+        action();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, std::forward<Action>(action), Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+QMessageBox::Icon DesktopOperator::ToBoxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void DesktopOperator::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+    OnUiThread([&] {
+        QMessageBox box(ToBoxIcon(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok,
+                        m_parent);
+        box.setObjectName("messageBox");
+        box.exec();
+    });
+}
+
+Answer DesktopOperator::Ask(const Question& question) {
+    Answer answer = Answer::Cancel;
+    OnUiThread([&] {
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        if (question.buttons == QuestionButtons::YesNoCancel)
+            buttons |= QMessageBox::Cancel;
+        QMessageBox box(ToBoxIcon(question.icon), QString::fromStdString(question.caption),
+                        BoxText(question.text), buttons, m_parent);
+        box.setObjectName("questionBox");
+        switch (question.defaultAnswer) {
+        case Answer::Yes:
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Answer::No:
+            box.setDefaultButton(QMessageBox::No);
+            break;
+        case Answer::Cancel:
+            box.setDefaultButton(question.buttons == QuestionButtons::YesNoCancel ? QMessageBox::Cancel
+                                                                                  : QMessageBox::No);
+            break;
+        }
+        if (question.buttons == QuestionButtons::YesNo)
+            box.setEscapeButton(QMessageBox::No);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            answer = Answer::Yes;
+            break;
+        case QMessageBox::No:
+            answer = Answer::No;
+            break;
+        default:
+            answer = Answer::Cancel;
+            break;
+        }
+    });
+    return answer;
+}
+
+} // namespace vexlor::desktop

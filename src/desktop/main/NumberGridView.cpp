@@ -1,0 +1,163 @@
+#include "desktop/main/NumberGridView.h"
+
+#include "desktop/main/GridDrawing.h"
+#include "desktop/main/GridModel.h"
+#include "lists/NumberGrid.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace vexlor::desktop {
+
+namespace {
+constexpr int kRowHeight = 18;
+constexpr int kTextMargin = 2;
+constexpr int kRowHeaderMinimumWidth = 24;
+} // namespace
+
+QValidator::State NumberCellFilter::validate(QString& input, int& pos) const {
+    QString kept;
+    kept.reserve(input.size());
+    int newPos = pos;
+    for (int i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        if (NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c.unicode()))
+            kept.append(c);
+        else if (i < pos)
+            --newPos;
+    }
+    input = kept;
+    pos = newPos;
+    return Acceptable;
+}
+
+GridHeader::GridHeader(Qt::Orientation orientation, QTableView* view)
+    : QHeaderView(orientation, view), m_view(view) {
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    const auto* model = static_cast<const GridModel*>(m_view->model());
+    const bool blank = model->Grid().IsBlank();
+    const QModelIndex current = m_view->currentIndex();
+    const bool isCurrent =
+        !blank && current.isValid() &&
+        (orientation() == Qt::Horizontal ? current.column() : current.row()) == logicalIndex;
+    painter->save();
+    if (orientation() == Qt::Horizontal)
+        DrawColumnHeaderBand(*painter, rect, isCurrent);
+    else
+        DrawRowHeaderBand(*painter, rect, isCurrent);
+    // The grid lines between the header cells.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (!blank) {
+        QFont font = painter->font();
+        font.setBold(isCurrent);
+        painter->setFont(font);
+        painter->setPen(isCurrent ? Qt::white : Qt::black);
+        const QString text = model->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QRect textRect = rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
+        const Qt::Alignment align = orientation() == Qt::Horizontal ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                                    : (Qt::AlignRight | Qt::AlignTop);
+        painter->drawText(textRect, align, text);
+    }
+    painter->restore();
+}
+
+GridDelegate::GridDelegate(QTableView* view, GridModel* model)
+    : QStyledItemDelegate(view), m_view(view), m_model(model) {}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const bool blank = m_model->Grid().IsBlank();
+    painter->save();
+    if (!blank && index == m_view->currentIndex())
+        DrawGradientVertical(*painter, option.rect, gridcolors::kCellTop, gridcolors::kCellBottom);
+    else
+        painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+    if (!blank) {
+        painter->setPen(Qt::black);
+        painter->setFont(option.font);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->drawText(option.rect.adjusted(kTextMargin, kTextMargin, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          text);
+    }
+    painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr) {
+        line->setObjectName("gridEditor");
+        if (index.column() + 1 == NumberGrid::kNumberColumn)
+            line->setValidator(new NumberCellFilter(line));
+    }
+    return editor;
+}
+
+NumberGridView::NumberGridView(GridModel* model, QWidget* parent) : QTableView(parent), m_model(model) {
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setModel(model);
+    setItemDelegate(new GridDelegate(this, model));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumWidth(kRowHeaderMinimumWidth);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMinimumHeight(kRowHeight);
+    // The corner is drawn like the headers.
+    if (auto* corner = findChild<QAbstractButton*>(); corner != nullptr) {
+        m_corner = corner;
+        corner->installEventFilter(this);
+    }
+}
+
+void NumberGridView::CommitPendingEdit() {
+    if (QWidget* editor = indexWidget(currentIndex()); editor != nullptr && state() == EditingState) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void NumberGridView::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}
+
+void NumberGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The headers mark the current column and row: repaint those the selection left and entered.
+    for (const QModelIndex& index : {previous, current}) {
+        if (!index.isValid())
+            continue;
+        QHeaderView* columns = horizontalHeader();
+        QHeaderView* rows = verticalHeader();
+        columns->viewport()->update(QRect(columns->sectionViewportPosition(index.column()), 0,
+                                          columns->sectionSize(index.column()), columns->height()));
+        rows->viewport()->update(QRect(0, rows->sectionViewportPosition(index.row()), rows->width(),
+                                       rows->sectionSize(index.row())));
+        viewport()->update(visualRect(index));
+    }
+}
+
+bool NumberGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        QPainter painter(m_corner);
+        DrawCorner(painter, m_corner->rect());
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+} // namespace vexlor::desktop

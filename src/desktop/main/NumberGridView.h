@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QValidator>
+
+namespace vexlor::desktop {
+
+class GridModel;
+
+// The number column's editor filter: only digits, "+" and control characters go in, typed or pasted;
+// every other character is dropped.
+class NumberCellFilter : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// The headers, drawn as two-colour bands; the current column and row stand out in blue with bold white
+// text while the grid is being edited.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    GridHeader(Qt::Orientation orientation, QTableView* view);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    QTableView* m_view;
+};
+
+// The cells: the current cell on a white-to-green gradient, the others on the base colour, text 2 pixels
+// from the left and top edges; nothing in the blank state.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    GridDelegate(QTableView* view, GridModel* model);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+private:
+    QTableView* m_view;
+    GridModel* m_model;
+};
+
+// The number list grid (`grid`): fixed 18-pixel rows, resizable columns, single-cell selection, and a
+// wheel that does nothing.
+class NumberGridView : public QTableView {
+    Q_OBJECT
+public:
+    NumberGridView(GridModel* model, QWidget* parent = nullptr);
+    GridModel* Model() const { return m_model; }
+    // Ends an edit in progress, keeping what was typed.
+    void CommitPendingEdit();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    GridModel* m_model;
+    QWidget* m_corner = nullptr;
+};
+
+} // namespace vexlor::desktop

@@ -1,0 +1,308 @@
+// The list picker and the list management window over a temporary store.
+#include "desktop/lists/FormList.h"
+#include "desktop/lists/FormLoadSave.h"
+#include "desktop/main/FormMain.h"
+#include "desktop/main/WindowTestEnvironment.h"
+#include "lists/ListStorage.h"
+#include "store/Database.h"
+#include "store/StoreLocation.h"
+#include "support/ScriptedOperator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using vexlor::MessageIcon;
+using vexlor::PickerMode;
+using vexlor::desktop::FormList;
+using vexlor::desktop::FormLoadSave;
+using Message = vexlor::test::ScriptedOperator::Message;
+
+namespace {
+
+// Stores a list of `numbers` numbers, the first `processed` of them marked processed.
+std::int64_t StoreList(vexlor::Database& db, const std::string& name, int numbers, int processed) {
+    const std::int64_t id = vexlor::AddList(db, name, "text of " + name);
+    for (int i = 0; i < numbers; ++i)
+        db.Prepare("insert into NumberList (ListID, Number, Processed) values (:prmInt, :prmStr, :prmBool)")
+            .BindInt("prmInt", id)
+            .BindText("prmStr", "+7900000000" + std::to_string(i))
+            .BindBool("prmBool", i < processed)
+            .Execute();
+    return id;
+}
+
+QStringList Row(const QTreeWidgetItem* item) {
+    return {item->text(0), item->text(1), item->text(2)};
+}
+
+} // namespace
+
+class ListWindowsTest : public QObject {
+    Q_OBJECT
+public:
+    explicit ListWindowsTest(vexlor::test::WindowTestEnvironment&) {}
+
+private:
+    vexlor::test::ScriptedOperator m_op;
+    std::unique_ptr<vexlor::Database> m_db;
+
+    QListWidget* Names(FormLoadSave& form) { return form.findChild<QListWidget*>("lbNames"); }
+    QLineEdit* NameField(FormLoadSave& form) { return form.findChild<QLineEdit*>("edName"); }
+
+private slots:
+    void init() {
+        m_op = {};
+        m_db = std::make_unique<vexlor::Database>(vexlor::OpenStore());
+        m_db->Execute("delete from UserValues");
+        m_db->Execute("delete from NumberList");
+        m_db->Execute("delete from List");
+    }
+    void cleanup() { m_db.reset(); }
+
+    void pickerLoadMode() {
+        FormLoadSave form(m_op);
+        form.Prepare(PickerMode::Load, {"Alpha", "Бета", "Gamma"}, "бЕТА");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("Загрузить список"));
+        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("Загрузить"));
+        QCOMPARE(form.findChild<QPushButton*>("btnCancel")->text(), QString::fromUtf8("Отмена"));
+        QVERIFY(!NameField(form)->isVisible());
+        QVERIFY(!form.findChild<QLabel*>("labName")->isVisible());
+        QCOMPARE(Names(form)->count(), 3);
+        QCOMPARE(Names(form)->currentItem()->text(), QString::fromUtf8("Бета")); // any letter case
+        vexlor::test::SaveScreenshot(form, "list-picker");
+        form.findChild<QPushButton*>("btnOK")->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.ChosenName(), std::string("Бета"));
+        QVERIFY(m_op.messages.empty());
+    }
+
+    // OK returns the selected entry, never what an earlier use left in the hidden name field.
+    void pickerLoadAfterSave() {
+        FormLoadSave form(m_op);
+        form.Prepare(PickerMode::Save, {"Alpha", "Gamma"}, "");
+        NameField(form)->setText("Typed before");
+        form.accept();
+        QCOMPARE(form.ChosenName(), std::string("Typed before"));
+        form.Prepare(PickerMode::Load, {"Alpha", "Gamma"}, "Gamma");
+        form.accept();
+        QCOMPARE(form.ChosenName(), std::string("Gamma"));
+        // No entry selected: refused, the window stays open.
+        form.Prepare(PickerMode::Load, {"Alpha", "Gamma"}, "Missing");
+        form.show();
+        form.accept();
+        QCOMPARE(m_op.messages, (std::vector<Message>{{"Укажите имя.", "Внимание", MessageIcon::Warning}}));
+        QVERIFY(form.isVisible());
+        // A double click on an entry acts as OK.
+        QListWidgetItem* alpha = Names(form)->item(0);
+        Names(form)->setCurrentItem(alpha);
+        emit Names(form)->itemDoubleClicked(alpha);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.ChosenName(), std::string("Alpha"));
+    }
+
+    void pickerSaveMode_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen"); // empty: refused
+        QTest::newRow("trimmed") << "  New list \t"
+                                 << "New list";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void pickerSaveMode() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        FormLoadSave form(m_op);
+        form.Prepare(PickerMode::Save, {"Alpha", "Gamma"}, "Current");
+        form.show();
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("Сохранить список"));
+        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("Сохранить"));
+        QVERIFY(NameField(form)->isVisible());
+        QCOMPARE(NameField(form)->text(), QString("Current"));
+        // Selecting an entry copies it into the field.
+        Names(form)->setCurrentRow(1);
+        QCOMPARE(NameField(form)->text(), QString("Gamma"));
+        NameField(form)->setText(typed);
+        form.findChild<QPushButton*>("btnOK")->click();
+        if (chosen.isEmpty()) {
+            QCOMPARE(m_op.messages,
+                     (std::vector<Message>{{"Укажите имя.", "Внимание", MessageIcon::Warning}}));
+            QVERIFY(form.isVisible());
+        } else {
+            QVERIFY(m_op.messages.empty());
+            QCOMPARE(QString::fromStdString(form.ChosenName()), chosen);
+            QVERIFY(!form.isVisible());
+        }
+    }
+
+    void pickerCancel() {
+        FormLoadSave form(m_op);
+        form.Prepare(PickerMode::Save, {"Alpha"}, "Alpha");
+        form.show();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+    }
+
+    void managementCountsAndColours() {
+        StoreList(*m_db, "First", 3, 1);
+        StoreList(*m_db, "Second", 0, 0);
+        StoreList(*m_db, "Third", 2, 2);
+        FormList form(*m_db, m_op);
+        form.Prepare("");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("Управление списками номеров"));
+        QCOMPARE(list->headerItem()->text(1), QString::fromUtf8("Всего номеров"));
+        QCOMPARE(list->columnWidth(0), 140);
+        QVERIFY(list->columnWidth(1) >= 90);
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(Row(list->topLevelItem(0)), QStringList({"First", "3", "1"}));
+        QCOMPARE(Row(list->topLevelItem(1)), QStringList({"Second", "0", "0"}));
+        QCOMPARE(Row(list->topLevelItem(2)), QStringList({"Third", "2", "2"}));
+        // Every second item on its own background.
+        QCOMPARE(list->topLevelItem(1)->background(0).color(), QColor(0xEE, 0xEE, 0xFF));
+        QCOMPARE(list->topLevelItem(0)->background(0).style(), Qt::NoBrush);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect second = list->visualItemRect(list->topLevelItem(1));
+        QCOMPARE(image.pixelColor(second.right() - 3, second.center().y()), QColor(0xEE, 0xEE, 0xFF));
+        QCOMPARE(form.findChild<QPushButton*>("btnRename")->toolTip(), QString::fromUtf8("Переименовать"));
+        QCOMPARE(form.findChild<QPushButton*>("btnDel")->accessibleName(), QString::fromUtf8("Удалить"));
+        vexlor::test::SaveScreenshot(form, "list-management");
+    }
+
+    void rename_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");  // the first list's name afterwards
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::newRow("trimmed") << "  Renamed "
+                                 << "Renamed"
+                                 << "";
+        QTest::newRow("same name other case") << "FIRST"
+                                              << "First"
+                                              << "";
+        QTest::newRow("taken in other case") << " second "
+                                             << "First" << QString::fromUtf8("Такое имя уже существует.");
+        QTest::newRow("blank") << "  "
+                               << "First" << QString::fromUtf8("Укажите имя.");
+        QTest::newRow("cancelled") << "First"
+                                   << "First"
+                                   << "";
+    }
+    void rename() {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        StoreList(*m_db, "First", 1, 0);
+        StoreList(*m_db, "Second", 1, 0);
+        FormList form(*m_db, m_op);
+        form.Prepare("First");
+        QString asked;
+        form.askNewName = [&](const QString& old) {
+            asked = old;
+            return answer;
+        };
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        form.RenameSelected(); // nothing selected: nothing asked
+        QVERIFY(asked.isEmpty());
+        list->setCurrentItem(list->topLevelItem(0));
+        form.findChild<QPushButton*>("btnRename")->click();
+        QCOMPARE(asked, QString("First"));
+        QCOMPARE(list->topLevelItem(0)->text(0), stored);
+        QCOMPARE(QString::fromStdString(vexlor::ReadListNames(*m_db).at(0).Name), stored);
+        QCOMPARE(m_op.messages.empty() ? QString() : QString::fromStdString(m_op.messages[0].text), message);
+    }
+
+    void lockedListIsNeitherRenamedNorDeleted() {
+        const auto id = StoreList(*m_db, "Busy", 1, 0);
+        m_db->Prepare("update List set Active=1 where ID=:prmInt").BindInt("prmInt", id).Execute();
+        FormList form(*m_db, m_op);
+        form.Prepare("Busy");
+        bool asked = false;
+        form.askNewName = [&](const QString&) {
+            asked = true;
+            return QString("Other");
+        };
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        list->setCurrentItem(list->topLevelItem(0));
+        form.RenameSelected();
+        form.DeleteSelected();
+        QVERIFY(!asked);
+        const Message lock{"Список \"Busy\" нельзя изменять, т.к. по нему идет рассылка.", "Внимание",
+                           MessageIcon::Error};
+        QCOMPARE(m_op.messages, (std::vector<Message>{lock, lock}));
+        QVERIFY(!form.DeletedCurrent());
+        QCOMPARE(vexlor::ReadListNames(*m_db).size(), std::size_t{1});
+    }
+
+    void deleteLists() {
+        StoreList(*m_db, "Keep", 2, 0);
+        StoreList(*m_db, "Current", 3, 0);
+        FormList form(*m_db, m_op);
+        form.Prepare("current");
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        list->setCurrentItem(list->topLevelItem(0));
+        form.findChild<QPushButton*>("btnDel")->click();
+        QVERIFY(!form.DeletedCurrent());
+        QCOMPARE(list->topLevelItemCount(), 1);
+        list->setCurrentItem(list->topLevelItem(0));
+        form.DeleteSelected();
+        QVERIFY(form.DeletedCurrent());
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(m_db->Prepare("select count(*) as cnt from NumberList").Step(), true);
+        auto count = m_db->Prepare("select count(*) as cnt from NumberList");
+        QVERIFY(count.Step());
+        QCOMPARE(count.Int("cnt"), 0);
+        QVERIFY(m_op.messages.empty());
+        // Opening again clears the flag.
+        form.Prepare("current");
+        QVERIFY(!form.DeletedCurrent());
+    }
+
+    // The main window drives the real picker and list management window.
+    void mainWindowWithRealWindows() {
+        vexlor::desktop::FormMain main(m_op);
+        FormLoadSave picker(m_op, &main);
+        FormList lists(*m_db, m_op, &main);
+        main.picker = [&](PickerMode mode, const std::vector<std::string>& names,
+                          const std::string& current) {
+            QTimer::singleShot(0, &picker, [&] {
+                picker.findChild<QLineEdit*>("edName")->setText("Via picker");
+                picker.findChild<QPushButton*>("btnOK")->click();
+            });
+            return picker.Pick(mode, names, current);
+        };
+        main.manageLists = [&](const std::string& current) {
+            QTimer::singleShot(0, &lists, [&] {
+                auto* view = lists.findChild<QTreeWidget*>("lvList");
+                view->setCurrentItem(view->topLevelItem(0));
+                lists.DeleteSelected();
+                QTest::keyClick(&lists, Qt::Key_Escape);
+            });
+            return lists.Run(current);
+        };
+        main.AddRowCommand();
+        main.Editor().grid.SetCell(1, 1, "+79001112233");
+        main.Editor().text = "hello";
+        main.SaveListCommand();
+        QCOMPARE(main.Editor().currentName, std::string("Via picker"));
+        QVERIFY(vexlor::FindListName(vexlor::ReadListNames(*m_db), "via picker"));
+        main.ManageListsCommand();
+        QVERIFY(vexlor::ReadListNames(*m_db).empty());
+        QVERIFY(main.Editor().grid.IsBlank());
+        QVERIFY(main.Editor().currentName.empty());
+        QVERIFY(main.Editor().catalogue.empty());
+    }
+};
+
+VEXLOR_WINDOW_TEST_MAIN(ListWindowsTest)
+
+#include "ListWindowsTest.moc"
