@@ -59,8 +59,8 @@ FormStart::FormStart(MailingWindowContext context, QWidget* parent)
         m_context.sounds = &DesktopSoundPlayer();
     if (!m_context.openDatabase)
         m_context.openDatabase = [] { return OpenStore(); };
-    m_worker = std::make_unique<MailingWorker>(*m_context.op, this, m_context.reception, m_context.openDatabase,
-                                               m_context.environment);
+    m_worker = std::make_unique<MailingWorker>(*m_context.op, this, m_context.reception,
+                                               m_context.openDatabase, m_context.environment);
     setObjectName("formStart");
     setWindowTitle(QString::fromUtf8(kWindowCaption));
     setAccessibleName(QString::fromUtf8(kWindowCaption));
@@ -122,12 +122,14 @@ QGroupBox* FormStart::BuildSettingsGroup() {
     m_reportWait->setRange(kMinReportWaitForMins, kMaxReportWaitForMins);
     m_reportWait->setSingleStep(1);
     m_reportWait->setAccessibleName("После рассылки ждать отчеты о доставке (мин.)");
-    m_reportWaitLabel = NamedLabel("После рассылки ждать отчеты о доставке (мин.)", "lblReportWaitFor", group);
+    m_reportWaitLabel =
+        NamedLabel("После рассылки ждать отчеты о доставке (мин.)", "lblReportWaitFor", group);
     grid->addWidget(m_reportWaitLabel, 2, 0);
     grid->addWidget(m_reportWait, 2, 1);
 
     // Every change goes straight into the main window's settings.
-    connect(m_pause, &QSpinBox::valueChanged, this, [this](int value) { m_context.settings->SMSDelay = value; });
+    connect(m_pause, &QSpinBox::valueChanged, this,
+            [this](int value) { m_context.settings->SMSDelay = value; });
     connect(m_reportWait, &QSpinBox::valueChanged, this,
             [this](int value) { m_context.settings->ReportWaitForMins = value; });
     connect(m_report, &QCheckBox::clicked, this, &FormStart::OnReportClicked);

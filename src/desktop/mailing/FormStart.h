@@ -26,10 +26,10 @@ namespace vexlor::desktop {
 // reception, its arrival notification, the send journal and the sounds.
 struct MailingWindowContext {
     Operator* op = nullptr;
-    AppSettings* settings = nullptr;         // edited in place by the three settings fields
-    ReceptionControl* reception = nullptr;   // may be null: no reception to hand the port over with
-    ArrivalNotifier* arrivals = nullptr;     // messages that arrive during a run; may be null
-    SoundPlayer* sounds = nullptr;           // null: the desktop's sound theme
+    AppSettings* settings = nullptr;       // edited in place by the three settings fields
+    ReceptionControl* reception = nullptr; // may be null: no reception to hand the port over with
+    ArrivalNotifier* arrivals = nullptr;   // messages that arrive during a run; may be null
+    SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
     // "Журнал": the send journal restricted to the run's IMEI and start time.
     std::function<void(const std::string& imei, TDateTime startTime)> openJournal;
     // The run's own database connection, opened on its thread; null: the program's database.
