@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QtTest>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vexlor;
 using namespace vexlor::desktop;
@@ -326,13 +328,24 @@ private slots:
     }
 
     void listMailedByAnotherCopyIsRefused() {
-        StartModem({});
         m_listId = MakeList(*m_db, "Занят", "Текст", 2);
-        // Another copy of the program, with its own connection to the shared database, is mailing it.
-        {
-            Database other = OpenStore(m_home->DatabasePath());
-            QVERIFY(ClaimListActive(other, m_listId));
+        // Another copy of the program, a process with its own connection to the shared database, is
+        // mailing it.
+        const pid_t other = fork();
+        QVERIFY(other >= 0);
+        if (other == 0) {
+            int code = 1;
+            try {
+                Database db = OpenStore(m_home->DatabasePath());
+                code = ClaimListActive(db, m_listId) ? 0 : 2;
+            } catch (...) {
+            }
+            _exit(code);
         }
+        int status = 0;
+        QCOMPARE(waitpid(other, &status, 0), other);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        StartModem({});
         FormStart& window = OpenWindow(m_listId, "Занят", "Текст");
         QSignalSpy finished(&window, &FormStart::runFinished);
         W<QPushButton>("btnStart")->click();

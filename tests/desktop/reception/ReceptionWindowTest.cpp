@@ -6,6 +6,7 @@
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/FormPopup.h"
 #include "desktop/reception/FormPopupTune.h"
+#include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "desktop/reception/ReceptionController.h"
 #include "journals/JournalFixture.h"
@@ -195,7 +196,14 @@ private slots:
         QVERIFY(m_popups.empty());
     }
 
+    void mailingHandsThePortOverAndBack_data() {
+        QTest::addColumn<bool>("portOpens");
+        QTest::newRow("a whole run") << true;
+        QTest::newRow("the mailing's port does not open") << false;
+    }
+
     void mailingHandsThePortOverAndBack() {
+        QFETCH(bool, portOpens);
         Start();
         QVERIFY(On());
         std::vector<State> states;
@@ -211,27 +219,32 @@ private slots:
         context.op = &m_operator;
         context.settings = &settings;
         context.sounds = &m_sounds;
-        context.reception = m_reception.get();
+        context.reception = reception;
         const std::string file = m_home->DatabasePath();
         context.openDatabase = [file] { return OpenStore(file); };
         context.environment.profile.pauseAfterWrite = 10;
         context.environment.profile.betweenReads = 15;
         context.environment.profile.answerTimeout = 1500;
         FormStart window(context);
-        window.Open({m_modem->Path(), list, "Передача", "Текст"});
+        const std::string port = portOpens ? m_modem->Path() : m_home->Path().toStdString() + "/no-modem";
+        window.Open({port, list, "Передача", "Текст"});
         QSignalSpy finished(&window, &FormStart::runFinished);
         Child<QPushButton>(window, "btnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
 
-        QCOMPARE(m_modem->Submits(), 2);
+        QCOMPARE(m_modem->Submits(), portOpens ? 2 : 0);
         QVERIFY(!ListActiveByID(*m_db, list));
-        // Off for the run, on again after it: the modem was prepared three times (reception, mailing,
-        // reception).
-        QTRY_COMPARE(m_reception->CurrentState(), State::On);
+        // Off for the run, on again after it, on every way out: the modem was prepared for the reception
+        // twice (and once more for a mailing that got its port).
+        QCOMPARE(m_reception->CurrentState(), State::On);
         QVERIFY(std::find(states.begin(), states.end(), State::Off) != states.end());
-        QCOMPARE(m_modem->Commands("AT+CMGL=4"), 3);
+        QCOMPARE(m_modem->Commands("AT+CMGL=4"), portOpens ? 3 : 2);
         QVERIFY(m_reception->CanSwitchOff());
-        QVERIFY(m_operator.messages.empty());
+        if (portOpens)
+            QVERIFY(m_operator.messages.empty());
+        else
+            QVERIFY(!m_operator.messages.empty() &&
+                    m_operator.messages[0].text.rfind("Ошибка открытия порта.", 0) == 0);
     }
 
     void pulledOutModemSwitchesReceptionOff() {
@@ -339,6 +352,14 @@ private slots:
         popup->ShowAt(kWorkArea);
         QVERIFY(!guard.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    }
+
+    void waylandSessionsStartOnXWaylandWhenTheyCan() {
+        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", ":0"), std::string("xcb"));
+        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", nullptr), std::string()); // no XWayland
+        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", ""), std::string());
+        QCOMPARE(PreferredPlatform("wayland", "wayland-0", ":0"), std::string()); // the user's choice
+        QCOMPARE(PreferredPlatform(nullptr, nullptr, ":0"), std::string());       // plain X11
     }
 
     void settingsDialogKeepsWhatItMayNotChange() {
