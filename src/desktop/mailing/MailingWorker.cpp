@@ -73,8 +73,11 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
         [this, outcome, imei, startTime, deviceLost, error] {
             Join();
             m_outcome = outcome;
-            m_imei = imei;
-            m_startTime = startTime;
+            // A refused Start changes nothing of the window, the last run's journal entry included.
+            if (outcome != MailingOutcome::Refused || error) {
+                m_imei = imei;
+                m_startTime = startTime;
+            }
             m_deviceLost = deviceLost;
             m_error = error;
             m_running = false;

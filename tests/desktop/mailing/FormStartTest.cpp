@@ -229,11 +229,22 @@ private slots:
         QCOMPARE(m_journalCalls[0].first, std::string("356938035643809"));
         QVERIFY(m_journalCalls[0].second > 0);
 
+        // Another copy takes the list: the refused Start leaves the journal of the last run usable.
+        QVERIFY(ClaimListActive(*m_db, m_listId));
+        W<QPushButton>("btnStart")->click();
+        QTRY_COMPARE(finished.count(), 2);
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+        W<QPushButton>("btnShowNumberLog")->click();
+        QCOMPARE(m_journalCalls.size(), std::size_t(2));
+        QCOMPARE(m_journalCalls[1], m_journalCalls[0]);
+        SetListActive(*m_db, m_listId, false);
+        m_operator.messages.clear();
+
         // A new run sets the bar back to its normal colour; the whole list is processed, so it asks
         // whether to start over, No preselected, and No sends nothing.
         m_operator.answers = {Answer::No};
         W<QPushButton>("btnStart")->click();
-        QTRY_COMPARE(finished.count(), 2);
+        QTRY_COMPARE(finished.count(), 3);
         QCOMPARE(m_operator.questions.size(), std::size_t(1));
         QCOMPARE(m_operator.questions[0].text, std::string(kRestartQuestion));
         QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
