@@ -2,7 +2,7 @@
 // takes per number, during a 1,000-number mailing (pause 0, delivery reports) against the simulated modem,
 // and during the reception of 100 incoming messages in 10 s with the arrival popup.
 //
-//   QT_QPA_PLATFORM=offscreen MailingWindowBench [numbers]
+//   QT_QPA_PLATFORM=offscreen MailingWindowBench [numbers [cost]]
 
 #include "desktop/mailing/FormStart.h"
 #include "desktop/reception/ArrivalNotification.h"
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace vexlor;
@@ -44,6 +45,13 @@ public:
     int count = 0;
 };
 
+// CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // A 1 ms timer on the interface thread: every gap beyond its period is a stall of the event loop. The
 // dispatcher's awake/aboutToBlock signals give the time the thread was busy.
 class LoopProbe {
@@ -63,14 +71,18 @@ public:
                 m_awakeAt = m_clock.nsecsElapsed();
         });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (m_measuring && m_awakeAt >= 0)
-                m_busyNs += m_clock.nsecsElapsed() - m_awakeAt;
+            if (m_measuring && m_awakeAt >= 0) {
+                const qint64 busy = m_clock.nsecsElapsed() - m_awakeAt;
+                m_busyNs += busy;
+                m_longestBusyNs = std::max(m_longestBusyNs, busy);
+            }
             m_awakeAt = -1;
         });
     }
     void Start() {
         m_gaps.clear();
         m_busyNs = 0;
+        m_longestBusyNs = 0;
         m_last = -1;
         m_clock.start();
         m_measuring = true;
@@ -85,8 +97,10 @@ public:
         std::sort(gaps.begin(), gaps.end());
         const double longest = gaps.empty() ? 0 : gaps.back();
         const double p99 = gaps.empty() ? 0 : gaps[static_cast<std::size_t>(0.99 * (gaps.size() - 1))];
-        std::printf("%s: %zu timer ticks over %.1f s; longest gap %.2f ms, 99th percentile %.2f ms\n", what,
-                    gaps.size(), static_cast<double>(m_clock.elapsed()) / 1000.0, longest, p99);
+        std::printf("%s: %zu timer ticks over %.1f s; longest gap %.2f ms, 99th percentile %.2f ms; longest "
+                    "stretch of work between two waits of the loop %.2f ms\n",
+                    what, gaps.size(), static_cast<double>(m_clock.elapsed()) / 1000.0, longest, p99,
+                    static_cast<double>(m_longestBusyNs) / 1e6);
     }
     double BusyMs() const { return static_cast<double>(m_busyNs) / 1e6; }
 
@@ -96,6 +110,7 @@ private:
     qint64 m_last = -1;
     qint64 m_awakeAt = -1;
     qint64 m_busyNs = 0;
+    qint64 m_longestBusyNs = 0;
     bool m_measuring = false;
     std::vector<double> m_gaps;
 };
@@ -119,7 +134,16 @@ std::vector<std::vector<std::string>> Numbers(int count) {
     return rows;
 }
 
-void MailingStalls(const QString& dir, int count, LoopProbe& probe) {
+// Lets the window be shown and painted once (fonts and glyph caches are filled by the first paint), so
+// that the figures are those of the run.
+void WarmUp() {
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// With `probe` off the timer does not run, so that the thread's CPU time is the window's own.
+void MailingStalls(const QString& dir, int count, LoopProbe& probe, bool withProbe) {
     sim::SimScenario scenario;
     scenario.reportDelayMs = 200;
     sim::ModemSimulator modem(scenario);
@@ -149,20 +173,26 @@ void MailingStalls(const QString& dir, int count, LoopProbe& probe) {
     window.Open({modem.SlavePath(), list, "bench", "Здравствуйте, [№1]!"});
     window.show();
 
+    WarmUp();
     QEventLoop loop;
     QObject::connect(&window, &FormStart::runFinished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    probe.Start();
+    if (withProbe)
+        probe.Start();
+    const double cpuBefore = ThreadCpuMs();
     QTimer::singleShot(0, &window, [&window] { window.findChild<QPushButton*>("btnStart")->click(); });
     loop.exec();
+    const double cpu = ThreadCpuMs() - cpuBefore;
     probe.Stop();
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     std::printf("mailing of %d numbers (pause 0, reports): %.1f s, %.1f numbers/s\n", count, seconds,
                 count / seconds);
-    probe.Print("  interface thread during the mailing");
-    std::printf("  interface thread busy %.1f ms in all, %.4f ms per number (window updates and repaints)\n",
-                probe.BusyMs(), probe.BusyMs() / count);
+    if (withProbe)
+        probe.Print("  interface thread during the mailing");
+    std::printf(
+        "  interface thread CPU time %.1f ms in all (the 1 ms probe timer included), %.4f ms per number\n",
+        cpu, cpu / count);
     modem.Stop();
 }
 
@@ -196,6 +226,7 @@ void ReceptionStalls(const QString& dir, LoopProbe& probe) {
     loop.exec();
 
     constexpr int kMessages = 100;
+    WarmUp();
     probe.Start();
     std::thread sender([&modem] {
         for (int i = 0; i < kMessages; ++i) {
@@ -226,7 +257,10 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     QTemporaryDir dir;
     LoopProbe probe;
-    MailingStalls(dir.path(), count, probe);
-    ReceptionStalls(dir.path(), probe);
+    // "cost": only the window's own CPU time per number, without the probe timer.
+    const bool costOnly = argc > 2 && std::string(argv[2]) == "cost";
+    MailingStalls(dir.path(), count, probe, !costOnly);
+    if (!costOnly)
+        ReceptionStalls(dir.path(), probe);
     return 0;
 }

@@ -258,8 +258,9 @@ void FormStart::Open(const MailingSetup& setup) {
 void FormStart::OnStart() {
     if (m_worker->IsRunning()) {
         // A stopped run is still unwinding and holds the list; as the list's lock would say.
-        std::string text = kListInUseText;
-        text.replace(text.find("%s"), 2, m_setup.listName);
+        const std::string pattern = kListInUseText;
+        const std::size_t at = pattern.find("%s");
+        const std::string text = pattern.substr(0, at) + m_setup.listName + pattern.substr(at + 2);
         m_context.op->ShowMessage(text, kCaptionWarning, MessageIcon::Error);
         return;
     }
