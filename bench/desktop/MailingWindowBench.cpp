@@ -174,6 +174,14 @@ void MailingStalls(const QString& dir, int count, LoopProbe& probe, bool withPro
     window.show();
 
     WarmUp();
+    // What the shown window costs while nothing happens (the event loop itself, cursors, timers).
+    const double idleBefore = ThreadCpuMs();
+    {
+        QEventLoop idle;
+        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const double idlePerSecond = (ThreadCpuMs() - idleBefore) / 5.0;
     QEventLoop loop;
     QObject::connect(&window, &FormStart::runFinished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -190,9 +198,10 @@ void MailingStalls(const QString& dir, int count, LoopProbe& probe, bool withPro
                 count / seconds);
     if (withProbe)
         probe.Print("  interface thread during the mailing");
-    std::printf(
-        "  interface thread CPU time %.1f ms in all (the 1 ms probe timer included), %.4f ms per number\n",
-        cpu, cpu / count);
+    std::printf("  interface thread CPU time %.1f ms in all%s; idle window %.2f ms/s; per number beyond idle "
+                "%.4f ms\n",
+                cpu, withProbe ? " (the 1 ms probe timer included)" : "", idlePerSecond,
+                (cpu - idlePerSecond * seconds) / count);
     modem.Stop();
 }
 

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vexlor::desktop {
 namespace {
@@ -88,7 +89,9 @@ void FormStart::BuildWindow() {
     buttons->addStretch(1);
     buttons->addWidget(m_journal);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed size, taken once: the labels that change during a run do not lay the window out again.
+    layout->activate();
+    setFixedSize(sizeHint());
 
     connect(m_start, &QPushButton::clicked, this, &FormStart::OnStart);
     connect(m_stop, &QPushButton::clicked, this, &FormStart::OnStop);
@@ -205,14 +208,28 @@ void FormStart::ConnectWorker() {
     MailingWorker* w = m_worker.get();
     connect(w, &MailingWorker::runStarted, this, &FormStart::OnRunStarted);
     connect(w, &MailingWorker::stageChanged, this, &FormStart::OnStage);
-    connect(w, &MailingWorker::currentNumberChanged, this,
-            [this](const QString& label) { SetValue(m_currentNumber, label); });
-    connect(w, &MailingWorker::textChanged, m_text, &QPlainTextEdit::setPlainText);
-    connect(w, &MailingWorker::statisticsChanged, this, &FormStart::OnStatistics);
-    connect(w, &MailingWorker::progressChanged, this, [this](int position, int maximum) {
-        m_progress->setMaximum(maximum);
-        m_progress->setValue(position);
+    // The figures of every number are gathered and shown together at most every 40 ms, so that a fast
+    // run does not repaint the window several times per number.
+    connect(w, &MailingWorker::currentNumberChanged, this, [this](const QString& label) {
+        m_pending.number = label;
+        ScheduleRefresh();
     });
+    connect(w, &MailingWorker::textChanged, this, [this](const QString& text) {
+        m_pending.text = text;
+        ScheduleRefresh();
+    });
+    connect(w, &MailingWorker::statisticsChanged, this,
+            [this](int total, int processed, int sent, int reports) {
+                m_pending.statistics = std::array<int, 4>{total, processed, sent, reports};
+                ScheduleRefresh();
+            });
+    connect(w, &MailingWorker::progressChanged, this, [this](int position, int maximum) {
+        m_pending.progress = std::pair{position, maximum};
+        ScheduleRefresh();
+    });
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(40);
+    connect(&m_refresh, &QTimer::timeout, this, &FormStart::Refresh);
     connect(w, &MailingWorker::signalChanged, this, &FormStart::OnSignal);
     connect(w, &MailingWorker::runEnded, this, &FormStart::OnRunEnded);
     connect(w, &MailingWorker::informationBeep, this, [this] { m_context.sounds->Play(kRunCompleteSound); });
@@ -223,6 +240,28 @@ void FormStart::ConnectWorker() {
     connect(w, &MailingWorker::finished, this, &FormStart::OnFinished);
 }
 
+void FormStart::ScheduleRefresh() {
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void FormStart::Refresh() {
+    m_refresh.stop();
+    PendingView pending = std::exchange(m_pending, {});
+    if (pending.number)
+        SetValue(m_currentNumber, *pending.number);
+    if (pending.text && m_text->toPlainText() != *pending.text)
+        m_text->setPlainText(*pending.text);
+    if (pending.statistics) {
+        const auto& [total, processed, sent, reports] = *pending.statistics;
+        OnStatistics(total, processed, sent, reports);
+    }
+    if (pending.progress) {
+        m_progress->setMaximum(pending.progress->second);
+        m_progress->setValue(pending.progress->first);
+    }
+}
+
 void FormStart::ShowMailing(QWidget* parent, MailingWindowContext context, const MailingSetup& setup) {
     FormStart window(std::move(context), parent);
     window.Open(setup);
@@ -230,6 +269,8 @@ void FormStart::ShowMailing(QWidget* parent, MailingWindowContext context, const
 }
 
 void FormStart::Open(const MailingSetup& setup) {
+    m_refresh.stop();
+    m_pending = {};
     m_setup = setup;
     const AppSettings& settings = *m_context.settings;
     {
@@ -305,6 +346,7 @@ void FormStart::OnRunStarted() {
 }
 
 void FormStart::OnStage(int stage) {
+    Refresh();
     SetValue(m_stage, QString::fromUtf8(StageText(static_cast<MailingStage>(stage))));
     if (static_cast<MailingStage>(stage) == MailingStage::WaitingForReports)
         SetProgressRed(true);
@@ -337,6 +379,7 @@ void FormStart::OnSignal(int level, const QString& hint) {
 }
 
 void FormStart::OnRunEnded(bool journalAvailable) {
+    Refresh();
     // The settings are editable again at once; the buttons wait for the rest of the end steps.
     SetSettingsReadOnly(false);
     m_stop->setEnabled(false);
@@ -344,6 +387,7 @@ void FormStart::OnRunEnded(bool journalAvailable) {
 }
 
 void FormStart::OnFinished() {
+    Refresh();
     m_start->setEnabled(true);
     m_close->setEnabled(true);
     m_stop->setEnabled(false);

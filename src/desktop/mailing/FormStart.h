@@ -7,9 +7,13 @@
 #include "mailing/MailingRun.h"
 
 #include <QDialog>
+#include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QGroupBox;
@@ -81,11 +85,23 @@ private:
     void SetSettingsReadOnly(bool readOnly);
     void ShowReportControls();
     void SetProgressRed(bool red);
+    void ScheduleRefresh();
+    void Refresh();
+
+    // What the run has reported since the window last showed it.
+    struct PendingView {
+        std::optional<QString> number;
+        std::optional<QString> text;
+        std::optional<std::array<int, 4>> statistics;
+        std::optional<std::pair<int, int>> progress;
+    };
 
     MailingWindowContext m_context;
     MailingSetup m_setup;
     std::unique_ptr<MailingWorker> m_worker;
     bool m_journalAvailable = false;
+    PendingView m_pending;
+    QTimer m_refresh;
 
     QSpinBox* m_pause = nullptr;
     QSpinBox* m_reportWait = nullptr;
