@@ -190,7 +190,11 @@ private slots:
 
         // The waiting stage: its label and the red bar.
         QTRY_COMPARE_WITH_TIMEOUT(Text("lblStage"), QString("Этап: ожидание отчетов о доставке"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(W<QProgressBar>("ProgressBar")->value() >= 1 || Finished(finished), 20000);
+        // The bar counts the seconds of the wait (one minute here).
+        QTRY_VERIFY_WITH_TIMEOUT((W<QProgressBar>("ProgressBar")->maximum() == 60 &&
+                                  W<QProgressBar>("ProgressBar")->value() >= 1) ||
+                                     Finished(finished),
+                                 20000);
         if (!Finished(finished)) {
             QCOMPARE(W<QProgressBar>("ProgressBar")->maximum(), 60);
             QProgressBar* bar = W<QProgressBar>("ProgressBar");
