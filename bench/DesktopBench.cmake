@@ -5,4 +5,9 @@ if(TARGET vexlor_desktop)
     target_include_directories(MailingWindowBench PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                                                          ${PROJECT_SOURCE_DIR}/tools)
     target_link_libraries(MailingWindowBench PRIVATE vexlor_desktop vexlor_modem_sim)
+    # The test PDU builder it borrows formats two-digit fields into three-byte buffers on purpose; g++ at -O2
+    # cannot see that the values stay below 100.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(MailingWindowBench PRIVATE -Wno-format-truncation)
+    endif()
 endif()
