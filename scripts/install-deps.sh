@@ -7,7 +7,7 @@ packages=(
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev
-    qt6-base-dev libclang-rt-14-dev
+    qt6-base-dev libclang-rt-14-dev libcanberra-dev
 )
 
 missing=()

@@ -94,6 +94,9 @@ bool Reception::StartReception() {
     m_imeiTick = prepared.imeiTick;
     m_timerOn = true;
     m_active = true;
+    if (m_setup.observer != nullptr)
+        m_setup.observer->SignalChanged(prepared.signal);
+    TellImei();
     return true;
 }
 
@@ -186,12 +189,18 @@ void Reception::RefreshImeiLocked() {
     std::string answer;
     if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer))
         return;
+    const std::string before = m_imei;
     m_imei = ExtractImei(answer);
     if (m_imei.empty()) {
-        if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer))
+        if (!m_channel.SendAndCapture("AT+CGSN\r", "AT+CGSN", "OK", answer)) {
+            if (before != m_imei)
+                TellImei();
             return;
+        }
         m_imei = ExtractImei(answer);
     }
+    if (before != m_imei)
+        TellImei();
     if (!m_imei.empty()) {
         m_imeiTick = m_clock.Tick();
         return;
@@ -205,7 +214,14 @@ void Reception::SwitchOffLostDevice() {
     m_channel.ClosePort();
     m_channel.LogLine(kDeviceLostText);
     m_channel.LogLine(kReceptionEndLine);
+    if (m_setup.observer != nullptr)
+        m_setup.observer->ReceptionSwitchedOff();
     m_operator.ShowMessage(kDeviceLostText, kCaptionError, MessageIcon::Error);
+}
+
+void Reception::TellImei() {
+    if (m_setup.observer != nullptr)
+        m_setup.observer->ImeiChanged(m_imei);
 }
 
 } // namespace vexlor

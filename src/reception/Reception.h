@@ -5,6 +5,7 @@
 #include "journals/ReceivedStore.h"
 #include "link/ModemChannel.h"
 #include "mailing/ReceptionControl.h"
+#include "reception/ReceptionObserver.h"
 #include "store/Database.h"
 
 #include <atomic>
@@ -31,6 +32,8 @@ struct ReceptionSetup {
     std::function<void(std::string_view text, LogKind kind)> log = &AddLog;
     // The computer's zone in quarter hours east of UTC, taken when reception starts.
     std::function<int()> localZone = &LocalTimeZoneQuarters;
+    // Told of a switch-off the owner did not ask for, of the IMEI and of the signal; may be null.
+    ReceptionObserver* observer = nullptr;
 };
 
 // The reception of incoming SMS: while on, it holds the modem's port, reads what the modem sends on every
@@ -72,6 +75,7 @@ private:
     void RefreshImeiLocked();
     void TakeIncomingMessages();
     void SwitchOffLostDevice();
+    void TellImei();
     ReceptionContext Context() const { return {m_localZone, m_startTime, m_imei}; }
 
     ReceptionSetup m_setup;

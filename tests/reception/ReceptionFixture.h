@@ -39,6 +39,17 @@ struct StoredSms {
 };
 
 // A reception against a simulated modem on a pseudo-terminal, with short time-outs and an in-memory store.
+// What the reception told its owner, in order.
+class RecordingReceptionObserver : public ReceptionObserver {
+public:
+    void ReceptionSwitchedOff() override { events.push_back("off"); }
+    void ImeiChanged(const std::string& imei) override { events.push_back("imei " + imei); }
+    void SignalChanged(const SignalReading& r) override {
+        events.push_back("signal " + std::to_string(r.rssi) + "," + std::to_string(r.ber));
+    }
+    std::vector<std::string> events;
+};
+
 class ReceptionFixture : public ::testing::Test {
 protected:
     void StartModem(const sim::SimScenario& scenario) {
@@ -51,6 +62,7 @@ protected:
         setup.clock = &clock;
         setup.log = log.Sink();
         setup.localZone = [] { return 12; };
+        setup.observer = &observer;
         reception = std::make_unique<Reception>(setup, op, db, notifier);
     }
 
@@ -112,6 +124,7 @@ protected:
     Database db = test::MemoryStore();
     RecordingOperator op;
     RecordingNotifier notifier;
+    RecordingReceptionObserver observer;
     CapturedLog log;
     MovableClock clock;
     std::unique_ptr<SimulatedModem> modem;

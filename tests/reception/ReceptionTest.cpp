@@ -317,6 +317,30 @@ TEST_F(ReceptionTest, VanishedDeviceSwitchesReceptionOffOnce) {
     EXPECT_EQ(op.Texts().size(), 1u);
 }
 
+TEST_F(ReceptionTest, OwnerHearsOfSignalImeiAndALostDeviceButNotOfItsOwnSwitchOff) {
+    sim::SimScenario scenario;
+    scenario.rssi = 17;
+    scenario.ber = 2;
+    StartModem(scenario);
+    ASSERT_TRUE(reception->StartReception());
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"signal 17,2", "imei 356938035643809"}));
+
+    // A refresh that reads the same IMEI says nothing new.
+    clock.shift = 60500;
+    reception->PollTick();
+    ASSERT_EQ(CommandCount("AT+CGSN"), 2u);
+    EXPECT_EQ(observer.events.size(), 2u);
+
+    reception->StopReception();
+    EXPECT_EQ(observer.events.size(), 2u) << "a switch-off the owner asked for is not reported back";
+
+    ASSERT_TRUE(reception->StartReception());
+    observer.events.clear();
+    modem = nullptr;
+    reception->PollTick();
+    EXPECT_EQ(observer.events, std::vector<std::string>{"off"});
+}
+
 TEST_F(ReceptionTest, VanishedDeviceDuringTheSwitchOffTickEndsOnce) {
     StartModem({});
     ASSERT_TRUE(reception->StartReception());

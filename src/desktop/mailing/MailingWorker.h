@@ -1,0 +1,92 @@
+#pragma once
+
+#include "desktop/mailing/QueuedOperator.h"
+#include "mailing/MailingRun.h"
+#include "store/Database.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace vexlor::desktop {
+
+// Runs one mailing at a time on a thread of its own, with a database connection of its own. What the run
+// shows arrives as queued signals on the thread that owns the worker (the window's); its questions and
+// messages go to the window's operator through blocking queued calls.
+class MailingWorker : public QObject, private MailingObserver {
+    Q_OBJECT
+public:
+    // `openDatabase` opens the run's own connection on the worker thread.
+    MailingWorker(Operator& windowOperator, QObject* askingWindow, ReceptionControl* reception,
+                  std::function<Database()> openDatabase, MailingEnvironment environment = {},
+                  QObject* parent = nullptr);
+    ~MailingWorker() override;
+    MailingWorker(const MailingWorker&) = delete;
+    MailingWorker& operator=(const MailingWorker&) = delete;
+
+    // Starts a run; false while one is still going.
+    bool Start(const MailingSetup& setup, const MailingOptions& options);
+    // The Stop button; the run ends at its next check.
+    void RequestStop();
+    bool IsRunning() const { return m_running; }
+
+    // What the last run ended with; valid after `finished`.
+    MailingOutcome Outcome() const { return m_outcome; }
+    const std::string& Imei() const { return m_imei; }
+    TDateTime StartTime() const { return m_startTime; }
+    bool DeviceLost() const { return m_deviceLost; }
+    // The error the last run ended with, to be raised again on the window's thread; null when none.
+    std::exception_ptr Error() const { return m_error; }
+
+signals:
+    void runStarted();
+    void stageChanged(int stage); // a MailingStage
+    void currentNumberChanged(const QString& label);
+    void textChanged(const QString& text);
+    void statisticsChanged(int total, int processed, int sent, int reports);
+    void progressChanged(int position, int maximum);
+    void signalChanged(int level, const QString& hint);
+    void runEnded(bool journalAvailable);
+    void informationBeep();
+    void arrival(const QString& sender, const QString& text);
+    // The thread has ended: the end steps have run (the list's lock is clear, reception restored).
+    void finished();
+
+private:
+    void RunOnThread(MailingSetup setup, MailingOptions options);
+    void Join();
+
+    // MailingObserver, called on the worker thread.
+    void RunStarted() override { emit runStarted(); }
+    void StageChanged(MailingStage stage) override { emit stageChanged(static_cast<int>(stage)); }
+    void CurrentNumberChanged(const std::string& label) override;
+    void TextChanged(const std::string& text) override;
+    void StatisticsChanged(const MailingStatistics& s) override;
+    void ProgressChanged(int position, int maximum) override { emit progressChanged(position, maximum); }
+    void SignalChanged(const SignalIndicator& indicator) override;
+    void RunEnded(bool journalAvailable) override { emit runEnded(journalAvailable); }
+    void InformationBeep() override { emit informationBeep(); }
+    void NotifyArrival(const std::string& sender, const std::string& text) override;
+
+    QueuedOperator m_operator;
+    ReceptionControl* m_reception;
+    std::function<Database()> m_openDatabase;
+    MailingEnvironment m_environment;
+
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<MailingRun*> m_run{nullptr};
+    std::atomic<bool> m_stopAsked{false};
+
+    MailingOutcome m_outcome = MailingOutcome::Finished;
+    std::string m_imei;
+    TDateTime m_startTime = 0;
+    bool m_deviceLost = false;
+    std::exception_ptr m_error;
+};
+
+} // namespace vexlor::desktop

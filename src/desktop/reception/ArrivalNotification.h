@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/Settings.h"
+#include "desktop/reception/SoundPlayer.h"
+#include "journals/ReceivedStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+
+class QWidget;
+
+namespace vexlor::desktop {
+
+class FormPopup;
+
+// NotifyArrival of the main window: the taskbar alert, the new-mail sound and the sliding popup, as the
+// notification settings say. Callable from any thread (the reception's worker, a mailing's); the work is
+// done on the user-interface thread, where the popup is created.
+class ArrivalNotification : public QObject, public ArrivalNotifier {
+    Q_OBJECT
+public:
+    // `params` are the main window's settings, read at every arrival; `window` is the window to flash.
+    ArrivalNotification(const NotifyParams& params, QWidget* window, SoundPlayer* sounds = nullptr,
+                        QObject* parent = nullptr);
+
+    void NotifyArrival(const std::string& sender, const std::string& text) override;
+
+    // Seams for tests: how the window is flashed and where the work area is.
+    std::function<void(QWidget*)> alert;
+    std::function<QRect()> workArea;
+
+signals:
+    void popupShown(vexlor::desktop::FormPopup* popup);
+
+private:
+    void Notify(const std::string& sender, const std::string& text);
+
+    const NotifyParams& m_params;
+    QPointer<QWidget> m_window;
+    SoundPlayer* m_sounds;
+};
+
+} // namespace vexlor::desktop

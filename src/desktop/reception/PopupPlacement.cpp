@@ -1,0 +1,47 @@
+#include "desktop/reception/PopupPlacement.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vexlor::desktop {
+namespace {
+
+bool IsLeft(int corner) {
+    return corner == 0 || corner == 2;
+}
+bool IsTop(int corner) {
+    return corner == 0 || corner == 1;
+}
+
+} // namespace
+
+QPoint PopupTarget(const QRect& area, QSize size, int offset, int corner) {
+    const int top = IsTop(corner) ? area.top() : area.top() + area.height() - size.height();
+    const int left =
+        IsLeft(corner) ? area.left() + offset : area.left() + area.width() - size.width() - offset;
+    return {left, top};
+}
+
+QPoint PopupStart(const QRect& area, QSize size, int offset, int corner, int appearance) {
+    const QPoint target = PopupTarget(area, size, offset, corner);
+    switch (appearance) {
+    case 1: // vertical: from just outside the top or bottom edge
+        return {target.x(), IsTop(corner) ? area.top() - size.height() : area.top() + area.height()};
+    case 2: // horizontal: from just outside the left or right edge
+        return {IsLeft(corner) ? area.left() - size.width() : area.left() + area.width(), target.y()};
+    default:
+        return target;
+    }
+}
+
+QPoint SlidePosition(QPoint start, QPoint target, qint64 elapsedMs) {
+    if (elapsedMs >= kSlideMs)
+        return target;
+    const int dx = target.x() - start.x();
+    const int dy = target.y() - start.y();
+    const double rest = 1.0 - std::sin(static_cast<double>(elapsedMs) * std::numbers::pi / 2.0 / kSlideMs);
+    return {target.x() - static_cast<int>(std::trunc(rest * dx)),
+            target.y() - static_cast<int>(std::trunc(rest * dy))};
+}
+
+} // namespace vexlor::desktop

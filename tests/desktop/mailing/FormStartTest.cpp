@@ -1,0 +1,449 @@
+// The mailing window driven through its controls against a simulated modem on a pseudo-terminal.
+
+#include "desktop/mailing/FormStart.h"
+
+#include "desktop/mailing/DesktopFixture.h"
+#include "desktop/mailing/SignalPictures.h"
+#include "mailing/MailingListQueries.h"
+#include "mailing/MailingTexts.h"
+#include "support/ScriptedOperator.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vexlor;
+using namespace vexlor::desktop;
+using namespace vexlor::desktop::test;
+
+namespace {
+
+// Short channel waits, so that the runs of the tests take seconds.
+ChannelProfile QuickMailing() {
+    ChannelProfile profile = MailingProfile();
+    profile.pauseAfterWrite = 10;
+    profile.betweenReads = 15;
+    profile.answerTimeout = 1500;
+    return profile;
+}
+
+bool IsRed(QRgb pixel) {
+    return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+
+} // namespace
+
+class FormStartTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Modem> m_modem;
+    vexlor::test::ScriptedOperator m_operator;
+    RecordingSounds m_sounds;
+    AppSettings m_settings;
+    std::vector<std::pair<std::string, TDateTime>> m_journalCalls;
+    std::unique_ptr<FormStart> m_window;
+    std::int64_t m_listId = 0;
+    std::mutex m_trafficLock;
+    std::string m_traffic; // the traffic log of the run, written from its thread
+
+    // Whether the traffic log holds `first` and, after it, `then`.
+    bool TrafficHas(const std::string& first, const std::string& then = "") {
+        const std::lock_guard guard(m_trafficLock);
+        const std::size_t at = m_traffic.find(first);
+        return at != std::string::npos && m_traffic.find(then, at + first.size()) != std::string::npos;
+    }
+
+    void StartModem(const sim::SimScenario& scenario) { m_modem = std::make_unique<Modem>(scenario); }
+
+    FormStart& OpenWindow(std::int64_t listId, const std::string& name, const std::string& text) {
+        MailingWindowContext context;
+        context.op = &m_operator;
+        context.settings = &m_settings;
+        context.sounds = &m_sounds;
+        context.openJournal = [this](const std::string& imei, TDateTime start) {
+            m_journalCalls.emplace_back(imei, start);
+        };
+        const std::string file = m_home->DatabasePath();
+        context.openDatabase = [file] { return OpenStore(file); };
+        context.environment.profile = QuickMailing();
+        context.environment.hooks.log = [this](std::string_view text, LogKind) {
+            const std::lock_guard guard(m_trafficLock);
+            m_traffic.append(text);
+        };
+        m_window = std::make_unique<FormStart>(context);
+        const std::string port = m_modem ? m_modem->Path() : m_home->Path().toStdString() + "/no-modem";
+        m_window->Open({port, listId, name, text});
+        m_window->show();
+        return *m_window;
+    }
+
+    template <typename T> T* W(const char* name) { return Child<T>(*m_window, name); }
+    QString Text(const char* name) { return W<QLabel>(name)->text(); }
+    bool Finished(QSignalSpy& spy) { return spy.count() > 0; }
+    bool Active() { return ListActiveByID(*m_db, m_listId); }
+    int VisibleLevel() {
+        int visible = -1;
+        for (int level = 0; level < 6; ++level)
+            if (!W<QLabel>(qPrintable(QStringLiteral("imgLevel%1").arg(level)))->isHidden())
+                visible = visible == -1 ? level : 99;
+        return visible;
+    }
+
+private slots:
+    void init() {
+        m_home = std::make_unique<TemporaryHome>();
+        m_db = std::make_unique<Database>(OpenStore(m_home->DatabasePath()));
+        m_operator = {};
+        m_sounds.played.clear();
+        m_settings = {};
+        m_settings.SMSDelay = 0;
+        m_journalCalls.clear();
+        const std::lock_guard guard(m_trafficLock);
+        m_traffic.clear();
+    }
+
+    void cleanup() {
+        if (m_window && m_window->IsRunning()) {
+            Child<QPushButton>(*m_window, "btnStop")->click();
+            QSignalSpy finished(m_window.get(), &FormStart::runFinished);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 30000);
+        }
+        m_window.reset();
+        m_modem.reset();
+        m_db.reset();
+        m_home.reset();
+    }
+
+    void opensWithTheSettingsAndNothingRunning() {
+        m_settings.SMSDelay = 7;
+        m_settings.ReportRequire = false;
+        m_settings.ReportWaitForMins = 12;
+        m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
+        FormStart& window = OpenWindow(m_listId, "Клиенты", "Привет");
+
+        QCOMPARE(window.windowTitle(), QString("Рассылка СМС"));
+        QCOMPARE(W<QSpinBox>("edSMSPause")->value(), 7);
+        QCOMPARE(W<QSpinBox>("edSMSPause")->minimum(), 0);
+        QCOMPARE(W<QSpinBox>("edSMSPause")->maximum(), 60);
+        QCOMPARE(W<QSpinBox>("edReportWaitFor")->value(), 12);
+        QCOMPARE(W<QSpinBox>("edReportWaitFor")->minimum(), 1);
+        QCOMPARE(W<QSpinBox>("edReportWaitFor")->maximum(), 60);
+        QVERIFY(!W<QCheckBox>("chkReport")->isChecked());
+        // Without reports the wait and the report statistics are greyed out.
+        QVERIFY(!W<QSpinBox>("edReportWaitFor")->isEnabled());
+        QVERIFY(!W<QLabel>("lblReportWaitFor")->isEnabled());
+        QVERIFY(!W<QLabel>("lblReportsCaption")->isEnabled());
+        QVERIFY(!W<QLabel>("lblReports")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
+        QCOMPARE(Text("lblTotal"), QString("0"));
+        for (const char* name : {"lblProcessed", "lblSent", "lblReports"})
+            QCOMPARE(Text(name), QString("0 (0%)"));
+        QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер:"));
+        QCOMPARE(W<QProgressBar>("ProgressBar")->value(), 0);
+        QVERIFY(W<QPlainTextEdit>("memoTextSMS")->isReadOnly());
+        QCOMPARE(VisibleLevel(), -1); // no picture before the first reading
+        QCOMPARE(W<QPushButton>("btnStart")->accessibleName(), QString("Старт"));
+
+        // Every change goes into the main window's settings at once.
+        W<QCheckBox>("chkReport")->click();
+        QVERIFY(m_settings.ReportRequire);
+        QVERIFY(W<QSpinBox>("edReportWaitFor")->isEnabled());
+        QVERIFY(W<QLabel>("lblReports")->isEnabled());
+        W<QSpinBox>("edSMSPause")->setValue(3);
+        W<QSpinBox>("edReportWaitFor")->setValue(2);
+        QCOMPARE(m_settings.SMSDelay, 3);
+        QCOMPARE(m_settings.ReportWaitForMins, 2);
+        Screenshot(window, "mailing-before.png");
+    }
+
+    void wholeRunWithReportsWaitsInRedAndEndsWithTheBeep() {
+        sim::SimScenario scenario;
+        scenario.rssi = 14; // level 2
+        scenario.ber = 1;
+        scenario.reportDelayMs = 2500;
+        StartModem(scenario);
+        m_settings.ReportRequire = true;
+        m_settings.ReportWaitForMins = 1;
+        m_listId = MakeList(*m_db, "Клиенты", "Здравствуйте, [№1]!", 3);
+        FormStart& window = OpenWindow(m_listId, "Клиенты", "Здравствуйте, [№1]!");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+
+        W<QPushButton>("btnStart")->click();
+        QVERIFY(!W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnClose")->isEnabled());
+        QTRY_VERIFY(W<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(W<QSpinBox>("edSMSPause")->isReadOnly());
+        QVERIFY(W<QSpinBox>("edReportWaitFor")->isReadOnly());
+
+        // The waiting stage: its label and the red bar.
+        QTRY_COMPARE_WITH_TIMEOUT(Text("lblStage"), QString("Этап: ожидание отчетов о доставке"), 20000);
+        // The bar counts the seconds of the wait (one minute here).
+        QTRY_VERIFY_WITH_TIMEOUT((W<QProgressBar>("ProgressBar")->maximum() == 60 &&
+                                  W<QProgressBar>("ProgressBar")->value() >= 1) ||
+                                     Finished(finished),
+                                 20000);
+        if (!Finished(finished)) {
+            QCOMPARE(W<QProgressBar>("ProgressBar")->maximum(), 60);
+            QProgressBar* bar = W<QProgressBar>("ProgressBar");
+            const QImage shot = Screenshot(window, "mailing-during.png");
+            const QPoint inChunk = bar->mapTo(&window, QPoint(3, bar->height() / 2));
+            QVERIFY2(IsRed(shot.pixel(inChunk)), qPrintable(QColor(shot.pixel(inChunk)).name()));
+            QVERIFY(!W<QPushButton>("btnClose")->isEnabled());
+            QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+
+        QCOMPARE(Text("lblTotal"), QString("3"));
+        QCOMPARE(Text("lblProcessed"), QString("3 (100%)"));
+        QCOMPARE(Text("lblSent"), QString("3 (100%)"));
+        QCOMPARE(Text("lblReports"), QString("3 (100%)"));
+        QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000003"));
+        QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Здравствуйте, Имя3!"));
+        QCOMPARE(VisibleLevel(), 2);
+        QCOMPARE(W<QLabel>("imgLevel2")->toolTip(),
+                 QString("Уровень сигнала: 47%. Процент ошибок связи: 0.2 - 0.4%."));
+        QCOMPARE(m_sounds.played, std::vector<std::string>{kRunCompleteSound});
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(!W<QSpinBox>("edSMSPause")->isReadOnly());
+        QVERIFY(!Active());
+        QCOMPARE(ProcessedCount(*m_db, m_listId), 3);
+        QCOMPARE(m_modem->Submits(), 3);
+        QVERIFY(m_operator.messages.empty());
+        Screenshot(window, "mailing-after.png");
+
+        // "Журнал" hands the run's IMEI and start time to the send journal.
+        W<QPushButton>("btnShowNumberLog")->click();
+        QCOMPARE(m_journalCalls.size(), std::size_t(1));
+        QCOMPARE(m_journalCalls[0].first, std::string("356938035643809"));
+        QVERIFY(m_journalCalls[0].second > 0);
+
+        // Another copy takes the list: the refused Start leaves the journal of the last run usable.
+        QVERIFY(ClaimListActive(*m_db, m_listId));
+        W<QPushButton>("btnStart")->click();
+        QTRY_COMPARE(finished.count(), 2);
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+        W<QPushButton>("btnShowNumberLog")->click();
+        QCOMPARE(m_journalCalls.size(), std::size_t(2));
+        QCOMPARE(m_journalCalls[1], m_journalCalls[0]);
+        SetListActive(*m_db, m_listId, false);
+        m_operator.messages.clear();
+
+        // A new run sets the bar back to its normal colour; the whole list is processed, so it asks
+        // whether to start over, No preselected, and No sends nothing.
+        m_operator.answers = {Answer::No};
+        W<QPushButton>("btnStart")->click();
+        QTRY_COMPARE(finished.count(), 3);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text, std::string(kRestartQuestion));
+        QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_operator.defaults[0], Answer::No);
+        QVERIFY(W<QProgressBar>("ProgressBar")->palette().color(QPalette::Highlight) != QColor(255, 0, 0));
+        QCOMPARE(m_modem->Submits(), 3);
+        QCOMPARE(m_sounds.played.size(), std::size_t(1)); // a declined run does not beep
+        QVERIFY(!Active());
+    }
+
+    void stopDuringThePauseRefusesCloseUntilTheEndStepsRan() {
+        StartModem({});
+        m_settings.SMSDelay = 3;
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Пауза", "Текст", 5);
+        FormStart& window = OpenWindow(m_listId, "Пауза", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        // The modem has accepted the first message: the run is in its 3-s pause.
+        QTRY_VERIFY_WITH_TIMEOUT(TrafficHas("+CMGS:", "OK"), 10000);
+
+        W<QPushButton>("btnStop")->click();
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        // Esc, the title bar and the button all find the window busy until the run has unwound.
+        window.reject();
+        window.close();
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        QVERIFY(window.isVisible());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(!Active());
+        QCOMPARE(m_modem->Submits(), 1);
+        // The first number went out; whether it counts as sent depends on whether Stop came before the
+        // wait for its answer ended, and the window says what the database holds.
+        QCOMPARE(Text("lblProcessed"), QString("1 (20%)"));
+        const int sent = ProcessedCount(*m_db, m_listId);
+        QVERIFY(sent <= 1);
+        QCOMPARE(Text("lblSent"), QString::fromStdString(ShareText(sent, 5)));
+        QCOMPARE(m_sounds.played.size(), std::size_t(1)); // a stopped run still went to its end
+        W<QPushButton>("btnClose")->click();
+        QVERIFY(!window.isVisible());
+    }
+
+    void stopDuringTheWaitForReports() {
+        sim::SimScenario scenario;
+        scenario.reportStatuses = {}; // no report ever comes
+        StartModem(scenario);
+        m_settings.ReportRequire = true;
+        m_listId = MakeList(*m_db, "Ждать", "Текст", 2);
+        FormStart& window = OpenWindow(m_listId, "Ждать", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Text("lblStage"), QString("Этап: ожидание отчетов о доставке"), 20000);
+        QVERIFY(!Finished(finished));
+        W<QPushButton>("btnStop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 10000);
+        QVERIFY(!Active());
+        QCOMPARE(Text("lblSent"), QString("2 (100%)"));
+        QCOMPARE(Text("lblReports"), QString("0 (0%)"));
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+    }
+
+    void partlyProcessedListAsksWithCancelPreselected_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("processedShown");
+        QTest::newRow("Да: the seven others") << int(Answer::Yes) << 7 << "10 (100%)";
+        QTest::newRow("Нет: all ten again") << int(Answer::No) << 10 << "10 (100%)";
+        QTest::newRow("Отмена: nothing") << int(Answer::Cancel) << 0 << "0 (0%)";
+    }
+
+    void partlyProcessedListAsksWithCancelPreselected() {
+        QFETCH(int, answer);
+        QFETCH(int, sent);
+        QFETCH(QString, processedShown);
+        StartModem({});
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Часть", "Текст", 10);
+        SetProcessed(*m_db, m_listId, 3);
+        FormStart& window = OpenWindow(m_listId, "Часть", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        m_operator.answers = {static_cast<Answer>(answer)};
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 30000);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text, std::string(kContinueQuestion));
+        QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
+        QCOMPARE(m_operator.defaults[0], Answer::Cancel);
+        QCOMPARE(m_modem->Submits(), sent);
+        QCOMPARE(Text("lblProcessed"), processedShown);
+        QVERIFY(!Active());
+    }
+
+    void listMailedByAnotherCopyIsRefused() {
+        m_listId = MakeList(*m_db, "Занят", "Текст", 2);
+        // Another copy of the program, a process with its own connection to the shared database, is
+        // mailing it.
+        const pid_t other = fork();
+        QVERIFY(other >= 0);
+        if (other == 0) {
+            int code = 1;
+            try {
+                Database db = OpenStore(m_home->DatabasePath());
+                code = ClaimListActive(db, m_listId) ? 0 : 2;
+            } catch (...) {
+            }
+            _exit(code);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(other, &status, 0), other);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        StartModem({});
+        FormStart& window = OpenWindow(m_listId, "Занят", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY(Finished(finished));
+        QCOMPARE(m_operator.messages.size(), std::size_t(1));
+        QCOMPARE(m_operator.messages[0].text,
+                 std::string("Список \"Занят\" нельзя использовать, т.к. по нему идет рассылка."));
+        QCOMPARE(m_operator.messages[0].caption, std::string("Внимание"));
+        QCOMPARE(m_operator.messages[0].icon, MessageIcon::Error);
+        QVERIFY(Active()); // still the other copy's
+        QCOMPARE(m_modem->Commands("AT"), 0);
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
+        QVERIFY(m_sounds.played.empty());
+    }
+
+    void weakSignalQuestions_data() {
+        QTest::addColumn<int>("rssi");
+        QTest::addColumn<int>("ber");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("low level") << 11 << 0 << "Низкий уровень сигнала (38%).\rПродолжить?";
+        QTest::newRow("many errors")
+            << 15 << 5 << "Плохое качество связи - большой процент ошибок (3.2 - 6.4%).\rПродолжить?";
+    }
+
+    void weakSignalQuestions() {
+        QFETCH(int, rssi);
+        QFETCH(int, ber);
+        QFETCH(QString, question);
+        sim::SimScenario scenario;
+        scenario.rssi = rssi;
+        scenario.ber = ber;
+        StartModem(scenario);
+        m_listId = MakeList(*m_db, "Сигнал", "Текст", 2);
+        FormStart& window = OpenWindow(m_listId, "Сигнал", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        m_operator.answers = {Answer::No};
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(m_operator.questions[0].text), question);
+        QCOMPARE(m_operator.questions[0].caption, std::string("Внимание"));
+        QCOMPARE(m_operator.questions[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_modem->Submits(), 0);
+        QVERIFY(!Active());
+        QVERIFY(m_sounds.played.empty()); // a failed preparation does not beep
+        QVERIFY(VisibleLevel() >= 0);     // the reading was shown before the question
+    }
+
+    void modemPulledOutDuringTheRun() {
+        StartModem({});
+        m_settings.SMSDelay = 1;
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Кабель", "Текст", 6);
+        FormStart& window = OpenWindow(m_listId, "Кабель", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_modem->Submits() >= 1, 10000);
+        m_modem.reset(); // the other end of the line is gone
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 30000);
+        QVERIFY(!m_operator.messages.empty());
+        QCOMPARE(m_operator.messages.back().text, std::string(kDeviceLostText));
+        QVERIFY(!Active());
+        QVERIFY(ProcessedCount(*m_db, m_listId) < 6);
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        W<QPushButton>("btnClose")->click();
+        QVERIFY(!window.isVisible());
+    }
+
+    void signalPicturesRiseWithTheLevel() {
+        // Bar i is filled exactly when the level is above i.
+        for (int level = 0; level <= 5; ++level) {
+            const QImage picture = SignalPicture(level).toImage();
+            QCOMPARE(picture.size(), QSize(19, 16));
+            for (int bar = 0; bar < 5; ++bar) {
+                const QRgb pixel = picture.pixel(2 + bar * 4, 14);
+                QCOMPARE(pixel == kSignalBarFilled, bar < level);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(FormStartTest)
+#include "FormStartTest.moc"
