@@ -1,0 +1,265 @@
+#pragma once
+
+#include "desktop/journals/JournalPaging.h"
+#include "store/StoreLocation.h"
+
+#include <QAbstractTableModel>
+#include <QMetaObject>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vexlor {
+
+// A read-only table model over a journal view that never holds the whole view: it learns the count from
+// one query and fetches pages of rows as the grid asks for them. The queries run on a thread of its own
+// with its own connection, so the grid never waits on the database: a row that is not read yet shows
+// empty for the moment it takes, and the newest request is served first when the operator drags the
+// scroll bar across thousands of pages.
+template <class Row> class PagedJournalModel : public QAbstractTableModel {
+public:
+    using Source = JournalPageSource<Row>;
+    using SourceFactory = std::function<std::unique_ptr<Source>(Database&)>;
+
+    static constexpr int kPageSize = 100;
+    static constexpr std::size_t kCachedPages = 64;
+    static constexpr std::size_t kQueuedRequests = 8;
+
+    // Told once per opening: the count of the view, or the failure of its query with the query text.
+    std::function<void(std::int64_t count)> onOpened;
+    std::function<void(const std::string& error, const std::string& query)> onFailed;
+    // Told whenever rows arrive.
+    std::function<void()> onRowsArrived;
+
+    explicit PagedJournalModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {
+        m_worker = std::thread([this] { Work(); });
+    }
+    ~PagedJournalModel() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_worker.join();
+    }
+
+    // Runs the view's query again: the grid empties until its count and first page are read.
+    void Open(SourceFactory factory) {
+        beginResetModel();
+        ++m_generation;
+        m_count = 0;
+        m_pages.clear();
+        m_pending.clear();
+        m_pending.insert(0);
+        m_opened = false;
+        endResetModel();
+        {
+            std::lock_guard lock(m_mutex);
+            m_factory = std::move(factory);
+            m_jobGeneration = m_generation;
+            m_openWanted = true;
+            m_wanted.clear();
+        }
+        m_wake.notify_all();
+    }
+    // Forgets the rows (the query was closed); Open reads them again.
+    void Close() {
+        beginResetModel();
+        ++m_generation;
+        m_count = 0;
+        m_pages.clear();
+        m_pending.clear();
+        m_opened = false;
+        endResetModel();
+        std::lock_guard lock(m_mutex);
+        m_jobGeneration = m_generation;
+        m_openWanted = false;
+        m_factory = nullptr;
+        m_wanted.clear();
+    }
+
+    bool IsOpened() const { return m_opened; }
+    std::int64_t Count() const { return m_count; }
+    // The row at a position when it has been read, else null (and it is asked for).
+    const Row* RowAt(int row) const {
+        if (row < 0 || row >= m_count)
+            return nullptr;
+        const int page = row / kPageSize;
+        const auto found = m_pages.find(page);
+        if (found == m_pages.end()) {
+            const_cast<PagedJournalModel*>(this)->Request(page);
+            return nullptr;
+        }
+        const std::size_t index = static_cast<std::size_t>(row % kPageSize);
+        return index < found->second.size() ? &found->second[index] : nullptr;
+    }
+    bool IsRowLoaded(int row) const {
+        const auto found = m_pages.find(row / kPageSize);
+        return found != m_pages.end() && static_cast<std::size_t>(row % kPageSize) < found->second.size();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_count);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const Row* row = RowAt(index.row());
+        return row ? Cell(*row, index.column(), role) : QVariant();
+    }
+
+protected:
+    virtual QVariant Cell(const Row& row, int column, int role) const = 0;
+
+private:
+    struct Job {
+        bool open = false;
+        int page = 0;
+        unsigned generation = 0;
+        SourceFactory factory;
+    };
+
+    void Request(int page) {
+        if (!m_pending.insert(page).second)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_wanted.push_front(page);
+            // Requests that waited behind newer ones are for rows that have scrolled out of sight.
+            while (m_wanted.size() > kQueuedRequests) {
+                m_pending.erase(m_wanted.back());
+                m_wanted.pop_back();
+            }
+        }
+        m_wake.notify_all();
+    }
+
+    void Arrived(unsigned generation, int page, std::vector<Row> rows) {
+        if (generation != m_generation)
+            return;
+        m_pending.erase(page);
+        if (m_pages.size() >= kCachedPages) {
+            // Keep the pages nearest to the one that came in.
+            auto farthest = m_pages.begin();
+            for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
+                if (std::abs(it->first - page) > std::abs(farthest->first - page))
+                    farthest = it;
+            m_pages.erase(farthest);
+        }
+        const int first = page * kPageSize;
+        const int last = first + static_cast<int>(rows.size()) - 1;
+        m_pages[page] = std::move(rows);
+        if (last >= first)
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+        if (onRowsArrived)
+            onRowsArrived();
+    }
+
+    void Opened(unsigned generation, std::int64_t count, std::vector<Row> firstPage) {
+        if (generation != m_generation)
+            return;
+        beginResetModel();
+        m_count = count;
+        m_opened = true;
+        m_pending.clear();
+        if (!firstPage.empty())
+            m_pages[0] = std::move(firstPage);
+        endResetModel();
+        if (onOpened)
+            onOpened(count);
+    }
+
+    void Failed(unsigned generation, const std::string& error, const std::string& query) {
+        if (generation != m_generation)
+            return;
+        m_pending.clear();
+        if (onFailed)
+            onFailed(error, query);
+    }
+
+    // The reading thread: opens the store once, makes the view's source for each opening and serves the
+    // newest page request first.
+    void Work() {
+        std::unique_ptr<Database> db;
+        std::unique_ptr<Source> source;
+        unsigned sourceGeneration = 0;
+        std::int64_t count = 0;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_openWanted || !m_wanted.empty(); });
+                if (m_stop)
+                    return;
+                job.generation = m_jobGeneration;
+                if (m_openWanted) {
+                    job.open = true;
+                    job.factory = m_factory;
+                    m_openWanted = false;
+                } else {
+                    job.page = m_wanted.front();
+                    m_wanted.pop_front();
+                }
+            }
+            std::string query;
+            try {
+                if (job.open) {
+                    source.reset();
+                    if (!db)
+                        db = std::make_unique<Database>(OpenStore());
+                    source = job.factory(*db);
+                    sourceGeneration = job.generation;
+                    query = source->QueryText();
+                    count = source->Count();
+                    std::vector<Row> rows = source->Page(0, kPageSize, count);
+                    Post([this, g = job.generation, count, rows = std::move(rows)]() mutable {
+                        Opened(g, count, std::move(rows));
+                    });
+                } else if (source && sourceGeneration == job.generation) {
+                    query = source->QueryText();
+                    std::vector<Row> rows =
+                        source->Page(static_cast<std::int64_t>(job.page) * kPageSize, kPageSize, count);
+                    Post([this, g = job.generation, p = job.page, rows = std::move(rows)]() mutable {
+                        Arrived(g, p, std::move(rows));
+                    });
+                }
+            } catch (const std::exception& error) {
+                Post([this, g = job.generation, e = std::string(error.what()), query] {
+                    Failed(g, e, query);
+                });
+            }
+        }
+    }
+
+    template <class F> void Post(F&& f) {
+        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    // State of the user-interface thread.
+    unsigned m_generation = 0;
+    std::int64_t m_count = 0;
+    bool m_opened = false;
+    std::map<int, std::vector<Row>> m_pages;
+    std::set<int> m_pending;
+
+    // Shared with the reading thread under the mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_openWanted = false;
+    unsigned m_jobGeneration = 0;
+    SourceFactory m_factory;
+    std::deque<int> m_wanted;
+    std::thread m_worker;
+};
+
+} // namespace vexlor
