@@ -124,11 +124,16 @@ private slots:
                        {5, "Номер СЦ", 100},
                        {6, "IMEI", 120},
                        {7, "Текст СМС", 464}};
-        for (const auto& c : columns) {
-            QCOMPARE(window.Model()->headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString(),
-                     QString::fromUtf8(c.title));
-            QCOMPARE(window.Grid()->horizontalHeader()->sectionSize(c.column), c.width);
-        }
+        // Titles of all columns, widths of those shown (in both views between them).
+        const auto checkColumns = [&] {
+            for (const auto& c : columns) {
+                QCOMPARE(window.Model()->headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                         QString::fromUtf8(c.title));
+                if (!window.Grid()->isColumnHidden(c.column))
+                    QCOMPARE(window.Grid()->horizontalHeader()->sectionSize(c.column), c.width);
+            }
+        };
+        checkColumns();
 
         auto* shortView = window.findChild<QRadioButton*>("rbShort");
         auto* fullView = window.findChild<QRadioButton*>("rbFull");
@@ -145,6 +150,7 @@ private slots:
         QTest::mouseClick(fullView, Qt::LeftButton);
         QCOMPARE(window.ViewMode(), ReceivedViewMode::Full);
         QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        checkColumns();
         QVERIFY(panel->isVisible());
         QVERIFY(memo->isReadOnly());
         QCOMPARE(panel->findChild<QLabel*>()->text(), QString::fromUtf8("Текст СМС:"));
