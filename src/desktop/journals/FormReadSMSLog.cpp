@@ -127,6 +127,13 @@ void FormReadSMSLog::SetViewMode(ReceivedViewMode mode) {
     for (int column = 0; column < 8; ++column)
         m_grid->setColumnHidden(column, !ReceivedLogModel::IsShown(column, mode));
     m_textPanel->setVisible(mode == ReceivedViewMode::Full);
+    if (mode == ReceivedViewMode::Full) {
+        // A panel hidden while the splitter was laid out comes back with no height of its own.
+        const QList<int> sizes = m_splitter->sizes();
+        const int height = sizes.value(0) + sizes.value(1);
+        if (sizes.value(1) < 60 && height > 120)
+            m_splitter->setSizes({height - height / 4, height / 4});
+    }
     ShowCurrentText();
 }
 

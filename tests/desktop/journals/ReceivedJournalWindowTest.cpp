@@ -152,6 +152,7 @@ private slots:
         QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 3, 4, 5, 6}));
         checkColumns();
         QVERIFY(panel->isVisible());
+        QVERIFY(memo->height() > 30);
         QVERIFY(memo->isReadOnly());
         QCOMPARE(panel->findChild<QLabel*>()->text(), QString::fromUtf8("Текст СМС:"));
         QTRY_COMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[0]));
