@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -117,6 +118,33 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     if (job.Error())
         std::rethrow_exception(job.Error());
     return !job.Cancelled();
+}
+
+} // namespace vexlor
+
+namespace vexlor {
+
+void RunOffTheWindow(QWidget* window, const std::function<void(Database&)>& work) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    const bool wasEnabled = window && window->isEnabled();
+    if (window)
+        window->setEnabled(false);
+    std::thread worker([&] {
+        try {
+            Database db = OpenStore();
+            work(db);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (window)
+        window->setEnabled(wasEnabled);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace vexlor

@@ -87,10 +87,7 @@ void FormNumberLog::done(int result) {
 
 void FormNumberLog::FilterRecords() {
     SendFilterValues values;
-    {
-        Database db = OpenStore();
-        values = ReadSendFilterValues(db);
-    }
+    RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
     if (FormFilter::Execute(this, Filter(), values))
         RefreshLog();
 }
@@ -109,10 +106,8 @@ void FormNumberLog::DeleteRecords() {
     // next refresh and the filter stays.
     m_model->Close();
     m_status->clearMessage();
-    {
-        Database db = OpenStore();
-        SendLogView(db, Filter()).Delete();
-    }
+    const auto filter = Filter();
+    RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
     ResetFilter(Filter());
     RefreshLog();
 }

@@ -151,10 +151,7 @@ void FormReadSMSLog::done(int result) {
 
 void FormReadSMSLog::FilterRecords() {
     ReceivedFilterValues values;
-    {
-        Database db = OpenStore();
-        values = ReadReceivedFilterValues(db);
-    }
+    RunOffTheWindow(this, [&values](Database& db) { values = ReadReceivedFilterValues(db); });
     if (FormFilterReadSMSReport::Execute(this, Filter(), values))
         RefreshLog();
 }
@@ -170,10 +167,8 @@ void FormReadSMSLog::DeleteRecords() {
     if (m_operator.Ask(question) != Answer::Yes)
         return;
     // The deletion runs in a transaction of its own connection: when it fails, filter and view stay.
-    {
-        Database db = OpenStore();
-        ReceivedLogView(db, Filter()).Delete();
-    }
+    const auto filter = Filter();
+    RunOffTheWindow(this, [&filter](Database& db) { ReceivedLogView(db, filter).Delete(); });
     ResetFilter(Filter());
     RefreshLog();
 }
