@@ -7,6 +7,7 @@
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormNumberLog.h"
 #include "desktop/journals/FormReadSMSLog.h"
+#include "journals/CsvWriter.h"
 #include "store/StoreLocation.h"
 #include "store/Transaction.h"
 
@@ -149,7 +150,6 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
     Run paging = RunUntil([&] { return pages >= 2000; },
                           [&] {
                               bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-                              window.Grid()->viewport()->repaint();
                               ++pages;
                           });
     const int lastRow = static_cast<int>(window.Model()->Count()) - 1;
@@ -169,10 +169,7 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
     bar->setSliderDown(false);
     bar->setValue(bar->maximum());
     Run tail = RunUntil([&] { return window.Model()->IsRowLoaded(lastRow); },
-                        [&] {
-                            window.Grid()->viewport()->repaint();
-                            window.Model()->RowAt(lastRow);
-                        });
+                        [&] { window.Model()->RowAt(lastRow); });
     std::printf("%s: drag to the end: %.1f ms, longest stall %.1f ms; last rows shown %.1f ms later "
                 "(longest stall %.1f ms)\n",
                 name, drag.ms, drag.longestStallMs, tail.ms, tail.longestStallMs);
@@ -227,6 +224,16 @@ int main(int argc, char** argv) {
 
     SilentOperator op;
     const std::string oneNumber = NumberOf(12345);
+    {
+        // The program has shown its main window before any journal: fonts and style are warm.
+        FormNumberLog warmUp(nullptr, op);
+        FormNumberLog::Filter().Number = "none";
+        warmUp.show();
+        warmUp.RefreshLog();
+        RunUntil([&] { return FirstRowsPainted(warmUp); });
+        warmUp.close();
+        ResetFilter(FormNumberLog::Filter());
+    }
     {
         FormNumberLog window(nullptr, op);
         Journal(

@@ -51,43 +51,28 @@ QVariant SendLogModel::headerData(int section, Qt::Orientation orientation, int 
     return Header(kColumns[section], orientation, role);
 }
 
-QVariant SendLogModel::Cell(const SendLogRow& row, int column, int role) const {
-    switch (role) {
-    case Qt::BackgroundRole:
-        return QBrush(QColor::fromRgb(StatusRowColour(row.StatusSC)));
-    case Qt::ForegroundRole:
-        return QBrush(Qt::black);
-    case Qt::DisplayRole:
-        break;
-    default:
-        return {};
-    }
-    switch (column) {
-    case 0:
-        return QString::number(row.ID);
-    case 1:
-        return QString::number(row.NumID);
-    case 2:
-        return Q(PrettyNumber(row.Number));
-    case 3:
-        return Q(JournalTimeText(row.SendTime));
-    case 4:
-        return Q(SendResultText(row.SendResultOK));
-    case 5:
-        return Q(JournalTimeText(row.ReceiveTimeClient));
-    case 6:
-        return Q(StatusDisplayText(row.StatusSC));
-    case 7:
-        return Q(row.TextSMS);
-    case 8:
-        return Q(row.Name);
-    case 9:
-        return Q(StartTimeForDisplay(row.StartTime));
-    case 10:
-        return Q(row.IMEI);
-    default:
-        return {};
-    }
+static std::vector<QString> PresentSendRow(const SendLogRow& row) {
+    return {QString::number(row.ID),
+            QString::number(row.NumID),
+            Q(PrettyNumber(row.Number)),
+            Q(JournalTimeText(row.SendTime)),
+            Q(SendResultText(row.SendResultOK)),
+            Q(JournalTimeText(row.ReceiveTimeClient)),
+            Q(StatusDisplayText(row.StatusSC)),
+            Q(row.TextSMS),
+            Q(row.Name),
+            Q(StartTimeForDisplay(row.StartTime)),
+            Q(row.IMEI)};
+}
+
+SendLogModel::SendLogModel(QObject* parent) : PagedJournalModel(&PresentSendRow, parent) {}
+
+QVariant SendLogModel::Cell(const SendLogRow& row, int, int role) const {
+    if (role == Qt::BackgroundRole)
+        return QColor::fromRgb(StatusRowColour(row.StatusSC));
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::black);
+    return {};
 }
 
 const JournalColumn ReceivedLogModel::kColumns[8] = {
@@ -130,31 +115,23 @@ bool ReceivedLogModel::IsShown(int column, ReceivedViewMode mode) {
     }
 }
 
-QVariant ReceivedLogModel::Cell(const ReceivedLogRow& row, int column, int role) const {
+static std::vector<QString> PresentReceivedRow(const ReceivedLogRow& row) {
+    return {QString::number(row.Hash),
+            Q(PrettyNumber(row.Number)),
+            Q(JournalTimeText(row.ReceiveTimeClient)),
+            Q(JournalTimeText(row.ReceiveTimeSC)),
+            Q(StartTimeForDisplay(row.StartTime)),
+            Q(PrettyNumber(row.SCA)),
+            Q(row.IMEI),
+            Q(row.TextSMS)};
+}
+
+ReceivedLogModel::ReceivedLogModel(QObject* parent) : PagedJournalModel(&PresentReceivedRow, parent) {}
+
+QVariant ReceivedLogModel::Cell(const ReceivedLogRow&, int, int role) const {
     if (role == Qt::ForegroundRole)
-        return QBrush(Qt::black);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (column) {
-    case 0:
-        return QString::number(row.Hash);
-    case 1:
-        return Q(PrettyNumber(row.Number));
-    case 2:
-        return Q(JournalTimeText(row.ReceiveTimeClient));
-    case 3:
-        return Q(JournalTimeText(row.ReceiveTimeSC));
-    case 4:
-        return Q(StartTimeForDisplay(row.StartTime));
-    case 5:
-        return Q(PrettyNumber(row.SCA));
-    case 6:
-        return Q(row.IMEI);
-    case 7:
-        return Q(row.TextSMS);
-    default:
-        return {};
-    }
+        return QColor(Qt::black);
+    return {};
 }
 
 } // namespace vexlor

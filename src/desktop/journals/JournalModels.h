@@ -19,7 +19,7 @@ class SendLogModel : public PagedJournalModel<SendLogRow> {
 public:
     static const JournalColumn kColumns[11];
 
-    using PagedJournalModel::PagedJournalModel;
+    explicit SendLogModel(QObject* parent = nullptr);
     void Open(const SendLogFilter& filter);
 
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 11; }
@@ -35,7 +35,7 @@ class ReceivedLogModel : public PagedJournalModel<ReceivedLogRow> {
 public:
     static const JournalColumn kColumns[8];
 
-    using PagedJournalModel::PagedJournalModel;
+    explicit ReceivedLogModel(QObject* parent = nullptr);
     void Open(const ReceivedLogFilter& filter);
 
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }

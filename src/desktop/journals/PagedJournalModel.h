@@ -29,6 +29,9 @@ template <class Row> class PagedJournalModel : public QAbstractTableModel {
 public:
     using Source = JournalPageSource<Row>;
     using SourceFactory = std::function<std::unique_ptr<Source>(Database&)>;
+    // The texts of a row's cells, made on the reading thread when its page arrives, so that painting a
+    // screen of rows costs no formatting.
+    using Presenter = std::vector<QString> (*)(const Row&);
 
     static constexpr int kPageSize = 100;
     static constexpr std::size_t kCachedPages = 64;
@@ -40,7 +43,8 @@ public:
     // Told whenever rows arrive.
     std::function<void()> onRowsArrived;
 
-    explicit PagedJournalModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {
+    PagedJournalModel(Presenter presenter, QObject* parent)
+        : QAbstractTableModel(parent), m_presenter(presenter) {
         m_worker = std::thread([this] { Work(); });
     }
     ~PagedJournalModel() override {
@@ -100,27 +104,52 @@ public:
             return nullptr;
         }
         const std::size_t index = static_cast<std::size_t>(row % kPageSize);
-        return index < found->second.size() ? &found->second[index] : nullptr;
+        return index < found->second.rows.size() ? &found->second.rows[index] : nullptr;
     }
     bool IsRowLoaded(int row) const {
         const auto found = m_pages.find(row / kPageSize);
-        return found != m_pages.end() && static_cast<std::size_t>(row % kPageSize) < found->second.size();
+        return found != m_pages.end() &&
+               static_cast<std::size_t>(row % kPageSize) < found->second.rows.size();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_count);
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
+        if (!index.isValid() ||
+            (role != Qt::DisplayRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole))
             return {};
         const Row* row = RowAt(index.row());
-        return row ? Cell(*row, index.column(), role) : QVariant();
+        if (!row)
+            return {};
+        if (role == Qt::DisplayRole) {
+            const Page& page = m_pages.find(index.row() / kPageSize)->second;
+            const std::vector<QString>& texts = page.texts[static_cast<std::size_t>(index.row() % kPageSize)];
+            return static_cast<std::size_t>(index.column()) < texts.size()
+                       ? QVariant(texts[static_cast<std::size_t>(index.column())])
+                       : QVariant();
+        }
+        return Cell(*row, index.column(), role);
     }
 
 protected:
+    // The colours of a cell (background and foreground roles).
     virtual QVariant Cell(const Row& row, int column, int role) const = 0;
 
 private:
+    struct Page {
+        std::vector<Row> rows;
+        std::vector<std::vector<QString>> texts;
+    };
+    Page Present(std::vector<Row> rows) const {
+        Page page;
+        page.texts.reserve(rows.size());
+        for (const Row& row : rows)
+            page.texts.push_back(m_presenter(row));
+        page.rows = std::move(rows);
+        return page;
+    }
+
     struct Job {
         bool open = false;
         int page = 0;
@@ -143,7 +172,7 @@ private:
         m_wake.notify_all();
     }
 
-    void Arrived(unsigned generation, int page, std::vector<Row> rows) {
+    void Arrived(unsigned generation, int page, Page rows) {
         if (generation != m_generation)
             return;
         m_pending.erase(page);
@@ -156,7 +185,7 @@ private:
             m_pages.erase(farthest);
         }
         const int first = page * kPageSize;
-        const int last = first + static_cast<int>(rows.size()) - 1;
+        const int last = first + static_cast<int>(rows.rows.size()) - 1;
         m_pages[page] = std::move(rows);
         if (last >= first)
             emit dataChanged(index(first, 0), index(last, columnCount() - 1));
@@ -164,14 +193,14 @@ private:
             onRowsArrived();
     }
 
-    void Opened(unsigned generation, std::int64_t count, std::vector<Row> firstPage) {
+    void Opened(unsigned generation, std::int64_t count, Page firstPage) {
         if (generation != m_generation)
             return;
         beginResetModel();
         m_count = count;
         m_opened = true;
         m_pending.clear();
-        if (!firstPage.empty())
+        if (!firstPage.rows.empty())
             m_pages[0] = std::move(firstPage);
         endResetModel();
         if (onOpened)
@@ -220,14 +249,14 @@ private:
                     sourceGeneration = job.generation;
                     query = source->QueryText();
                     count = source->Count();
-                    std::vector<Row> rows = source->Page(0, kPageSize, count);
+                    Page rows = Present(source->Page(0, kPageSize, count));
                     Post([this, g = job.generation, count, rows = std::move(rows)]() mutable {
                         Opened(g, count, std::move(rows));
                     });
                 } else if (source && sourceGeneration == job.generation) {
                     query = source->QueryText();
-                    std::vector<Row> rows =
-                        source->Page(static_cast<std::int64_t>(job.page) * kPageSize, kPageSize, count);
+                    Page rows = Present(
+                        source->Page(static_cast<std::int64_t>(job.page) * kPageSize, kPageSize, count));
                     Post([this, g = job.generation, p = job.page, rows = std::move(rows)]() mutable {
                         Arrived(g, p, std::move(rows));
                     });
@@ -248,7 +277,8 @@ private:
     unsigned m_generation = 0;
     std::int64_t m_count = 0;
     bool m_opened = false;
-    std::map<int, std::vector<Row>> m_pages;
+    const Presenter m_presenter;
+    std::map<int, Page> m_pages;
     std::set<int> m_pending;
 
     // Shared with the reading thread under the mutex.

@@ -190,8 +190,7 @@ private slots:
         window.Grid()->clearFocus();
         QCOMPARE(PixelOfCell(window, 0, 1),
                  window.Grid()->palette().color(QPalette::Active, QPalette::Highlight));
-        QCOMPARE(window.Model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(),
-                 QColor(Qt::black));
+        QCOMPARE(window.Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
 
         const char* hints[][2] = {{"btnFilter", "Фильтровать записи"},
                                   {"btnRefresh", "Обновить"},
