@@ -193,16 +193,33 @@ private:
             onRowsArrived();
     }
 
-    void Opened(unsigned generation, std::int64_t count, Page firstPage) {
-        if (generation != m_generation)
+    void FirstPage(unsigned generation, Page page) {
+        if (generation != m_generation || m_opened)
             return;
         beginResetModel();
-        m_count = count;
-        m_opened = true;
+        m_count = static_cast<std::int64_t>(page.rows.size());
         m_pending.clear();
-        if (!firstPage.rows.empty())
-            m_pages[0] = std::move(firstPage);
+        if (!page.rows.empty())
+            m_pages[0] = std::move(page);
         endResetModel();
+    }
+
+    void Opened(unsigned generation, std::int64_t count) {
+        if (generation != m_generation)
+            return;
+        if (count > m_count) {
+            beginInsertRows({}, static_cast<int>(m_count), static_cast<int>(count - 1));
+            m_count = count;
+            endInsertRows();
+        } else if (count < m_count) {
+            // Rows went between the first page and the count: read them again.
+            beginResetModel();
+            m_count = count;
+            m_pages.clear();
+            m_pending.clear();
+            endResetModel();
+        }
+        m_opened = true;
         if (onOpened)
             onOpened(count);
     }
@@ -248,11 +265,13 @@ private:
                     source = job.factory(*db);
                     sourceGeneration = job.generation;
                     query = source->QueryText();
-                    count = source->Count();
-                    Page rows = Present(source->Page(0, kPageSize, count));
-                    Post([this, g = job.generation, count, rows = std::move(rows)]() mutable {
-                        Opened(g, count, std::move(rows));
+                    // The first rows go to the grid before the count, which on a big journal takes longer.
+                    Page rows = Present(source->Page(0, kPageSize, 0));
+                    Post([this, g = job.generation, rows = std::move(rows)]() mutable {
+                        FirstPage(g, std::move(rows));
                     });
+                    count = source->Count();
+                    Post([this, g = job.generation, count] { Opened(g, count); });
                 } else if (source && sourceGeneration == job.generation) {
                     query = source->QueryText();
                     Page rows = Present(
