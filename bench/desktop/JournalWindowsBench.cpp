@@ -113,7 +113,7 @@ Run RunUntil(const std::function<bool()>& done, const std::function<void()>& ste
 
 template <class Window> bool FirstRowsPainted(Window& window) {
     auto* model = window.Model();
-    return model->IsOpened() && (model->Count() == 0 || model->IsRowLoaded(0));
+    return model->IsRowLoaded(0) || (model->IsOpened() && model->Count() == 0);
 }
 
 template <class Window>
@@ -129,21 +129,25 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
     window.RefreshLog();
     Run open = RunUntil([&] { return FirstRowsPainted(window); });
     window.Grid()->viewport()->repaint();
-    std::printf("%s: open to first painted rows: %.1f ms (%lld records), longest stall %.1f ms\n", name,
-                static_cast<double>(timer.nsecsElapsed()) / 1e6,
-                static_cast<long long>(window.Model()->Count()), open.longestStallMs);
+    const double painted = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    Run counted = RunUntil([&] { return window.Model()->IsOpened(); });
+    std::printf(
+        "%s: open to first painted rows: %.1f ms, longest stall %.1f ms; count %lld in the status bar "
+        "after %.1f ms (longest stall %.1f ms)\n",
+        name, painted, open.longestStallMs, static_cast<long long>(window.Model()->Count()),
+        static_cast<double>(timer.nsecsElapsed()) / 1e6, counted.longestStallMs);
 
     setNumberFilter();
     timer.restart();
     window.RefreshLog();
-    Run filtered = RunUntil([&] { return FirstRowsPainted(window); });
+    Run filtered = RunUntil([&] { return FirstRowsPainted(window) && window.Model()->IsOpened(); });
     window.Grid()->viewport()->repaint();
     std::printf("%s: one-number filter: %.1f ms (%lld records), longest stall %.1f ms\n", name,
                 static_cast<double>(timer.nsecsElapsed()) / 1e6,
                 static_cast<long long>(window.Model()->Count()), filtered.longestStallMs);
     clearFilter();
     window.RefreshLog();
-    RunUntil([&] { return FirstRowsPainted(window); });
+    RunUntil([&] { return FirstRowsPainted(window) && window.Model()->IsOpened(); });
 
     QScrollBar* bar = window.Grid()->verticalScrollBar();
     int pages = 0;
@@ -176,12 +180,14 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
 
     // CSV: the journal's export alone, then through the window's export with its progress dialog.
     const std::filesystem::path core = (csvDir + "/core.csv").toStdString();
-    timer.restart();
-    {
+    // The journal's export alone, twice (the first read warms the file cache); the faster one counts.
+    double coreMs = 1e18;
+    for (int pass = 0; pass < 2; ++pass) {
+        timer.restart();
         Database db = OpenStore();
         WriteFileAtomically(core, [&](std::ostream& out) { coreCsv(db, out); });
+        coreMs = std::min(coreMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    const double coreMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const std::filesystem::path windowFile = (csvDir + "/window.csv").toStdString();
     double longestStall = 0;
     QElapsedTimer turn;
