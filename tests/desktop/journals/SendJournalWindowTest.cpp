@@ -11,6 +11,7 @@
 #include "pdu/PhoneNumber.h"
 #include "store/Schema.h"
 #include "store/StoreLocation.h"
+#include "store/Transaction.h"
 #include "support/ScriptedOperator.h"
 
 #include <QCheckBox>
@@ -518,6 +519,37 @@ private slots:
         QCOMPARE(m_operator.questions.back().text,
                  std::string("Будет удалено записей: 0.\rВы уверены, что хотите удалить?"));
     }
+    // After the deletion: it adds a long run of records.
+    void scrollingFetchesFarPages() {
+        {
+            Database db = OpenStore();
+            Transaction transaction(db);
+            for (int i = 0; i < 2500; ++i) {
+                SendRecord record;
+                record.Number = "7917" + std::to_string(1000000 + i);
+                record.TextSMS = "bulk " + std::to_string(i);
+                record.SendTime = At(2016, 6, 1, 9, 0);
+                record.Name = "Bulk";
+                record.IMEI = kImeiA;
+                record.NumID = 5000 + i;
+                InsertSendRecord(db, record);
+            }
+            transaction.Commit();
+        }
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 2503);
+        // The end first (counted from the end of the view), then the middle, then the page before it.
+        for (const int row : {2502, 1700, 1650, 3}) {
+            window.Grid()->scrollTo(window.Model()->index(row, 1));
+            QTRY_VERIFY(window.Model()->IsRowLoaded(row));
+            QCOMPARE(window.Model()->index(row, 1).data().toString(), QString::number(5000 + row - 3));
+            QCOMPARE(window.Model()->index(row, 7).data().toString(), QString("bulk %1").arg(row - 3));
+        }
+    }
+
     // After the others: it takes a column away from the journal.
     void failedQueryShowsErrorAndQuery() {
         FormNumberLog window(nullptr, m_operator);
