@@ -107,7 +107,9 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&job] { job.Cancel(); });
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &progress, [&] {
-        progress.setValue(static_cast<int>(std::max<std::int64_t>(job.LinesWritten() - 1, 0)));
+        // A message text with line breaks makes more lines than rows.
+        progress.setValue(
+            static_cast<int>(std::clamp<std::int64_t>(job.LinesWritten() - 1, 0, progress.maximum())));
     });
     ticker.start(100);
     job.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
