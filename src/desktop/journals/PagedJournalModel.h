@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QMetaObject>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
+            m_latestGeneration = ~0u;
         }
         m_wake.notify_all();
         m_worker.join();
@@ -70,6 +73,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_factory = std::move(factory);
             m_jobGeneration = m_generation;
+            m_latestGeneration = m_generation;
             m_openWanted = true;
             m_wanted.clear();
         }
@@ -86,6 +90,7 @@ public:
         endResetModel();
         std::lock_guard lock(m_mutex);
         m_jobGeneration = m_generation;
+        m_latestGeneration = m_generation;
         m_openWanted = false;
         m_factory = nullptr;
         m_wanted.clear();
@@ -247,6 +252,7 @@ private:
                 if (m_stop)
                     return;
                 job.generation = m_jobGeneration;
+                m_runningGeneration = m_jobGeneration;
                 if (m_openWanted) {
                     job.open = true;
                     job.factory = m_factory;
@@ -262,6 +268,9 @@ private:
                     source.reset();
                     if (!db)
                         db = std::make_unique<Database>(OpenStore());
+                    // A query of a view that was closed or opened anew meanwhile stops at once: its rows
+                    // would be thrown away, and the window must not wait for it when it closes.
+                    sqlite3_progress_handler(db->Handle(), 1000, &PagedJournalModel::StopWhenStale, this);
                     source = job.factory(*db);
                     sourceGeneration = job.generation;
                     query = source->QueryText();
@@ -288,6 +297,11 @@ private:
         }
     }
 
+    static int StopWhenStale(void* self) {
+        auto* model = static_cast<PagedJournalModel*>(self);
+        return model->m_latestGeneration.load() != model->m_runningGeneration.load() ? 1 : 0;
+    }
+
     template <class F> void Post(F&& f) {
         QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
     }
@@ -306,6 +320,8 @@ private:
     bool m_stop = false;
     bool m_openWanted = false;
     unsigned m_jobGeneration = 0;
+    std::atomic<unsigned> m_latestGeneration{0};
+    std::atomic<unsigned> m_runningGeneration{0};
     SourceFactory m_factory;
     std::deque<int> m_wanted;
     std::thread m_worker;

@@ -337,6 +337,17 @@ private slots:
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 6);
         QVERIFY(FormNumberLog::Filter() == SendLogFilter{});
+
+        // An opening that a newer one overtakes is dropped without a word.
+        FormNumberLog::Filter().Number = "79162222222";
+        window.RefreshLog();
+        ResetFilter(FormNumberLog::Filter());
+        window.RefreshLog();
+        window.close();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 6);
+        QVERIFY(m_operator.messages.empty());
     }
 
     void csvExportThroughTheDialog() {
