@@ -1,0 +1,152 @@
+#include "desktop/journals/CsvExport.h"
+
+#include "journals/CsvWriter.h"
+#include "store/StoreLocation.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <streambuf>
+
+namespace vexlor {
+namespace {
+
+// Passes the bytes on to the file and counts the line ends going through.
+class LineCountingBuffer : public std::streambuf {
+public:
+    LineCountingBuffer(std::streambuf* target, std::atomic<std::int64_t>& lines)
+        : m_target(target), m_lines(lines) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        const std::streamsize written = m_target->sputn(data, size);
+        m_lines += std::count(data, data + written, '\n');
+        return written;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    int sync() override { return m_target->pubsync(); }
+
+private:
+    std::streambuf* m_target;
+    std::atomic<std::int64_t>& m_lines;
+};
+
+int StopWhenCancelled(void* cancel) {
+    return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+} // namespace
+
+CsvExportJob::CsvExportJob(std::filesystem::path file, Write write)
+    : m_file(std::move(file)), m_write(std::move(write)) {}
+
+CsvExportJob::~CsvExportJob() {
+    Cancel();
+    Wait();
+}
+
+void CsvExportJob::Start(std::function<void()> finished) {
+    m_finished = std::move(finished);
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CsvExportJob::Wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CsvExportJob::Run() {
+    try {
+        Database db = OpenStore();
+        // The query checks this every thousand steps and stops with "interrupted" once it is set.
+        sqlite3_progress_handler(db.Handle(), 1000, &StopWhenCancelled, &m_cancel);
+        WriteFileAtomically(m_file, [this, &db](std::ostream& out) {
+            LineCountingBuffer counting(out.rdbuf(), m_lines);
+            std::ostream counted(&counting);
+            m_write(db, counted);
+            counted.flush();
+            if (!counted)
+                throw std::runtime_error("Cannot write " + m_file.string());
+            if (m_cancel)
+                throw std::runtime_error("interrupted");
+        });
+        sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+    } catch (...) {
+        if (m_cancel)
+            m_cancelled = true;
+        else
+            m_error = std::current_exception();
+    }
+    if (m_finished)
+        m_finished();
+}
+
+bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
+                           CsvExportJob::Write write) {
+    QProgressDialog progress(QString::fromUtf8("Сохранение в CSV-файл..."), QString::fromUtf8("Отмена"), 0,
+                             static_cast<int>(std::min<std::int64_t>(rows, 1 << 30)), parent);
+    progress.setObjectName("CsvProgress");
+    progress.setWindowTitle(QString::fromUtf8("Сохранить в CSV-файл"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(300);
+
+    QEventLoop loop;
+    CsvExportJob job(file, std::move(write));
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&job] { job.Cancel(); });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &progress, [&] {
+        // A message text with line breaks makes more lines than rows.
+        progress.setValue(
+            static_cast<int>(std::clamp<std::int64_t>(job.LinesWritten() - 1, 0, progress.maximum())));
+    });
+    ticker.start(100);
+    job.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    loop.exec();
+    job.Wait();
+    ticker.stop();
+    progress.close();
+    if (job.Error())
+        std::rethrow_exception(job.Error());
+    return !job.Cancelled();
+}
+
+} // namespace vexlor
+
+namespace vexlor {
+
+void RunOffTheWindow(QWidget* window, const std::function<void(Database&)>& work) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    const bool wasEnabled = window && window->isEnabled();
+    if (window)
+        window->setEnabled(false);
+    std::thread worker([&] {
+        try {
+            Database db = OpenStore();
+            work(db);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (window)
+        window->setEnabled(wasEnabled);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace vexlor

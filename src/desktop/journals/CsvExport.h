@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+class QWidget;
+
+namespace vexlor {
+
+// A CSV export of a journal view on a thread of its own, with its own connection to the store. The file
+// is written under a temporary name and renamed when complete, so a cancelled or failed export leaves
+// nothing behind; cancelling interrupts the view's query at once.
+class CsvExportJob {
+public:
+    using Write = std::function<void(Database&, std::ostream&)>;
+
+    CsvExportJob(std::filesystem::path file, Write write);
+    ~CsvExportJob();
+    CsvExportJob(const CsvExportJob&) = delete;
+    CsvExportJob& operator=(const CsvExportJob&) = delete;
+
+    // `finished` is called on the export's thread when it ends in any way.
+    void Start(std::function<void()> finished = {});
+    void Cancel() { m_cancel = true; }
+    void Wait();
+
+    // Lines written so far, the header included.
+    std::int64_t LinesWritten() const { return m_lines; }
+    // After the end: whether it was cancelled, and the error it failed with (null when none).
+    bool Cancelled() const { return m_cancelled; }
+    std::exception_ptr Error() const { return m_error; }
+
+private:
+    void Run();
+
+    std::filesystem::path m_file;
+    Write m_write;
+    std::function<void()> m_finished;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<std::int64_t> m_lines{0};
+    bool m_cancelled = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+// Runs the export while a progress dialog of `rows` rows with a cancel button is shown; the window stays
+// responsive. True when the file was written, false when the operator cancelled; the export's error is
+// thrown again on the calling thread.
+bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
+                           CsvExportJob::Write write);
+
+} // namespace vexlor
+
+namespace vexlor {
+
+// Runs `work` with a connection of its own on another thread while the window, disabled meanwhile, keeps
+// painting; returns when it is done and throws its error again on the calling thread. For the journal
+// statements that read or delete a big part of a journal.
+void RunOffTheWindow(QWidget* window, const std::function<void(Database&)>& work);
+
+} // namespace vexlor

@@ -1,0 +1,132 @@
+#include "desktop/journals/FormNumberLog.h"
+
+#include "desktop/journals/CsvExport.h"
+#include "desktop/journals/FormFilter.h"
+#include "journals/SendLogView.h"
+#include "store/StoreLocation.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace vexlor {
+
+using namespace journal_window;
+
+FormNumberLog::FormNumberLog(QWidget* parent, Operator& op)
+    : QDialog(parent), m_operator(op), m_tools(MakeTools(this)), m_grid(MakeGrid(this)),
+      m_model(new SendLogModel(this)), m_status(new QStatusBar(this)) {
+    setObjectName("formNumberLog");
+    setWindowTitle(QString::fromUtf8("Журнал отправки СМС"));
+    setAccessibleName(windowTitle());
+    setModal(true);
+    setSizeGripEnabled(true);
+    resize(1100, 520);
+
+    m_grid->setModel(m_model);
+    m_status->setObjectName("StatusBar");
+    m_status->setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tools.bar);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_status);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyColumns(m_grid, SendLogModel::kColumns, 11);
+        m_grid->setColumnHidden(0, true);
+    });
+    ApplyColumns(m_grid, SendLogModel::kColumns, 11);
+    m_grid->setColumnHidden(0, true);
+
+    m_model->onOpened = [this](std::int64_t count) {
+        m_status->showMessage(RecordCountText(count));
+        if (count > 0)
+            m_grid->setCurrentIndex(m_model->index(0, 1));
+    };
+    m_model->onFailed = [this](const std::string& error, const std::string& query) {
+        m_model->Close();
+        m_operator.ShowMessage(error + "\r" + query, kCaptionError, MessageIcon::Error);
+    };
+
+    connect(m_tools.filter, &QAction::triggered, this, &FormNumberLog::FilterRecords);
+    connect(m_tools.refresh, &QAction::triggered, this, &FormNumberLog::RefreshLog);
+    connect(m_tools.remove, &QAction::triggered, this, &FormNumberLog::DeleteRecords);
+    connect(m_tools.saveCsv, &QAction::triggered, this, &FormNumberLog::SaveCsv);
+    connect(m_tools.resetFilter, &QAction::triggered, this, &FormNumberLog::RemoveFilter);
+}
+
+FormNumberLog::~FormNumberLog() = default;
+
+SendLogFilter& FormNumberLog::Filter() {
+    static SendLogFilter filter;
+    return filter;
+}
+
+void FormNumberLog::ShowLog(QWidget* parent, Operator& op, const std::string& imei, TDateTime startTime) {
+    SelectMailingRun(Filter(), imei, startTime);
+    FormNumberLog window(parent, op);
+    window.RefreshLog();
+    window.exec();
+}
+
+void FormNumberLog::RefreshLog() {
+    m_status->clearMessage();
+    m_model->Open(Filter());
+}
+
+void FormNumberLog::done(int result) {
+    m_model->Close();
+    QDialog::done(result);
+}
+
+void FormNumberLog::FilterRecords() {
+    SendFilterValues values;
+    RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
+    if (FormFilter::Execute(this, Filter(), values))
+        RefreshLog();
+}
+
+void FormNumberLog::DeleteRecords() {
+    Question question;
+    question.text =
+        "Будет удалено записей: " + std::to_string(m_model->Count()) + ".\rВы уверены, что хотите удалить?";
+    question.caption = kCaptionQuestion;
+    question.icon = MessageIcon::Question;
+    question.buttons = QuestionButtons::YesNo;
+    question.defaultAnswer = Answer::No;
+    if (m_operator.Ask(question) != Answer::Yes)
+        return;
+    // The view's query is closed for the statement; after a failure the grid stays empty until the
+    // next refresh and the filter stays.
+    m_model->Close();
+    m_status->clearMessage();
+    const auto filter = Filter();
+    RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
+    ResetFilter(Filter());
+    RefreshLog();
+}
+
+void FormNumberLog::SaveCsv() {
+    const std::optional<std::filesystem::path> file = AskCsvFile(this);
+    if (!file)
+        return;
+    const SendLogFilter filter = Filter();
+    ExportCsvWithProgress(this, *file, m_model->Count(), [filter](Database& db, std::ostream& out) {
+        SendLogView(db, filter).WriteCsv(out);
+    });
+}
+
+void FormNumberLog::RemoveFilter() {
+    if (BuildSendWhere(Filter()).empty())
+        return;
+    ResetFilter(Filter());
+    RefreshLog();
+}
+
+} // namespace vexlor

@@ -1,0 +1,35 @@
+#include "desktop/journals/JournalPaging.h"
+
+#include "journals/JournalQuery.h"
+
+#include <limits>
+
+namespace vexlor {
+
+SendPageSource::SendPageSource(Database& db, const SendLogFilter& filter)
+    : m_db(db), m_view(db, filter), m_where(BuildSendWhere(filter)) {}
+
+std::int64_t SendPageSource::KeyBefore(std::int64_t first, std::int64_t count) {
+    if (first <= 0)
+        return std::numeric_limits<std::int64_t>::min();
+    if (const auto known = m_keyBefore.find(first); known != m_keyBefore.end())
+        return known->second;
+    // The ID of the row at position first - 1, counted from whichever end of the view is nearer.
+    const bool fromEnd = first > count / 2;
+    Statement query = m_db.Prepare("select ID from numberlog\n" + WhereClause(m_where) + "\norder by ID" +
+                                   (fromEnd ? " desc" : "") + "\nlimit 1 offset :prmInt");
+    BindWhere(query, m_where);
+    query.BindInt("prmInt", fromEnd ? count - first : first - 1);
+    const std::int64_t key = query.Step() ? query.IntAt(0) : std::numeric_limits<std::int64_t>::max();
+    m_keyBefore[first] = key;
+    return key;
+}
+
+std::vector<SendLogRow> SendPageSource::Page(std::int64_t first, int size, std::int64_t count) {
+    std::vector<SendLogRow> rows = m_view.Rows(KeyBefore(first, count), size);
+    if (!rows.empty())
+        m_keyBefore[first + static_cast<std::int64_t>(rows.size())] = rows.back().ID;
+    return rows;
+}
+
+} // namespace vexlor

@@ -1,0 +1,314 @@
+// The received-message journal window and its filter dialog over messages stored by the reception's
+// store: single messages, a joined three-part message and a message with a part missing.
+#include "../../journals/JournalFixture.h"
+#include "WindowTestSupport.h"
+#include "desktop/journals/FormFilterReadSMSReport.h"
+#include "desktop/journals/FormReadSMSLog.h"
+#include "desktop/journals/NullableDateEdit.h"
+#include "journals/ReceivedStore.h"
+#include "pdu/DeliverParser.h"
+#include "pdu/PhoneNumber.h"
+#include "store/StoreLocation.h"
+#include "support/ScriptedOperator.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+
+using namespace vexlor;
+using test::At;
+using test::DeliverSpec;
+
+namespace {
+
+constexpr const char* kA = "79161234567";
+constexpr const char* kB = "79169999999";
+constexpr const char* kImei = "351234567890123";
+
+class NoNotifier : public ArrivalNotifier {
+public:
+    void NotifyArrival(const std::string&, const std::string&) override {}
+};
+
+// Whole messages in order of arrival.
+const char* const kTexts[] = {"Hello world", "Big today news ", "it's \"fine\"; ok"};
+
+} // namespace
+
+class ReceivedJournalWindowTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedOperator m_operator;
+
+    static std::int64_t StoredCount() {
+        Database db = OpenStore();
+        Statement query = db.Prepare("select count(*) from receivedsms");
+        return query.Step() ? query.IntAt(0) : -1;
+    }
+    static void WaitOpened(FormReadSMSLog& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
+    static QString Cell(FormReadSMSLog& window, int row, int column) {
+        [&] { QTRY_VERIFY(window.Model()->IsRowLoaded(row)); }();
+        return window.Model()->index(row, column).data().toString();
+    }
+    static std::vector<int> ShownColumns(FormReadSMSLog& window) {
+        std::vector<int> shown;
+        for (int c = 0; c < 8; ++c)
+            if (!window.Grid()->isColumnHidden(c))
+                shown.push_back(c);
+        return shown;
+    }
+
+private slots:
+    void initTestCase() {
+        Database db = OpenStore();
+        NoNotifier notifier;
+        int minute = 0;
+        const auto store = [&](const DeliverSpec& spec) {
+            ReceivedStore received(db, notifier, {}, [&] { return At(2016, 5, 12, 12, minute); });
+            TSMSDeliver sms;
+            QCOMPARE(ParseReceivedSMS(test::MakeDeliverPdu(spec), sms), 0);
+            received.StoreReceivedSMS(sms, {12, At(2016, 5, 12, 9, 0), kImei});
+            ++minute;
+        };
+        const TDateTime t = At(2016, 5, 12, 11, 0);
+        store({kA, "Hello world", t});
+        store({kB, "Big ", t, 12, 1, 3, 1});
+        store({kB, "news ", t, 12, 1, 3, 3});
+        store({kB, "today ", t, 12, 1, 3, 2});
+        store({kA, "Lost ", t, 12, 2, 3, 1});
+        store({kA, "news", t, 12, 2, 3, 2});
+        store({kB, "it's \"fine\"; ok", t});
+        QCOMPARE(StoredCount(), std::int64_t(7));
+    }
+
+    void init() {
+        m_operator = {};
+        ResetFilter(FormReadSMSLog::Filter());
+    }
+
+    void shortAndFullViews() {
+        FormReadSMSLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.windowTitle(), QString::fromUtf8("Журнал принятых СМС"));
+        // Only whole messages: the joined one once, the incomplete one not at all.
+        QCOMPARE(window.Model()->rowCount(), 3);
+        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+                 QString::fromUtf8("Всего записей: 3"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Cell(window, i, 7), QString::fromUtf8(kTexts[i]));
+        QCOMPARE(Cell(window, 0, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 0, 2), QString::fromUtf8("12.05.2016 12:00:00"));
+        QCOMPARE(Cell(window, 0, 3), QString::fromUtf8("12.05.2016 11:00:00"));
+        QCOMPARE(Cell(window, 0, 4), QString::fromUtf8("12.05.2016 09:00:00"));
+        QCOMPARE(Cell(window, 0, 6), QString::fromUtf8(kImei));
+
+        const struct {
+            int column;
+            const char* title;
+            int width;
+        } columns[] = {{1, "Номер", 100},
+                       {2, "Время получения", 120},
+                       {3, "Время получения СЦ", 120},
+                       {4, "Время старта приема", 120},
+                       {5, "Номер СЦ", 100},
+                       {6, "IMEI", 120},
+                       {7, "Текст СМС", 464}};
+        // Titles of all columns, widths of those shown (in both views between them).
+        const auto checkColumns = [&] {
+            for (const auto& c : columns) {
+                QCOMPARE(window.Model()->headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                         QString::fromUtf8(c.title));
+                if (!window.Grid()->isColumnHidden(c.column))
+                    QCOMPARE(window.Grid()->horizontalHeader()->sectionSize(c.column), c.width);
+            }
+        };
+        checkColumns();
+
+        auto* shortView = window.findChild<QRadioButton*>("rbShort");
+        auto* fullView = window.findChild<QRadioButton*>("rbFull");
+        auto* panel = window.findChild<QWidget*>("pnlText");
+        auto* memo = window.findChild<QPlainTextEdit*>("memoTextSMS");
+        QVERIFY(shortView && fullView && panel && memo);
+        QCOMPARE(shortView->text(), QString::fromUtf8("сокращенный"));
+        QCOMPARE(fullView->text(), QString::fromUtf8("полный"));
+        QVERIFY(shortView->isChecked());
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
+        QVERIFY(!panel->isVisible());
+        test::Screenshot(&window, "received-journal-short");
+
+        QTest::mouseClick(fullView, Qt::LeftButton);
+        QCOMPARE(window.ViewMode(), ReceivedViewMode::Full);
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        checkColumns();
+        QVERIFY(panel->isVisible());
+        QVERIFY(memo->height() > 30);
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(panel->findChild<QLabel*>()->text(), QString::fromUtf8("Текст СМС:"));
+        QTRY_COMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[0]));
+        window.Grid()->setCurrentIndex(window.Model()->index(1, 2));
+        QCOMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[1]));
+        test::Screenshot(&window, "received-journal-full");
+
+        // Refresh returns to the short view.
+        QTest::mouseClick(window.findChild<QToolButton*>("btnRefresh"), Qt::LeftButton);
+        QVERIFY(shortView->isChecked());
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
+        QVERIFY(!panel->isVisible());
+        WaitOpened(window);
+
+        const char* hints[][2] = {{"btnFilter", "Фильтровать записи"},
+                                  {"btnRefresh", "Обновить"},
+                                  {"btnDelete", "Удалить записи"},
+                                  {"btnSaveCSV", "Сохранить в CSV-файл"},
+                                  {"btnResetFilter", "Убрать фильтрование"}};
+        for (const auto& hint : hints) {
+            auto* button = window.findChild<QToolButton*>(hint[0]);
+            QVERIFY2(button, hint[0]);
+            QCOMPARE(button->toolTip(), QString::fromUtf8(hint[1]));
+            QCOMPARE(button->accessibleName(), QString::fromUtf8(hint[1]));
+        }
+    }
+
+    void filterDialogLoadsAndTakesTheFilter() {
+        ReceivedLogFilter filter;
+        filter.Number = "7916%";
+        filter.SCA = "79168999100";
+        filter.TextSMS = "%news%";
+        filter.StartTimes = {"2016.05.12 09:00:00"};
+        filter.IMEIs = {"GONE00000000000"};
+        filter.ReceivedTo = At(2016, 5, 12, 12, 30, 0);
+        filter.SCFrom = At(2016, 5, 11, 8, 0, 5);
+        ReceivedFilterValues values;
+        values.StartTimes = {"2016.05.12 09:00:00"};
+        values.IMEIs = {kImei};
+        FormFilterReadSMSReport dialog(nullptr, filter, values);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Фильтр"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("edSCA")->text(), QString::fromUtf8("79168999100"));
+        QCOMPARE(dialog.findChild<QListWidget*>("clbStartTimes")->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(dialog.findChild<QListWidget*>("clbIMEIs")->item(0)->checkState(), Qt::Unchecked);
+        QVERIFY(dialog.findChild<NullableDateEdit*>("deReceivedFrom")->IsNull());
+        QCOMPARE(dialog.findChild<QTimeEdit*>("tpReceivedFrom")->time(), QTime(0, 0));
+        QCOMPARE(dialog.findChild<NullableDateEdit*>("deReceivedTo")->Date(),
+                 std::optional<QDate>(QDate(2016, 5, 12)));
+        QCOMPARE(dialog.findChild<QTimeEdit*>("tpReceivedTo")->time(), QTime(12, 30, 0));
+        QCOMPARE(dialog.findChild<QTimeEdit*>("tpSCFrom")->time(), QTime(8, 0, 5));
+        QVERIFY(dialog.findChild<NullableDateEdit*>("deSCTo")->IsNull());
+        test::Screenshot(&dialog, "received-journal-filter");
+
+        ReceivedLogFilter expected = filter;
+        expected.IMEIs.clear();
+        ReceivedLogFilter taken = dialog.Taken();
+        QCOMPARE(FormatDisplayDateTime(taken.ReceivedTo), FormatDisplayDateTime(expected.ReceivedTo));
+        QCOMPARE(FormatDisplayDateTime(taken.SCFrom), FormatDisplayDateTime(expected.SCFrom));
+        taken.ReceivedTo = expected.ReceivedTo;
+        taken.SCFrom = expected.SCFrom;
+        QVERIFY(taken == expected);
+
+        ReceivedLogFilter kept = filter;
+        test::WhenModal<FormFilterReadSMSReport>([](FormFilterReadSMSReport* d) {
+            d->findChild<QLineEdit*>("edNumber")->setText("changed");
+            QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        });
+        QVERIFY(!FormFilterReadSMSReport::Execute(nullptr, kept, values));
+        QVERIFY(kept == filter);
+    }
+
+    void filterButtonThenRemoveFilter() {
+        FormReadSMSLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        test::WhenModal<FormFilterReadSMSReport>([](FormFilterReadSMSReport* dialog) {
+            QCOMPARE(dialog->findChild<QListWidget*>("clbIMEIs")->count(), 1);
+            dialog->findChild<QLineEdit*>("edNumber")->setText(kB);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnFilter"), Qt::LeftButton);
+        QTRY_COMPARE(window.Model()->rowCount(), 2);
+        WaitOpened(window);
+        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[2]));
+        QTest::mouseClick(window.findChild<QToolButton*>("btnResetFilter"), Qt::LeftButton);
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 3);
+    }
+
+    void csvFollowsTheViewShown() {
+        FormReadSMSLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
+        const Cp1251Encoder cp1251;
+        for (const ReceivedViewMode mode : {ReceivedViewMode::Short, ReceivedViewMode::Full}) {
+            window.SetViewMode(mode);
+            const QString file = data + (mode == ReceivedViewMode::Full ? "/full.csv" : "/short.csv");
+            test::AnswerSaveDialog(file);
+            QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+            std::ostringstream core;
+            {
+                Database db = OpenStore();
+                ReceivedLogView(db, FormReadSMSLog::Filter()).WriteCsv(core, mode);
+            }
+            const std::string written = test::ReadFile(file);
+            QCOMPARE(written, core.str());
+            const std::string header = mode == ReceivedViewMode::Full
+                                           ? "Номер;Время получения;Текст СМС;Время получения СЦ;Время "
+                                             "старта приема;Номер СЦ;IMEI шлюза\r\n"
+                                           : "Номер;Время получения;Текст СМС\r\n";
+            QVERIFY(written.starts_with(cp1251.Encode(header)));
+            QVERIFY(written.find("\"it's \"\"fine\"\"; ok\"") != std::string::npos);
+            QCOMPARE(std::count(written.begin(), written.end(), '\n'), 4L);
+            QFile::remove(file);
+        }
+    }
+
+    // Last: it changes the journal.
+    void deleteAsksAndGoesThroughTheJoinedMessage() {
+        FormReadSMSLog window(nullptr, m_operator);
+        window.show();
+        FormReadSMSLog::Filter().TextSMS = "%news%";
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 1);
+        m_operator.answers = {Answer::No};
+        QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text,
+                 std::string("Будет удалено СМС: 1.\rВы уверены, что хотите удалить?"));
+        QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
+        QCOMPARE(m_operator.defaults[0], Answer::No);
+        QCOMPARE(StoredCount(), std::int64_t(7));
+
+        // All three parts of the joined message go; the incomplete message's part "news" stays.
+        m_operator.answers = {Answer::Yes};
+        QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(StoredCount(), std::int64_t(4));
+        QVERIFY(FormReadSMSLog::Filter() == ReceivedLogFilter{});
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 2);
+        QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));
+        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[2]));
+    }
+};
+
+int main(int argc, char** argv) {
+    vexlor::test::WindowTestEnvironment environment;
+    QApplication app(argc, argv);
+    ReceivedJournalWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ReceivedJournalWindowTest.moc"

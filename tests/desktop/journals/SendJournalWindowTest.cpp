@@ -1,0 +1,589 @@
+// The send journal window and its filter dialog, driven over a store filled by the journal's own code:
+// records of every delivery status class from two mailing runs of two modems.
+#include "WindowTestSupport.h"
+#include "desktop/journals/CsvExport.h"
+#include "desktop/journals/FormFilter.h"
+#include "desktop/journals/FormNumberLog.h"
+#include "desktop/journals/JournalPaging.h"
+#include "desktop/journals/NullableDateEdit.h"
+#include "journals/SendJournal.h"
+#include "journals/SendLogView.h"
+#include "pdu/PhoneNumber.h"
+#include "store/Schema.h"
+#include "store/StoreLocation.h"
+#include "store/Transaction.h"
+#include "support/ScriptedOperator.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <optional>
+
+using namespace vexlor;
+
+namespace {
+
+constexpr const char* kImeiA = "351234567890123";
+constexpr const char* kImeiB = "359999999999999";
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
+    return EncodeDateTime({year, month, day, hour, minute, second, 0});
+}
+
+const TDateTime kStartA = At(2016, 5, 12, 9, 0);
+const TDateTime kStartB = At(2016, 5, 13, 10, 0);
+
+struct Record {
+    const char* number;
+    const char* text;
+    bool ok;
+    std::optional<int> status;
+    bool runB;
+};
+
+// One record of each kind, in the order of sending.
+const Record kRecords[] = {
+    {"79161111111", "Привет; мир", true, std::nullopt, false},
+    {"79162222222", "Say \"hi\"", true, 5, false},
+    {"79163333333", "Plain", true, 40, false},
+    {"79164444444", "Второй", true, 70, true},
+    {"79165555555", "x", true, 200, true},
+    {"79166666666", "fail", false, std::nullopt, true},
+};
+
+std::string Text(const QWidget* widget) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text().toStdString();
+    return {};
+}
+
+} // namespace
+
+class SendJournalWindowTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedOperator m_operator;
+
+    static std::int64_t StoredCount() {
+        Database db = OpenStore();
+        Statement query = db.Prepare("select count(*) from numberlog");
+        return query.Step() ? query.IntAt(0) : -1;
+    }
+    static void WaitOpened(FormNumberLog& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
+    static QString Cell(FormNumberLog& window, int row, int column) {
+        const QModelIndex index = window.Model()->index(row, column);
+        [&] { QTRY_VERIFY(window.Model()->IsRowLoaded(row)); }();
+        return index.data().toString();
+    }
+    static QColor PixelOfCell(FormNumberLog& window, int row, int column) {
+        QTableView* grid = window.Grid();
+        const QRect cell = grid->visualRect(window.Model()->index(row, column));
+        const QImage image = grid->viewport()->grab().toImage();
+        return image.pixelColor(cell.right() - 3, cell.center().y());
+    }
+
+private slots:
+    void initTestCase() {
+        Database db = OpenStore();
+        for (std::size_t i = 0; i < std::size(kRecords); ++i) {
+            const Record& r = kRecords[i];
+            SendRecord record;
+            record.Number = r.number;
+            record.TextSMS = r.text;
+            record.MR = r.ok ? static_cast<int>(i) : kFailedSendMR;
+            record.SendTime = AddMinutes(r.runB ? kStartB : kStartA, static_cast<double>(i + 1));
+            record.Name = r.runB ? "VIP" : "Клиенты";
+            record.StartTime = r.runB ? kStartB : kStartA;
+            record.SendResultOK = r.ok;
+            record.NumID = static_cast<std::int64_t>(100 + i);
+            record.ListID = r.runB ? 2 : 1;
+            record.IMEI = r.runB ? kImeiB : kImeiA;
+            const std::int64_t id = InsertSendRecord(db, record);
+            if (r.status) {
+                Statement update = db.Prepare(
+                    "update numberlog set StatusSC=:prmInt, ReceiveTimeClient=:prmDT where ID=:prmInt2");
+                update.BindInt("prmInt", *r.status)
+                    .BindDateTime("prmDT", AddMinutes(record.SendTime, 2))
+                    .BindInt("prmInt2", id);
+                update.Execute();
+            }
+        }
+    }
+
+    void init() {
+        m_operator = {};
+        ResetFilter(FormNumberLog::Filter());
+    }
+
+    void gridShowsColumnsTextsAndColours() {
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.windowTitle(), QString::fromUtf8("Журнал отправки СМС"));
+        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+                 QString::fromUtf8("Всего записей: 6"));
+
+        struct Column {
+            int index;
+            const char* title;
+            int width;
+        };
+        const Column columns[] = {
+            {2, "Номер", 96},           {3, "Время отправки", 112},        {4, "Результат отправки", 112},
+            {5, "Время доставки", 112}, {6, "Результат доставки", 112},    {7, "Текст СМС", 200},
+            {8, "Имя списка", 112},     {9, "Время старта рассылки", 128}, {10, "IMEI", 104}};
+        QHeaderView* header = window.Grid()->horizontalHeader();
+        QVERIFY(window.Grid()->isColumnHidden(0));
+        QCOMPARE(window.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QString::fromUtf8("ИД номера"));
+        QVERIFY(!window.Grid()->isColumnHidden(1));
+        for (const Column& c : columns) {
+            QCOMPARE(window.Model()->headerData(c.index, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     QString::fromUtf8(c.title));
+            QCOMPARE(header->sectionSize(c.index), c.width);
+            QVERIFY(!window.Grid()->isColumnHidden(c.index));
+        }
+        QCOMPARE(window.Model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(window.Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+        struct Row {
+            const char* result;
+            const char* status;
+            QColor colour;
+        };
+        const Row rows[] = {
+            {"Успех", "Отчет не получен", QColor(255, 255, 255)},
+            {"Успех", "Доставлено", QColor(0x9B, 0xFF, 0x9B)},
+            {"Успех", "Временная ошибка (40)", QColor(0xFF, 0xFF, 0xAA)},
+            {"Успех", "Не доставлено (70)", QColor(0xFF, 0xAA, 0xAA)},
+            {"Успех", "Неизвестный код 200", QColor(255, 255, 255)},
+            {"Ошибка", "Отчет не получен", QColor(255, 255, 255)},
+        };
+        for (int i = 0; i < 6; ++i) {
+            const Record& r = kRecords[i];
+            QCOMPARE(Cell(window, i, 1), QString::number(100 + i));
+            QCOMPARE(Cell(window, i, 2), QString::fromStdString(PrettyNumber(r.number)));
+            QCOMPARE(Cell(window, i, 3), QString::fromStdString(FormatDisplayDateTime(
+                                             AddMinutes(r.runB ? kStartB : kStartA, i + 1))));
+            QCOMPARE(Cell(window, i, 4), QString::fromUtf8(rows[i].result));
+            QCOMPARE(Cell(window, i, 5), r.status ? QString::fromStdString(FormatDisplayDateTime(AddMinutes(
+                                                        AddMinutes(r.runB ? kStartB : kStartA, i + 1), 2)))
+                                                  : QString());
+            QCOMPARE(Cell(window, i, 6), QString::fromUtf8(rows[i].status));
+            QCOMPARE(Cell(window, i, 7), QString::fromUtf8(r.text));
+            QCOMPARE(Cell(window, i, 8), QString::fromUtf8(r.runB ? "VIP" : "Клиенты"));
+            QCOMPARE(Cell(window, i, 9),
+                     QString::fromUtf8(r.runB ? "13.05.2016 10:00:00" : "12.05.2016 09:00:00"));
+            QCOMPARE(Cell(window, i, 10), QString::fromUtf8(r.runB ? kImeiB : kImeiA));
+            QCOMPARE(PixelOfCell(window, i, 4), rows[i].colour);
+        }
+        // The first cell is the current one and stays highlighted without the focus.
+        QCOMPARE(window.Grid()->currentIndex(), window.Model()->index(0, 1));
+        window.Grid()->clearFocus();
+        QCOMPARE(PixelOfCell(window, 0, 1),
+                 window.Grid()->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(window.Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+
+        const char* hints[][2] = {{"btnFilter", "Фильтровать записи"},
+                                  {"btnRefresh", "Обновить"},
+                                  {"btnDelete", "Удалить записи"},
+                                  {"btnSaveCSV", "Сохранить в CSV-файл"},
+                                  {"btnResetFilter", "Убрать фильтрование"}};
+        for (const auto& hint : hints) {
+            auto* button = window.findChild<QToolButton*>(hint[0]);
+            QVERIFY2(button, hint[0]);
+            QCOMPARE(button->toolTip(), QString::fromUtf8(hint[1]));
+            QCOMPARE(button->accessibleName(), QString::fromUtf8(hint[1]));
+        }
+        test::Screenshot(&window, "send-journal");
+    }
+
+    void escapeClosesTheWindow() {
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void filterDialogLoadsAndTakesTheFilter() {
+        SendLogFilter filter;
+        filter.Number = "7916%";
+        filter.TextSMS = "Plain";
+        filter.Names = {"клиенты", "Gone"};
+        filter.StartTimes = {"2016.05.12 09:00:00"};
+        filter.SendFrom = At(2016, 5, 12, 17, 30, 15);
+        filter.StatusSet = kStatusDelivered | kStatusNoReport;
+        filter.SendResultSet = kSendError;
+        SendFilterValues values;
+        values.Names = {"Клиенты", "VIP"};
+        values.StartTimes = {"2016.05.13 10:00:00", "2016.05.12 09:00:00"};
+        values.IMEIs = {kImeiA, kImeiB};
+
+        FormFilter dialog(nullptr, filter, values);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Фильтр"));
+        QCOMPARE(Text(dialog.findChild<QLineEdit*>("edNumber")), std::string("7916%"));
+        QCOMPARE(Text(dialog.findChild<QLineEdit*>("edTextSMS")), std::string("Plain"));
+        const struct {
+            const char* list;
+            std::vector<Qt::CheckState> states;
+        } lists[] = {{"clbNames", {Qt::Checked, Qt::Unchecked}},
+                     {"clbStartTimes", {Qt::Unchecked, Qt::Checked}},
+                     {"clbIMEIs", {Qt::Unchecked, Qt::Unchecked}}};
+        for (const auto& l : lists) {
+            auto* list = dialog.findChild<QListWidget*>(l.list);
+            QVERIFY2(list, l.list);
+            QCOMPARE(static_cast<std::size_t>(list->count()), l.states.size());
+            for (int i = 0; i < list->count(); ++i)
+                QCOMPARE(list->item(i)->checkState(), l.states[static_cast<std::size_t>(i)]);
+        }
+        QCOMPARE(dialog.findChild<QListWidget*>("clbStartTimes")->item(0)->text(),
+                 QString::fromUtf8("2016.05.13 10:00:00"));
+        // A set time shows its date and time of day; an unset one an empty date and 00:00:00.
+        auto* sendFrom = dialog.findChild<NullableDateEdit*>("deSendFrom");
+        auto* sendTo = dialog.findChild<NullableDateEdit*>("deSendTo");
+        QVERIFY(sendFrom && sendTo);
+        QCOMPARE(sendFrom->Date(), std::optional<QDate>(QDate(2016, 5, 12)));
+        QCOMPARE(dialog.findChild<QTimeEdit*>("tpSendFrom")->time(), QTime(17, 30, 15));
+        QVERIFY(sendTo->IsNull());
+        QCOMPARE(sendTo->Editor()->text().trimmed(), QString());
+        QCOMPARE(dialog.findChild<QTimeEdit*>("tpSendTo")->time(), QTime(0, 0, 0));
+        const std::pair<const char*, bool> checks[] = {{"chkDelivered", true},  {"chkNotDelivered", false},
+                                                       {"chkTempError", false}, {"chkNoReport", true},
+                                                       {"chkSuccess", false},   {"chkError", true}};
+        for (const auto& [name, checked] : checks) {
+            auto* check = dialog.findChild<QCheckBox*>(name);
+            QVERIFY2(check, name);
+            QCOMPARE(check->isChecked(), checked);
+        }
+        test::Screenshot(&dialog, "send-journal-filter");
+
+        // Taken back: the name missing from the offered values is gone, the matching one takes the
+        // offered spelling, an unset date stays 0.
+        SendLogFilter taken = dialog.Taken();
+        SendLogFilter expected = filter;
+        expected.Names = {"Клиенты"};
+        QCOMPARE(FormatDisplayDateTime(taken.SendFrom), FormatDisplayDateTime(filter.SendFrom));
+        taken.SendFrom = filter.SendFrom;
+        QVERIFY(taken == expected);
+
+        // A date chosen with its time picker left at 00:00:00 is that midnight; the clear button unsets.
+        sendTo->SetDate(QDate(2016, 5, 13));
+        dialog.findChild<QCheckBox*>("chkSuccess")->setChecked(true);
+        QTest::mouseClick(sendFrom->ClearButton(), Qt::LeftButton);
+        taken = dialog.Taken();
+        QCOMPARE(taken.SendTo, At(2016, 5, 13, 0, 0, 0));
+        QCOMPARE(taken.SendFrom, 0.0);
+        QCOMPARE(taken.SendResultSet, kSendSuccess | kSendError);
+
+        // Delete on the date empties it too.
+        sendTo->Editor()->setFocus();
+        sendTo->Editor()->setCurrentSectionIndex(0);
+        QTest::keyClick(sendTo->Editor(), Qt::Key_Delete);
+        QVERIFY(sendTo->IsNull());
+    }
+
+    void filterDialogCancelAndOk() {
+        SendLogFilter filter;
+        filter.Number = "1";
+        const SendFilterValues values;
+        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+            dialog->findChild<QLineEdit*>("edNumber")->setText("2");
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QVERIFY(!FormFilter::Execute(nullptr, filter, values));
+        QCOMPARE(filter.Number, std::string("1"));
+        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+            dialog->findChild<QLineEdit*>("edNumber")->setText("2");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        });
+        QVERIFY(FormFilter::Execute(nullptr, filter, values));
+        QCOMPARE(filter.Number, std::string("2"));
+    }
+
+    void filterButtonThenRefreshAndRemoveFilter() {
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+            // The offered values come from the journal.
+            QCOMPARE(dialog->findChild<QListWidget*>("clbNames")->count(), 2);
+            QCOMPARE(dialog->findChild<QListWidget*>("clbIMEIs")->count(), 2);
+            dialog->findChild<QLineEdit*>("edNumber")->setText("79164444444");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnFilter"), Qt::LeftButton);
+        QTRY_COMPARE(window.Model()->rowCount(), 1);
+        QCOMPARE(Cell(window, 0, 7), QString::fromUtf8("Второй"));
+        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+                 QString::fromUtf8("Всего записей: 1"));
+
+        // Refresh keeps the filter; removing it shows everything again.
+        QTest::mouseClick(window.findChild<QToolButton*>("btnRefresh"), Qt::LeftButton);
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 1);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnResetFilter"), Qt::LeftButton);
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 6);
+        QVERIFY(FormNumberLog::Filter() == SendLogFilter{});
+
+        // An opening that a newer one overtakes is dropped without a word.
+        FormNumberLog::Filter().Number = "79162222222";
+        window.RefreshLog();
+        ResetFilter(FormNumberLog::Filter());
+        window.RefreshLog();
+        window.close();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 6);
+        QVERIFY(m_operator.messages.empty());
+    }
+
+    void csvExportThroughTheDialog() {
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        FormNumberLog::Filter().IMEIs = {kImeiA};
+        window.RefreshLog();
+        WaitOpened(window);
+        const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
+        const QString file = data + "/journal.csv";
+        QString startDirectory;
+        test::AnswerSaveDialog(file, &startDirectory);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(QDir(startDirectory).canonicalPath(), QDir(data).canonicalPath());
+
+        // The view's own export, byte for byte, and what it says for a line of each quoting case.
+        std::ostringstream core;
+        {
+            Database db = OpenStore();
+            SendLogView(db, FormNumberLog::Filter()).WriteCsv(core);
+        }
+        const std::string expected = core.str();
+        const Cp1251Encoder cp1251;
+        QVERIFY(expected.starts_with(cp1251.Encode("Номер;Время отправки;Результат отправки;Время доставки;"
+                                                   "Результат доставки;Текст СМС;ИД номера;Имя списка;"
+                                                   "Время старта рассылки;IMEI шлюза\r\n")));
+        QVERIFY(
+            expected.find(cp1251.Encode("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
+                                        "\"Привет; мир\";100;Клиенты;\"2016.05.12 09:00:00\";"
+                                        "351234567890123\r\n79162222222;")) != std::string::npos);
+        QVERIFY(expected.find("\"Say \"\"hi\"\"\"") != std::string::npos);
+        QVERIFY(expected.ends_with("351234567890123\r\n"));
+        QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 4L);
+        QCOMPARE(test::ReadFile(file), expected);
+        QCOMPARE(test::FilesIn(data), QStringList{"journal.csv"});
+
+        // Cancel in the dialog writes nothing.
+        test::WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(test::FilesIn(data), QStringList{"journal.csv"});
+        QFile::remove(file);
+    }
+
+    void csvExportCancelledOrFailedLeavesNoFile() {
+        const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
+        const std::filesystem::path file = (data + "/cancelled.csv").toStdString();
+        const auto write = [](Database& db, std::ostream& out) {
+            SendLogView(db, SendLogFilter{}).WriteCsv(out);
+        };
+        {
+            CsvExportJob job(file, write);
+            job.Cancel();
+            job.Start();
+            job.Wait();
+            QVERIFY(job.Cancelled());
+            QVERIFY(!job.Error());
+        }
+        QCOMPARE(test::FilesIn(data), QStringList{});
+        {
+            CsvExportJob job(file, write);
+            job.Start();
+            job.Wait();
+            QVERIFY(!job.Cancelled());
+            QVERIFY(!job.Error());
+            QCOMPARE(job.LinesWritten(), std::int64_t(7));
+        }
+        QFile::remove(QString::fromStdString(file.string()));
+        // An error of the file reaches the caller on its own thread.
+        bool thrown = false;
+        try {
+            ExportCsvWithProgress(nullptr, (data + "/no such folder/x.csv").toStdString(), 6, write);
+        } catch (const std::exception& error) {
+            thrown = std::string(error.what()).find("Cannot create") != std::string::npos;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(test::FilesIn(data), QStringList{});
+    }
+
+    void openedFromTheMailingWindowShowsTheRun() {
+        FormNumberLog::Filter().Number = "79161111111";
+        std::int64_t shown = -1;
+        const auto closeWhenOpened = [&shown] {
+            test::WhenModal<FormNumberLog>([&shown](FormNumberLog* window) {
+                auto* poll = new QTimer(window);
+                QObject::connect(poll, &QTimer::timeout, window, [window, &shown] {
+                    if (window->Model()->IsOpened()) {
+                        shown = window->Model()->Count();
+                        window->reject();
+                    }
+                });
+                poll->start(5);
+            });
+        };
+        // An IMEI of 14 characters leaves the previous filter.
+        closeWhenOpened();
+        FormNumberLog::ShowLog(nullptr, m_operator, "35123456789012", kStartA);
+        QCOMPARE(shown, std::int64_t(1));
+        QCOMPARE(FormNumberLog::Filter().Number, std::string("79161111111"));
+
+        closeWhenOpened();
+        FormNumberLog::ShowLog(nullptr, m_operator, std::string(" ") + kImeiB + " ", kStartB);
+        QCOMPARE(shown, std::int64_t(3));
+        QCOMPARE(FormNumberLog::Filter().StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
+        QCOMPARE(FormNumberLog::Filter().IMEIs, std::vector<std::string>{kImeiB});
+        QVERIFY(FormNumberLog::Filter().Number.empty());
+
+        // From the main window: the previous filter stays.
+        closeWhenOpened();
+        FormNumberLog::ShowLog(nullptr, m_operator);
+        QCOMPARE(shown, std::int64_t(3));
+    }
+
+    void pagesByKeyFromEitherEnd() {
+        Database db(":memory:");
+        CreateMissingTables(db);
+        for (int i = 0; i < 1234; ++i) {
+            SendRecord record;
+            record.Number = std::to_string(79160000000LL + i);
+            record.TextSMS = "t" + std::to_string(i);
+            record.SendTime = At(2016, 5, 12, 9, 0);
+            record.IMEI = i % 3 ? kImeiA : kImeiB;
+            record.NumID = i;
+            InsertSendRecord(db, record);
+        }
+        for (const char* imei : {"", kImeiB}) {
+            SendLogFilter filter;
+            if (*imei)
+                filter.IMEIs = {imei};
+            std::vector<std::int64_t> all;
+            SendLogView(db, filter).ForEach([&](const SendLogRow& row) { all.push_back(row.NumID); });
+            SendPageSource source(db, filter);
+            const std::int64_t count = source.Count();
+            QCOMPARE(count, static_cast<std::int64_t>(all.size()));
+            // Jumps first, then neighbours of pages already read, from both halves and both ends.
+            for (const std::int64_t first :
+                 {count - 100, std::int64_t(0), count / 2 + 7, std::int64_t(300), std::int64_t(400),
+                  count - 1, count / 2 - 1, std::int64_t(100)}) {
+                const std::vector<SendLogRow> page = source.Page(first, 100, count);
+                const std::size_t expected = static_cast<std::size_t>(
+                    std::min<std::int64_t>(100, std::max<std::int64_t>(count - first, 0)));
+                QCOMPARE(page.size(), expected);
+                for (std::size_t k = 0; k < page.size(); ++k)
+                    QCOMPARE(page[k].NumID, all[static_cast<std::size_t>(first) + k]);
+            }
+        }
+    }
+
+    void deleteRemovesExactlyTheView() {
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        FormNumberLog::Filter().IMEIs = {kImeiB};
+        window.RefreshLog();
+        WaitOpened(window);
+        m_operator.answers = {Answer::No};
+        QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text,
+                 std::string("Будет удалено записей: 3.\rВы уверены, что хотите удалить?"));
+        QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
+        QCOMPARE(m_operator.defaults[0], Answer::No);
+        QCOMPARE(StoredCount(), std::int64_t(6));
+        QCOMPARE(FormNumberLog::Filter().IMEIs, std::vector<std::string>{kImeiB});
+
+        m_operator.answers = {Answer::Yes};
+        QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(StoredCount(), std::int64_t(3));
+        QVERIFY(FormNumberLog::Filter() == SendLogFilter{});
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Cell(window, i, 10), QString::fromUtf8(kImeiA));
+
+        // An empty view still asks, with 0.
+        FormNumberLog::Filter().Number = "none";
+        window.RefreshLog();
+        WaitOpened(window);
+        m_operator.answers = {Answer::No};
+        QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(m_operator.questions.back().text,
+                 std::string("Будет удалено записей: 0.\rВы уверены, что хотите удалить?"));
+    }
+    // After the deletion: it adds a long run of records.
+    void scrollingFetchesFarPages() {
+        {
+            Database db = OpenStore();
+            Transaction transaction(db);
+            for (int i = 0; i < 2500; ++i) {
+                SendRecord record;
+                record.Number = "7917" + std::to_string(1000000 + i);
+                record.TextSMS = "bulk " + std::to_string(i);
+                record.SendTime = At(2016, 6, 1, 9, 0);
+                record.Name = "Bulk";
+                record.IMEI = kImeiA;
+                record.NumID = 5000 + i;
+                InsertSendRecord(db, record);
+            }
+            transaction.Commit();
+        }
+        FormNumberLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 2503);
+        // The end first (counted from the end of the view), then the middle, then the page before it.
+        for (const int row : {2502, 1700, 1650, 3}) {
+            window.Grid()->scrollTo(window.Model()->index(row, 1));
+            QTRY_VERIFY(window.Model()->IsRowLoaded(row));
+            QCOMPARE(window.Model()->index(row, 1).data().toString(), QString::number(5000 + row - 3));
+            QCOMPARE(window.Model()->index(row, 7).data().toString(), QString("bulk %1").arg(row - 3));
+        }
+    }
+
+    // After the others: it takes a column away from the journal.
+    void failedQueryShowsErrorAndQuery() {
+        FormNumberLog window(nullptr, m_operator);
+        {
+            Database db = OpenStore();
+            db.Execute("alter table numberlog drop column StatusSC");
+        }
+        window.RefreshLog();
+        QTRY_COMPARE(m_operator.messages.size(), std::size_t(1));
+        const auto& message = m_operator.messages.front();
+        QCOMPARE(message.caption, std::string("Ошибка"));
+        QCOMPARE(message.icon, MessageIcon::Error);
+        QVERIFY2(message.text.find("no such column: StatusSC") != std::string::npos, message.text.c_str());
+        QVERIFY2(message.text.find("\rselect\nID, NUMID, Number") != std::string::npos, message.text.c_str());
+        QCOMPARE(window.Model()->rowCount(), 0);
+    }
+};
+
+int main(int argc, char** argv) {
+    vexlor::test::WindowTestEnvironment environment;
+    QApplication app(argc, argv);
+    SendJournalWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SendJournalWindowTest.moc"
