@@ -6,15 +6,27 @@
 #include "desktop/about/FormAbout.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
+#include "desktop/journals/FormNumberLog.h"
+#include "desktop/journals/FormReadSMSLog.h"
 #include "desktop/lists/FormList.h"
 #include "desktop/lists/FormLoadSave.h"
+#include "desktop/mailing/FormStart.h"
 #include "desktop/main/FormMain.h"
+#include "desktop/modem/FormGSM.h"
+#include "desktop/reception/ArrivalNotification.h"
+#include "desktop/reception/FormPopupTune.h"
+#include "desktop/reception/PlatformChoice.h"
+#include "desktop/reception/ReceptionController.h"
+#include "link/SimulatedModem.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 namespace vexlor::desktop {
 
-Desktop::Desktop(Operator& op) {
+Desktop::Desktop(Operator& op, std::string portOverride)
+    : m_operator(op), m_portOverride(std::move(portOverride)) {
     m_main = std::make_unique<FormMain>(op);
     m_picker = std::make_unique<FormLoadSave>(op, m_main.get());
     m_lists = std::make_unique<FormList>(m_main->Store(), op, m_main.get());
@@ -25,9 +37,45 @@ Desktop::Desktop(Operator& op) {
                             const std::string& current) { return m_picker->Pick(mode, names, current); };
     m_main->manageLists = [this](const std::string& currentName) { return m_lists->Run(currentName); };
     m_main->showAbout = [this] { m_about->exec(); };
+
+    m_arrivals = std::make_unique<ArrivalNotification>(m_main->Settings().Notify, m_main.get());
+    ReceptionController::Options reception;
+    reception.portName = [this] { return ModemPort(); };
+    m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);
+    QObject::connect(m_reception.get(), &ReceptionController::stateChanged, m_main.get(),
+                     [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
+
+    FormMain::Hooks& hooks = m_main->hooks;
+    hooks.showMailing = [this](const MailingRequest& request) {
+        MailingWindowContext context;
+        context.op = &m_operator;
+        context.settings = &m_main->Settings();
+        context.reception = m_reception.get();
+        context.arrivals = m_arrivals.get();
+        context.openJournal = [this](const std::string& imei, TDateTime startTime) {
+            FormNumberLog::ShowLog(m_main.get(), m_operator, imei, startTime);
+        };
+        FormStart::ShowMailing(m_main.get(), context,
+                               MailingSetup{ModemPort(), request.listId, request.listName, request.text});
+    };
+    hooks.showSendLog = [this] { FormNumberLog::ShowLog(m_main.get(), m_operator); };
+    hooks.showReceivedLog = [this] { FormReadSMSLog::ShowLog(m_main.get(), m_operator); };
+    hooks.showModemWindow = [this] {
+        FormGSM::ChoosePort(m_main.get(), m_operator, m_main->Settings().COMPort);
+    };
+    hooks.showNotifySettings = [this] { FormPopupTune::Edit(m_main.get(), m_main->Settings().Notify); };
+    hooks.startReception = [this] { m_reception->SwitchOn(); };
+    hooks.stopReception = [this] { m_reception->SwitchOff(); };
+    hooks.shutdownReception = [this] { m_reception->Shutdown(); };
+}
+
+std::string Desktop::ModemPort() const {
+    return m_portOverride.empty() ? m_main->Settings().COMPort : m_portOverride;
 }
 
 Desktop::~Desktop() {
+    m_reception.reset();
+    m_arrivals.reset();
     m_about.reset();
     m_lists.reset();
     m_picker.reset();
@@ -43,7 +91,38 @@ std::optional<int> ClaimSlotOrRefuse(Operator& op) {
     return std::nullopt;
 }
 
+namespace {
+
+bool HasOption(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int RunDesktop(int argc, char** argv) {
+    if (HasOption(argc, argv, "--version")) {
+        const ProgramVersion v = GetAppVersion();
+        std::cout << "smsvexlor " << v.major << '.' << v.minor << '.' << v.release << '.' << v.build
+                  << " (build " << BuildRevision << ")\n";
+        return 0;
+    }
+    // Trying the program without hardware: the bundled simulator on a pseudo-terminal for this session.
+    std::unique_ptr<SimulatedModem> simulator;
+    if (HasOption(argc, argv, "--simulated-modem")) {
+        try {
+            simulator = SimulatedModem::Start();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+            return 1;
+        }
+        std::cout << "Модем-имитатор: " << simulator->Port()
+                  << "; входящее СМС: echo \"+79161234567 Текст\" > " << simulator->ControlPath()
+                  << std::endl;
+    }
+    ChoosePlatformForPopups();
     SetExceptionTracking(true);
     int status = 0;
     {
@@ -53,7 +132,7 @@ int RunDesktop(int argc, char** argv) {
         if (!ClaimSlotOrRefuse(op)) {
             status = 1;
         } else {
-            Desktop desktop(op);
+            Desktop desktop(op, simulator ? simulator->Port() : std::string());
             op.SetParent(&desktop.Main());
             desktop.Main().show();
             status = Application::exec();

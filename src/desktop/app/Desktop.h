@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vexlor::desktop {
 
@@ -11,12 +12,16 @@ class FormAbout;
 class FormList;
 class FormLoadSave;
 class FormMain;
+class ArrivalNotification;
+class ReceptionController;
 
 // The program's windows, created once in their fixed order (main window first) and wired together:
-// the main window's list commands open the picker, the list management window and the about box.
+// the main window's list commands open the picker, the list management window and the about box; its
+// mailing, journal, modem and reception commands open their windows and switch the reception.
 class Desktop {
 public:
-    explicit Desktop(Operator& op);
+    // `portOverride`: the port of a simulated modem for this session (the COMPort setting stays as it is).
+    explicit Desktop(Operator& op, std::string portOverride = {});
     ~Desktop();
 
     FormMain& Main() { return *m_main; }
@@ -24,11 +29,19 @@ public:
     FormList& Lists() { return *m_lists; }
     FormAbout& About() { return *m_about; }
 
+    ReceptionController& Reception() { return *m_reception; }
+
 private:
+    std::string ModemPort() const;
+
+    Operator& m_operator;
+    std::string m_portOverride;
     std::unique_ptr<FormMain> m_main;
     std::unique_ptr<FormLoadSave> m_picker;
     std::unique_ptr<FormList> m_lists;
     std::unique_ptr<FormAbout> m_about;
+    std::unique_ptr<ArrivalNotification> m_arrivals;
+    std::unique_ptr<ReceptionController> m_reception;
 };
 
 // Claims the lowest free instance slot; when all are taken, shows the instance-limit box (caption

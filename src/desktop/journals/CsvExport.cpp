@@ -1,5 +1,6 @@
 #include "desktop/journals/CsvExport.h"
 
+#include "base/AtomicFile.h"
 #include "journals/CsvWriter.h"
 #include "store/StoreLocation.h"
 

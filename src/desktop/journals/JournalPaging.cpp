@@ -2,6 +2,8 @@
 
 #include "journals/JournalQuery.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace vexlor {
@@ -29,6 +31,29 @@ std::vector<SendLogRow> SendPageSource::Page(std::int64_t first, int size, std::
     std::vector<SendLogRow> rows = m_view.Rows(KeyBefore(first, count), size);
     if (!rows.empty())
         m_keyBefore[first + static_cast<std::int64_t>(rows.size())] = rows.back().ID;
+    return rows;
+}
+
+std::vector<ReceivedLogRow> ReceivedPageSource::Page(std::int64_t first, int size, std::int64_t) {
+    // The nearest position at or before `first` whose preceding key is known (position 0 always is).
+    auto known = std::prev(m_keyBefore.upper_bound(first));
+    std::int64_t position = known->first;
+    std::optional<std::int64_t> key = known->second;
+    constexpr int kWalkStep = 5000;
+    while (position < first) {
+        const int step = static_cast<int>(std::min<std::int64_t>(kWalkStep, first - position));
+        const std::vector<ReceivedLogRow> skipped = m_view.Rows(key, step);
+        if (skipped.empty())
+            return {};
+        position += static_cast<std::int64_t>(skipped.size());
+        key = skipped.back().Hash;
+        m_keyBefore[position] = key;
+        if (static_cast<int>(skipped.size()) < step)
+            return {};
+    }
+    std::vector<ReceivedLogRow> rows = m_view.Rows(key, size);
+    if (!rows.empty())
+        m_keyBefore[first + static_cast<std::int64_t>(rows.size())] = rows.back().Hash;
     return rows;
 }
 

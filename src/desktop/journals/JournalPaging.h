@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,18 +42,18 @@ private:
     std::map<std::int64_t, std::int64_t> m_keyBefore; // position of a row -> ID of the row before it
 };
 
-// The received journal through the view's positional rows.
+// The received journal pages by key too: a page that follows one already read starts after its last
+// row; a jump walks forward from the nearest position whose key is known, remembering keys on the way.
 class ReceivedPageSource : public JournalPageSource<ReceivedLogRow> {
 public:
     ReceivedPageSource(Database& db, const ReceivedLogFilter& filter) : m_view(db, filter) {}
     std::string QueryText() const override { return m_view.QueryText(); }
     std::int64_t Count() override { return m_view.Count(); }
-    std::vector<ReceivedLogRow> Page(std::int64_t first, int size, std::int64_t) override {
-        return m_view.Rows(first, size);
-    }
+    std::vector<ReceivedLogRow> Page(std::int64_t first, int size, std::int64_t count) override;
 
 private:
     ReceivedLogView m_view;
+    std::map<std::int64_t, std::optional<std::int64_t>> m_keyBefore{{0, std::nullopt}};
 };
 
 } // namespace vexlor

@@ -540,7 +540,10 @@ void FormMain::SetReceptionActive(bool active) {
 
 void FormMain::closeEvent(QCloseEvent* event) {
     // Reception lets go of the port before the settings are written.
-    StopReception();
+    if (hooks.shutdownReception)
+        hooks.shutdownReception();
+    else
+        StopReception();
     WriteSettings(m_settings);
     auto memory = WindowMemory();
     memory.setValue(GeometryKey(), saveGeometry());

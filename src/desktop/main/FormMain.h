@@ -90,6 +90,8 @@ public:
         std::function<void()> showNotifySettings;
         std::function<void()> startReception;
         std::function<void()> stopReception;
+        // Closing: reception switched off, waiting (the interface alive) for a tick or start in progress.
+        std::function<void()> shutdownReception;
     };
     Hooks hooks;
 

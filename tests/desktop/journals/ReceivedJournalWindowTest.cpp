@@ -75,7 +75,7 @@ private slots:
         const auto store = [&](const DeliverSpec& spec) {
             ReceivedStore received(db, notifier, {}, [&] { return At(2016, 5, 12, 12, minute); });
             TSMSDeliver sms;
-            QCOMPARE(ParseReceivedSMS(test::MakeDeliverPdu(spec), sms), 0);
+            QCOMPARE(ParseReceivedSMS(test::MakeDeliverPdu(spec), 2026, sms), DeliverResult::Parsed);
             received.StoreReceivedSMS(sms, {12, At(2016, 5, 12, 9, 0), kImei});
             ++minute;
         };
@@ -250,7 +250,6 @@ private slots:
         window.RefreshLog();
         WaitOpened(window);
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
-        const Cp1251Encoder cp1251;
         for (const ReceivedViewMode mode : {ReceivedViewMode::Short, ReceivedViewMode::Full}) {
             window.SetViewMode(mode);
             const QString file = data + (mode == ReceivedViewMode::Full ? "/full.csv" : "/short.csv");
@@ -267,7 +266,7 @@ private slots:
                                            ? "Номер;Время получения;Текст СМС;Время получения СЦ;Время "
                                              "старта приема;Номер СЦ;IMEI шлюза\r\n"
                                            : "Номер;Время получения;Текст СМС\r\n";
-            QVERIFY(written.starts_with(cp1251.Encode(header)));
+            QVERIFY(written.starts_with(Utf8ToWindows1251(header)));
             QVERIFY(written.find("\"it's \"\"fine\"\"; ok\"") != std::string::npos);
             QCOMPARE(std::count(written.begin(), written.end(), '\n'), 4L);
             QFile::remove(file);

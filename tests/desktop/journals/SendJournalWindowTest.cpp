@@ -370,12 +370,11 @@ private slots:
             SendLogView(db, FormNumberLog::Filter()).WriteCsv(core);
         }
         const std::string expected = core.str();
-        const Cp1251Encoder cp1251;
-        QVERIFY(expected.starts_with(cp1251.Encode("Номер;Время отправки;Результат отправки;Время доставки;"
+        QVERIFY(expected.starts_with(Utf8ToWindows1251("Номер;Время отправки;Результат отправки;Время доставки;"
                                                    "Результат доставки;Текст СМС;ИД номера;Имя списка;"
                                                    "Время старта рассылки;IMEI шлюза\r\n")));
         QVERIFY(
-            expected.find(cp1251.Encode("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
+            expected.find(Utf8ToWindows1251("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
                                         "\"Привет; мир\";100;Клиенты;\"2016.05.12 09:00:00\";"
                                         "351234567890123\r\n79162222222;")) != std::string::npos);
         QVERIFY(expected.find("\"Say \"\"hi\"\"\"") != std::string::npos);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journals/Cp1251.h"
+#include "base/Windows1251.h"
 
 #include <QApplication>
 #include <QDir>
