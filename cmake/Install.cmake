@@ -10,6 +10,7 @@ endif()
 set(VEXLOR_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/smsvexlor)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/Help SMS Vexlor.html" DESTINATION ${VEXLOR_SHARE_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${VEXLOR_SHARE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-smsvexlor-modem.rules.example DESTINATION ${VEXLOR_SHARE_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/smsvexlor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.smsvexlor.SmsVexlor.metainfo.xml

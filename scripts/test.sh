@@ -13,6 +13,9 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF \
     -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-release --parallel "$jobs"
+# The Debian package of that build, unpacked into a temporary root and checked.
+deb=$(scripts/package.sh build-release | tail -n 1)
+tests/package/check-deb.sh "$deb"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_WERROR=ON \
     -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -406,7 +407,12 @@ void FormMain::ImportCommand() {
     });
     m_grid->setUpdatesEnabled(false);
     Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
-    ImportListFile(file.toStdString(), m_editor);
+    try {
+        ImportListFile(file.toStdString(), m_editor);
+    } catch (const ListFileError& refused) {
+        // A file the import refuses changes nothing; the reason is one line for the operator.
+        m_op.ShowMessage(refused.what(), kCaptionError, MessageIcon::Error);
+    }
 }
 
 void FormMain::ExportCommand() {
@@ -477,7 +483,12 @@ void FormMain::ManageListsCommand() {
 }
 
 QString FormMain::HelpFile() {
-    return QCoreApplication::applicationDirPath() + QString::fromUtf8("/Help SMS Vexlor.html");
+    const QString name = QString::fromUtf8("Help SMS Vexlor.html");
+    const QString beside = QCoreApplication::applicationDirPath() + "/" + name;
+    // An installed program keeps its manual under share/smsvexlor.
+    const QString installed = QCoreApplication::applicationDirPath() + "/../share/smsvexlor/" + name;
+    return QFile::exists(beside) || !QFile::exists(installed) ? beside
+                                                              : QFileInfo(installed).canonicalFilePath();
 }
 
 void FormMain::HelpCommand() {

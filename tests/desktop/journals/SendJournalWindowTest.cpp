@@ -370,13 +370,14 @@ private slots:
             SendLogView(db, FormNumberLog::Filter()).WriteCsv(core);
         }
         const std::string expected = core.str();
-        QVERIFY(expected.starts_with(Utf8ToWindows1251("Номер;Время отправки;Результат отправки;Время доставки;"
+        QVERIFY(
+            expected.starts_with(Utf8ToWindows1251("Номер;Время отправки;Результат отправки;Время доставки;"
                                                    "Результат доставки;Текст СМС;ИД номера;Имя списка;"
                                                    "Время старта рассылки;IMEI шлюза\r\n")));
-        QVERIFY(
-            expected.find(Utf8ToWindows1251("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
-                                        "\"Привет; мир\";100;Клиенты;\"2016.05.12 09:00:00\";"
-                                        "351234567890123\r\n79162222222;")) != std::string::npos);
+        QVERIFY(expected.find(
+                    Utf8ToWindows1251("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
+                                      "\"Привет; мир\";100;Клиенты;\"2016.05.12 09:00:00\";"
+                                      "351234567890123\r\n79162222222;")) != std::string::npos);
         QVERIFY(expected.find("\"Say \"\"hi\"\"\"") != std::string::npos);
         QVERIFY(expected.ends_with("351234567890123\r\n"));
         QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 4L);
@@ -419,7 +420,7 @@ private slots:
         try {
             ExportCsvWithProgress(nullptr, (data + "/no such folder/x.csv").toStdString(), 6, write);
         } catch (const std::exception& error) {
-            thrown = std::string(error.what()).find("Cannot create") != std::string::npos;
+            thrown = std::string(error.what()).find("no such folder") != std::string::npos; // names the file
         }
         QVERIFY(thrown);
         QCOMPARE(test::FilesIn(data), QStringList{});

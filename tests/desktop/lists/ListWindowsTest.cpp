@@ -186,8 +186,9 @@ private slots:
         QTest::newRow("trimmed") << "  Renamed "
                                  << "Renamed"
                                  << "";
+        // only the letter case changes: carried out
         QTest::newRow("same name other case") << "FIRST"
-                                              << "First"
+                                              << "FIRST"
                                               << "";
         QTest::newRow("taken in other case") << " second "
                                              << "First" << QString::fromUtf8("Такое имя уже существует.");

@@ -112,7 +112,10 @@ private slots:
     void cleanup() { m_form.reset(); }
 
     void startState() {
-        QCOMPARE(m_form->windowTitle(), QString::fromUtf8("Рассылка и прием СМС Vexlor 1.3.0 (#42)"));
+        // The revision is whatever the build set.
+        QCOMPARE(
+            m_form->windowTitle(),
+            QString::fromUtf8("Рассылка и прием СМС Vexlor 1.3.0 (#%1)").arg(VEXLOR_EXPECTED_BUILD_REVISION));
         QCOMPARE(m_form->size(), QSize(656, 378));
         QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
         QCOMPARE(m_form->StatusPanel()->minimumWidth(), 200);
@@ -481,13 +484,21 @@ private slots:
         QCOMPARE(CellText(3, 2), QString("v2_2"));
         QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
 
-        // An empty file clears grid and text; in the blank state export opens no dialog.
+        // A file without numbers is refused with one line and changes nothing.
         QFile empty(file + ".csv");
         QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         empty.close();
         m_form->ImportCommand();
+        QCOMPARE(m_op.messages.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), QString("Ошибка"));
+        QVERIFY(QString::fromStdString(m_op.messages[0].text).contains("не содержит номеров"));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
+
+        // In the blank state export opens no dialog.
+        m_op.answers = {vexlor::Answer::No}; // should it ask whether to save the changed list
+        m_form->NewListCommand();
         QVERIFY(m_form->Editor().grid.IsBlank());
-        QVERIFY(m_form->TextBox()->toPlainText().isEmpty());
         int dialogs = 0;
         m_form->chooseFile = [&](bool) {
             ++dialogs;
@@ -525,7 +536,8 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString content = QString::fromUtf8(file.readAll());
-        QCOMPARE(content.count("|  Rev #42 of "), 1); // one banner per run
+        QCOMPARE(content.count(QString("|  Rev #%1 of ").arg(VEXLOR_EXPECTED_BUILD_REVISION)),
+                 1); // one banner per run
         QCOMPARE(content.count("--<== "), 2);
         const int entry = content.indexOf("Injected failure of the store\r\n");
         QVERIFY(entry > 0);

@@ -41,7 +41,8 @@ private:
     vexlor::test::WindowTestEnvironment& m_env;
 
     std::vector<std::optional<InstanceSlot>> HoldAll(const std::vector<int>& except = {}) {
-        InstanceSlots slotSet(m_env.RuntimeDir().toStdString());
+        std::filesystem::create_directories(vexlor::DefaultInstanceSlotDirectory()); // made by the first claim
+        InstanceSlots slotSet(vexlor::DefaultInstanceSlotDirectory());
         std::vector<std::optional<InstanceSlot>> held;
         for (int slot = 0; slot < vexlor::kInstanceSlotCount; ++slot)
             if (std::find(except.begin(), except.end(), slot) == except.end())
@@ -57,6 +58,10 @@ private:
                 {"SMSVEXLOR_DATA_DIR", m_env.DataDir().toStdString()},
                 {"XDG_CONFIG_HOME", (m_env.Root() + "/config").toStdString()},
                 {"XDG_RUNTIME_DIR", m_env.RuntimeDir().toStdString()}};
+    }
+    // The slot files live beside the database of the data directory.
+    static QString SlotDir() {
+        return QString::fromStdString(vexlor::DefaultInstanceSlotDirectory().string());
     }
     static std::string Program() {
         return qEnvironmentVariable("VEXLOR_BINARY_DIR").toStdString() + "/src/desktop/smsvexlor";
@@ -88,7 +93,7 @@ private slots:
                     .contains(QString::fromUtf8("Нельзя запускать более 20 экземпляров программы.")),
                 30000);
             for (int slot = 0; slot < vexlor::kInstanceSlotCount; ++slot)
-                QVERIFY(!ProcessHoldsSlot(refused.Pid(), m_env.RuntimeDir(), slot));
+                QVERIFY(!ProcessHoldsSlot(refused.Pid(), SlotDir(), slot));
             refused.Signal(SIGKILL);
             refused.Wait();
 
@@ -96,7 +101,7 @@ private slots:
             held[1].reset();
             vexlor::test::ChildProcess started({Program()}, ChildEnvironment(), output.toStdString(),
                                                "started");
-            QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsSlot(started.Pid(), m_env.RuntimeDir(), 1), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsSlot(started.Pid(), SlotDir(), 1), 30000);
             started.Signal(SIGTERM);
             started.Wait();
         }
