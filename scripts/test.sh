@@ -8,7 +8,11 @@ scripts/install-deps.sh
 scripts/check-qt-includes.sh
 jobs=$(nproc)
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths relative to the checkout, so that another clone of the project reuses the compiled files.
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+fi
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF \
     -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
