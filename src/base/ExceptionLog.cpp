@@ -102,8 +102,13 @@ std::string CharDup(char c, std::size_t count) {
 }
 
 std::string ExceptionLogBanner(int buildRevision, const std::string& buildStamp) {
-    const std::string text = "Rev #" + std::to_string(buildRevision) + " of " + buildStamp;
-    const std::string border = "+" + CharDup('-', text.size() + 4) + "+";
+    std::string text = "Rev #";
+    text += std::to_string(buildRevision);
+    text += " of ";
+    text += buildStamp;
+    std::string border(1, '+');
+    border += CharDup('-', text.size() + 4);
+    border += '+';
     return border + kLineEnd + "|  " + text + "  |" + kLineEnd + border + kLineEnd + kLineEnd;
 }
 
