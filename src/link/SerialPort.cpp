@@ -18,6 +18,19 @@ std::string SystemErrorLine(const char* call, int code) {
     return buf;
 }
 
+std::string OpenFailureReason(int code) {
+    switch (code) {
+    case EACCES:
+        return " - EACCES: the user is not in the group dialout (sudo adduser $USER dialout, then log in "
+               "again)";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return " - EBUSY: another program holds the port (ModemManager, or another copy of the program)";
+    default:
+        return "";
+    }
+}
+
 std::string DevicePath(const std::string& portName) {
     if (!portName.empty() && portName.front() == '/')
         return portName;
@@ -31,7 +44,7 @@ SerialPort::~SerialPort() {
 bool SerialPort::Open(const std::string& devicePath, SerialError& error) {
     Close();
     const auto fail = [&](OpenStep step, const char* call) {
-        error = {step, errno, SystemErrorLine(call, errno)};
+        error = {step, errno, SystemErrorLine(call, errno) + OpenFailureReason(errno)};
         Close();
         return false;
     };

@@ -15,6 +15,9 @@ struct SerialError {
     std::string logLine; // "<call> error: <errno> (<text>)"
 };
 
+// What an open failure most likely means for the user, to follow the log line; empty for other errors.
+std::string OpenFailureReason(int code);
+
 // "<call> error: %u (%s)" with the error number and its system text.
 std::string SystemErrorLine(const char* call, int code);
 

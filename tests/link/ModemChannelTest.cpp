@@ -1,9 +1,12 @@
 #include "link/ModemChannel.h"
 
+#include "link/SerialPort.h"
 #include "support/ChannelFixture.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -262,6 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Ошибка открытия порта.\rВыберите другой COM-порт.", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OpenFailureReason, NamesWhatTheUserCanDo) {
+    EXPECT_THAT(OpenFailureReason(EACCES),
+                ::testing::HasSubstr("EACCES: the user is not in the group dialout"));
+    EXPECT_THAT(OpenFailureReason(EBUSY), ::testing::HasSubstr("EBUSY: another program holds the port"));
+    EXPECT_EQ(OpenFailureReason(EWOULDBLOCK), OpenFailureReason(EBUSY)) << "a held lock is the same story";
+    EXPECT_EQ(OpenFailureReason(ENOENT), "") << "a missing device keeps the plain line";
+}
+
 TEST(ModemChannel, DeviceHeldByAnotherProcessIsRefused) {
     SimulatedModem modem({});
     int ready[2];
@@ -292,8 +303,11 @@ TEST(ModemChannel, DeviceHeldByAnotherProcessIsRefused) {
     EXPECT_FALSE(channel.OpenPort(modem.Path()));
     // A plain user is stopped by the exclusive flag, root only by the lock.
     const std::string line = channel.LastErrorLine();
-    EXPECT_TRUE(line == "open error: 16 (Device or resource busy)" ||
-                line == "flock error: 11 (Resource temporarily unavailable)")
+    // Both name the likely reason for the user.
+    const std::string reason =
+        " - EBUSY: another program holds the port (ModemManager, or another copy of the program)";
+    EXPECT_TRUE(line == "open error: 16 (Device or resource busy)" + reason ||
+                line == "flock error: 11 (Resource temporarily unavailable)" + reason)
         << line;
     EXPECT_TRUE(log.HasProgramLine(line));
     ASSERT_EQ(op.shown.size(), 1u);
