@@ -422,8 +422,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_modem->Submits() >= 1, 10000);
         m_modem.reset(); // the other end of the line is gone
         QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 30000);
-        QVERIFY(!m_operator.messages.empty());
-        QCOMPARE(m_operator.messages.back().text, std::string(kDeviceLostText));
+        // The device-loss message; a message pulled away right after the body may also be named as a send
+        // in doubt, in a message of its own after it.
+        QVERIFY(std::any_of(m_operator.messages.begin(), m_operator.messages.end(),
+                            [](const auto& message) { return message.text == kDeviceLostText; }));
         QVERIFY(!Active());
         QVERIFY(ProcessedCount(*m_db, m_listId) < 6);
         QVERIFY(W<QPushButton>("btnClose")->isEnabled());
