@@ -12,6 +12,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +44,31 @@ fs::path SessionRoot() {
     return fs::temp_directory_path();
 }
 
+constexpr const char* kFolderPrefix = "smsvexlor-sim-";
+constexpr const char* kOwnerFile = "owner";
+
+bool ProcessIsGone(pid_t pid) {
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// A program killed outright leaves its session folder behind (its simulator ends with it); the next
+// session removes such folders of this user whose owner process is gone.
+void RemoveAbandonedSessions(const fs::path& root) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name.rfind(kFolderPrefix, 0) != 0 || ::lstat(entry.path().c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        pid_t owner = 0;
+        if (std::ifstream(entry.path() / kOwnerFile) >> owner; owner > 0 && ProcessIsGone(owner)) {
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
 } // namespace
 
 std::string SimulatorProgram(const std::string& programFolder) {
@@ -57,7 +83,8 @@ std::string SimulatorProgram(const std::string& programFolder) {
 
 std::unique_ptr<SimulatedModem> SimulatedModem::Start() {
     std::unique_ptr<SimulatedModem> modem(new SimulatedModem);
-    std::string pattern = (SessionRoot() / "smsvexlor-sim-XXXXXX").string();
+    RemoveAbandonedSessions(SessionRoot());
+    std::string pattern = (SessionRoot() / (std::string(kFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("Не удалось создать папку для модема-имитатора: " +
                                  std::string(std::strerror(errno)));
@@ -68,10 +95,12 @@ std::unique_ptr<SimulatedModem> SimulatedModem::Start() {
     const std::string scenario = (folder / "scenario.json").string();
     const std::string log = (folder / "simulator.log").string();
     std::ofstream(scenario) << kSessionScenario;
+    std::ofstream(folder / kOwnerFile) << ::getpid() << '\n';
 
     const std::string program = SimulatorProgram(ExecutableDirectory().string());
-    std::vector<std::string> args{program,  "--link",    modem->m_port,   "--scenario",
-                                  scenario, "--control", modem->m_control};
+    std::vector<std::string> args{program,          "--link",   modem->m_port,
+                                  "--scenario",     scenario,   "--control",
+                                  modem->m_control, "--parent", std::to_string(::getpid())};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

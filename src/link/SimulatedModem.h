@@ -13,7 +13,8 @@ namespace vexlor {
 class SimulatedModem {
 public:
     // Starts `smsvexlor-modem-sim` (beside the program, in the build tree, or on PATH); throws
-    // std::runtime_error with a reason a user can act on when it cannot.
+    // std::runtime_error with a reason a user can act on when it cannot. Call it from the main thread: the
+    // simulator ends when the thread that started it does, so that a killed program leaves none running.
     static std::unique_ptr<SimulatedModem> Start();
     ~SimulatedModem(); // stops the simulator and removes its folder
     SimulatedModem(const SimulatedModem&) = delete;

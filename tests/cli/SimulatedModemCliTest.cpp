@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vexlor {
 namespace {
@@ -33,6 +34,18 @@ protected:
         return count;
     }
 
+    // Processes whose command line names `text`.
+    static int ProcessesNaming(const std::string& text) {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+            const std::string args((std::istreambuf_iterator<char>(cmdline)),
+                                   std::istreambuf_iterator<char>());
+            count += args.find(text) != std::string::npos;
+        }
+        return count;
+    }
+
     test::TempDir m_dir;
 };
 
@@ -54,6 +67,27 @@ TEST_F(SimulatedModemCli, MailsAListWithReportsAndReceivesTheGreeting) {
     EXPECT_THAT(journal.out, HasSubstr("Здравствуйте, Борис!"));
     EXPECT_THAT(journal.out, HasSubstr("Доставлено"));
     EXPECT_EQ(SessionFolders(), 0);
+}
+
+TEST_F(SimulatedModemCli, AKilledProgramTakesItsSimulatorAlongAndTheNextSessionClearsItsFolder) {
+    test::ChildProcess receiving(
+        {test::CliProgram(), "receive", "--simulated-modem", "--yes", "--seconds", "60"}, {}, m_dir.Path(),
+        "receive");
+    ASSERT_TRUE(receiving.WaitForOutput("Модем-имитатор: ")) << receiving.Output();
+    ASSERT_EQ(SessionFolders(), 1);
+    const std::string sessionMarker = (m_dir / "smsvexlor-sim-").string();
+    ASSERT_EQ(ProcessesNaming(sessionMarker), 1) << "the simulator runs for the session";
+
+    receiving.Signal(SIGKILL);
+    receiving.Wait();
+    for (int i = 0; i < 500 && ProcessesNaming(sessionMarker) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ProcessesNaming(sessionMarker), 0) << "the simulator ends with the program that started it";
+    EXPECT_EQ(SessionFolders(), 1) << "nobody was left to remove the folder";
+
+    const auto next = test::RunCli({"receive", "--simulated-modem", "--yes", "--seconds", "1"});
+    ASSERT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(SessionFolders(), 0) << "the abandoned folder goes with the next session's own";
 }
 
 TEST_F(SimulatedModemCli, ExcludesAPortGivenByHand) {

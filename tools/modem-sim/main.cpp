@@ -6,6 +6,8 @@
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     CLI::App app{"GSM modem simulator on a pseudo-terminal", "smsvexlor-modem-sim"};
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
     app.add_option(
         "--control", controlPath,
         "FIFO to create: each line written to it (a PDU in hex, or NUMBER TEXT) arrives as an SMS");
+    pid_t parent = 0;
+    app.add_option("--parent", parent,
+                   "Process whose end ends the simulator too (a program that started it for its session)");
     CLI11_PARSE(app, argc, argv);
 
     vexlor::sim::SimScenario scenario;
@@ -38,6 +43,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (parent > 0) {
+        // A program killed outright cannot stop its simulator: the kernel sends SIGTERM when it goes.
+        // The check after the request covers a parent that went before it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            return 0;
+    }
     vexlor::sim::ModemSimulator simulator(scenario);
     std::string error;
     if (!simulator.Open(link, error)) {
