@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vexlor::journal_window {
 namespace {
@@ -72,10 +74,17 @@ QTableView* MakeGrid(QWidget* parent) {
     return grid;
 }
 
+double ColumnScale(const QFontMetrics& metrics) {
+    constexpr double kDesignDigitsWidth = 60.0;
+    return std::max(1.0, metrics.horizontalAdvance(QStringLiteral("0123456789")) / kDesignDigitsWidth);
+}
+
 void ApplyColumns(QTableView* grid, const JournalColumn* columns, int count) {
     QHeaderView* titles = grid->horizontalHeader();
+    const double scale = ColumnScale(grid->fontMetrics());
     for (int i = 0; i < count; ++i)
-        titles->resizeSection(i, columns[i].width > 0 ? columns[i].width : titles->defaultSectionSize());
+        titles->resizeSection(i, columns[i].width > 0 ? qRound(columns[i].width * scale)
+                                                      : titles->defaultSectionSize());
 }
 
 std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QAction;
+class QFontMetrics;
 class QTableView;
 class QToolBar;
 class QWidget;
@@ -31,6 +32,9 @@ Tools MakeTools(QWidget* parent);
 // A read-only grid with cell lines, an indicator column, one selected cell that stays visible when the
 // grid loses the focus and centred titles.
 QTableView* MakeGrid(QWidget* parent);
+// The column widths are given for an 8-point type whose ten digits take 60 pixels; a larger type widens
+// them in proportion so that a date and the titles stay readable (never narrower than given).
+double ColumnScale(const QFontMetrics& metrics);
 // The widths of the columns (0 keeps the default); a reset model forgets them, so after every opening.
 void ApplyColumns(QTableView* grid, const JournalColumn* columns, int count);
 

@@ -117,20 +117,21 @@ private slots:
             int column;
             const char* title;
             int width;
-        } columns[] = {{1, "Номер", 100},
-                       {2, "Время получения", 120},
-                       {3, "Время получения СЦ", 120},
-                       {4, "Время старта приема", 120},
-                       {5, "Номер СЦ", 100},
-                       {6, "IMEI", 120},
-                       {7, "Текст СМС", 464}};
+            const char* sample; // a value shown whole
+        } columns[] = {{1, "Номер", 100, "7-916-123-45-67"},
+                       {2, "Время получения", 120, "12.05.2016 12:00:00"},
+                       {3, "Время получения СЦ", 120, "12.05.2016 11:00:00"},
+                       {4, "Время старта приема", 120, "12.05.2016 09:00:00"},
+                       {5, "Номер СЦ", 100, "7-916-899-99-99"},
+                       {6, "IMEI", 120, "351234567890123"},
+                       {7, "Текст СМС", 464, ""}};
         // Titles of all columns, widths of those shown (in both views between them).
         const auto checkColumns = [&] {
             for (const auto& c : columns) {
                 QCOMPARE(window.Model()->headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString(),
                          QString::fromUtf8(c.title));
                 if (!window.Grid()->isColumnHidden(c.column))
-                    QCOMPARE(window.Grid()->horizontalHeader()->sectionSize(c.column), c.width);
+                    test::CheckColumnWidth(window.Grid(), c.column, c.width, QString::fromUtf8(c.sample));
             }
         };
         checkColumns();

@@ -135,12 +135,18 @@ private slots:
             int index;
             const char* title;
             int width;
+            const char* sample; // a value shown whole
         };
-        const Column columns[] = {
-            {2, "Номер", 96},           {3, "Время отправки", 112},        {4, "Результат отправки", 112},
-            {5, "Время доставки", 112}, {6, "Результат доставки", 112},    {7, "Текст СМС", 200},
-            {8, "Имя списка", 112},     {9, "Время старта рассылки", 128}, {10, "IMEI", 104}};
-        QHeaderView* header = window.Grid()->horizontalHeader();
+        const char* date = "12.05.2016 09:00:00";
+        const Column columns[] = {{2, "Номер", 96, "7-916-111-11-11"},
+                                  {3, "Время отправки", 112, date},
+                                  {4, "Результат отправки", 112, "Успех"},
+                                  {5, "Время доставки", 112, date},
+                                  {6, "Результат доставки", 112, "Доставлено"},
+                                  {7, "Текст СМС", 200, ""},
+                                  {8, "Имя списка", 112, ""},
+                                  {9, "Время старта рассылки", 128, date},
+                                  {10, "IMEI", 104, ""}};
         QVERIFY(window.Grid()->isColumnHidden(0));
         QCOMPARE(window.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QString::fromUtf8("ИД номера"));
@@ -148,7 +154,7 @@ private slots:
         for (const Column& c : columns) {
             QCOMPARE(window.Model()->headerData(c.index, Qt::Horizontal, Qt::DisplayRole).toString(),
                      QString::fromUtf8(c.title));
-            QCOMPARE(header->sectionSize(c.index), c.width);
+            test::CheckColumnWidth(window.Grid(), c.index, c.width, QString::fromUtf8(c.sample));
             QVERIFY(!window.Grid()->isColumnHidden(c.index));
         }
         QCOMPARE(window.Model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "base/Windows1251.h"
+#include "desktop/journals/JournalWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
+#include <QStyle>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +37,21 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A column's width is its design width widened with the type (the same factor for every column), and
+// its title and `sample` (a widest usual value, e.g. a date) are shown whole.
+inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, const QString& sample) {
+    QHeaderView* header = grid->horizontalHeader();
+    const double scale = journal_window::ColumnScale(grid->fontMetrics());
+    QVERIFY(scale >= 1.0);
+    QCOMPARE(header->sectionSize(column), qRound(designWidth * scale));
+    const QString title = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QVERIFY2(header->fontMetrics().horizontalAdvance(title) + margins <= header->sectionSize(column),
+             qPrintable(title + " is clipped"));
+    QVERIFY2(grid->fontMetrics().horizontalAdvance(sample) + 6 <= header->sectionSize(column),
+             qPrintable(sample + " is clipped in " + title));
+}
 
 // Runs `act` on the next modal widget of type W once it is shown (a dialog opened with exec()).
 template <class W> void WhenModal(std::function<void(W*)> act) {
