@@ -2,6 +2,7 @@
 
 #include "desktop/mailing/FormStart.h"
 
+#include "desktop/app/Application.h"
 #include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
@@ -292,6 +293,33 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    // A database that refuses the journal's writes (a full disk) stops the run after the send in flight;
+    // the error reaches the program's error box and the end steps still run.
+    void refusedJournalWriteStopsTheRunAndReachesTheErrorBox() {
+        StartModem({});
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Диск", "Текст", 3);
+        m_db->Execute("create trigger refuse_log before insert on NumberLog begin select raise(abort, "
+                      "'database or disk is full'); end");
+        QStringList boxes;
+        Application::SetErrorBox(
+            [&](const QString& caption, const QString& text) { boxes << caption << text; });
+        FormStart& window = OpenWindow(m_listId, "Диск", "Текст");
+        QSignalSpy finished(&window, &FormStart::runFinished);
+
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        QTRY_COMPARE(boxes.size(), 2);
+        Application::SetErrorBox(nullptr);
+        QCOMPARE(boxes[0], QString("Рассылка и прием СМС"));
+        QVERIFY2(boxes[1].contains("database or disk is full"), qPrintable(boxes[1]));
+        QCOMPARE(m_modem->Submits(), 1); // the first send was answered, then the run stopped
+        QCOMPARE(ProcessedCount(*m_db, m_listId), 0);
+        QVERIFY(!Active());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+    }
+
     void stopDuringTheWaitForReports() {
         sim::SimScenario scenario;
         scenario.reportStatuses = {}; // no report ever comes
@@ -447,5 +475,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(FormStartTest)
+// The program's application object, so that an error a run ends with reaches its error box.
+int main(int argc, char** argv) {
+    vexlor::desktop::Application app(argc, argv);
+    FormStartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "FormStartTest.moc"
