@@ -119,19 +119,31 @@ class Trial:
             time.sleep(self.delay)
             first.send_signal(EVENTS[self.event])
             reader.join()
-            jammed = not modem_answers_at(self.modem)
+            # A process killed outright cannot close the message prompt it opened; the next program's
+            # preparation sends ESC first. So after SIGKILL the modem counts as jammed only when the
+            # connection test of the next program fails; after Stop and SIGTERM it must answer at once.
+            at_prompt = not modem_answers_at(self.modem)
+            jammed = at_prompt
+            if at_prompt and self.event == "kill":
+                test = self.cli("modem", "test", "--port", self.modem)
+                try:
+                    test.communicate(timeout=10)
+                    jammed = test.returncode != 0
+                except subprocess.TimeoutExpired:
+                    test.kill()
+                    test.communicate()
 
             second = self.cli("mail", "--name", "demo", "--port", self.modem, "--pause", "0", "--no-report",
                               "--continue")
             second.communicate()
-            return self.figures(second.returncode, jammed)
+            return self.figures(second.returncode, jammed, at_prompt)
         finally:
             self.sim.send_signal(signal.SIGKILL)
             self.sim.wait()
             if not self.args.keep:
                 shutil.rmtree(self.dir, ignore_errors=True)
 
-    def figures(self, second_status, jammed):
+    def figures(self, second_status, jammed, at_prompt):
         accepted = {}
         for e in sim_log(self.log):
             if "submit" in e and not e.get("failed"):
@@ -152,7 +164,7 @@ class Trial:
             disagree += bool(processed) != (ok + unknown == 1)
         locked, = db.execute("select count(*) from List where Active<>0").fetchone()
         return {"trial": self.index, "event": self.event, "delay_s": round(self.delay, 2),
-                "jammed": int(jammed), "twice": twice, "lost": lost, "in_doubt": doubt,
+                "jammed": int(jammed), "left_at_prompt": int(at_prompt), "twice": twice, "lost": lost, "in_doubt": doubt,
                 "processed_disagree": disagree, "locked": locked, "continue_status": second_status}
 
 
@@ -176,16 +188,18 @@ def main():
         results = list(pool.map(lambda t: t.run(), trials))
     for r in results:
         print(json.dumps(r, ensure_ascii=False))
-    total = {k: sum(r[k] for r in results) for k in ("jammed", "twice", "lost", "in_doubt", "processed_disagree",
+    total = {k: sum(r[k] for r in results) for k in ("jammed", "left_at_prompt", "twice", "lost", "in_doubt", "processed_disagree",
                                                      "locked")}
     soft = sum(r["in_doubt"] for r in results if r["event"] in ("stop", "term"))
     print("trials %d (%s), numbers %d" % (len(results), ", ".join(
         "%s %d" % (e, sum(r["event"] == e for r in results)) for e in sorted(EVENTS)), args.numbers))
     print("accepted twice %d, jammed modems %d, neither sent nor reported %d, in doubt %d (after stop/term %d), "
-          "processed flag disagreeing %d, lists left locked %d, failed continuations %d"
+          "processed flag disagreeing %d, lists left locked %d, failed continuations %d; "
+          "left at the prompt by SIGKILL and freed by the next program %d"
           % (total["twice"], total["jammed"], total["lost"], total["in_doubt"], soft,
-             total["processed_disagree"], total["locked"], sum(r["continue_status"] != 0 for r in results)))
-    return 0 if total["twice"] == 0 and total["lost"] == 0 else 1
+             total["processed_disagree"], total["locked"], sum(r["continue_status"] != 0 for r in results),
+             total["left_at_prompt"] - total["jammed"]))
+    return 0 if total["twice"] == 0 and total["lost"] == 0 and total["jammed"] == 0 else 1
 
 
 if __name__ == "__main__":
