@@ -3,6 +3,7 @@
 // longest stall of the event loop), and the CSV export of every row against the journal's export alone.
 //
 //   JournalWindowsBench [records]      (default 1000000; the database is built in a temporary folder)
+#include "base/AtomicFile.h"
 #include "base/Operator.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormNumberLog.h"
