@@ -18,9 +18,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace vexlor;
 
@@ -91,6 +93,17 @@ void Fill(std::int64_t records) {
 struct Run {
     double ms = 0;
     double longestStallMs = 0;
+    std::vector<double> turnsMs;
+    double Percentile99() const {
+        if (turnsMs.empty())
+            return 0;
+        std::vector<double> sorted = turnsMs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() * 99 / 100];
+    }
+    long long Over16() const {
+        return std::count_if(turnsMs.begin(), turnsMs.end(), [](double t) { return t > 16; });
+    }
 };
 
 Run RunUntil(const std::function<bool()>& done, const std::function<void()>& step = {},
@@ -106,6 +119,7 @@ Run RunUntil(const std::function<bool()>& done, const std::function<void()>& ste
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const double gap = static_cast<double>(turn.nsecsElapsed()) / 1e6;
         run.longestStallMs = std::max(run.longestStallMs, gap);
+        run.turnsMs.push_back(gap);
         turn.restart();
     }
     run.ms = static_cast<double>(total.nsecsElapsed()) / 1e6;
@@ -158,8 +172,9 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
                               ++pages;
                           });
     const int lastRow = static_cast<int>(window.Model()->Count()) - 1;
-    std::printf("%s: 2000 page steps: %.1f ms, longest stall %.1f ms\n", name, paging.ms,
-                paging.longestStallMs);
+    std::printf("%s: 2000 page steps: %.1f ms, longest stall %.1f ms, 99th percentile %.1f ms, %lld turns "
+                "over 16 ms\n",
+                name, paging.ms, paging.longestStallMs, paging.Percentile99(), paging.Over16());
 
     // A drag of the thumb to the end in 30 moves, then the wait for the last rows.
     int move = 0;
