@@ -77,6 +77,21 @@ std::vector<ReceivedLogRow> ReceivedLogView::Rows(std::optional<std::int64_t> af
     return ReadRows<ReceivedLogRow>(query, ReadRow);
 }
 
+std::optional<std::int64_t> ReceivedLogView::KeyAt(std::int64_t position, std::int64_t count) const {
+    if (position < 0 || position >= count)
+        return std::nullopt;
+    const bool fromEnd = position >= count / 2;
+    Statement query = PrepareView(m_db,
+                                  "select Hash\nfrom receivedsms\n" + WhereClause(m_where, kWhole) +
+                                      (fromEnd ? "\norder by ReceiveTimeClient desc, Hash desc" : kOrder) +
+                                      "\nlimit 1 offset :prmOffset",
+                                  m_where);
+    query.BindInt("prmOffset", fromEnd ? count - 1 - position : position);
+    if (!query.Step())
+        return std::nullopt;
+    return query.IntAt(0);
+}
+
 void ReceivedLogView::ForEach(const std::function<void(const ReceivedLogRow&)>& visit) const {
     Statement query = PrepareView(m_db, QueryText(), m_where);
     while (query.Step())

@@ -46,6 +46,9 @@ public:
     // Up to `limit` rows that follow the row with the key `afterHash` in the view's order (from the first
     // row without one), so that a screen of rows costs the same anywhere. Empty when that row is gone.
     std::vector<ReceivedLogRow> Rows(std::optional<std::int64_t> afterHash, int limit) const;
+    // The key of the row at `position` of the view, which holds `count` rows, counted from the nearer end
+    // over the arrival index; none when there is no such row. A grid's jump far into the journal starts here.
+    std::optional<std::int64_t> KeyAt(std::int64_t position, std::int64_t count) const;
     void ForEach(const std::function<void(const ReceivedLogRow&)>& visit) const;
 
     // Deletes the messages of the view in one transaction; gives the count of rows removed. With a text

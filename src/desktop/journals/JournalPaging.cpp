@@ -34,9 +34,17 @@ std::vector<SendLogRow> SendPageSource::Page(std::int64_t first, int size, std::
     return rows;
 }
 
-std::vector<ReceivedLogRow> ReceivedPageSource::Page(std::int64_t first, int size, std::int64_t) {
+std::vector<ReceivedLogRow> ReceivedPageSource::Page(std::int64_t first, int size, std::int64_t count) {
     // The nearest position at or before `first` whose preceding key is known (position 0 always is).
     auto known = std::prev(m_keyBefore.upper_bound(first));
+    // Far from it, the key is looked up over the index from the nearer end instead of walking the rows.
+    constexpr std::int64_t kJumpDistance = 1000;
+    if (first - known->first > kJumpDistance) {
+        const std::optional<std::int64_t> before = m_view.KeyAt(first - 1, count);
+        if (!before)
+            return {};
+        known = m_keyBefore.insert_or_assign(first, before).first;
+    }
     std::int64_t position = known->first;
     std::optional<std::int64_t> key = known->second;
     constexpr int kWalkStep = 5000;

@@ -43,7 +43,8 @@ private:
 };
 
 // The received journal pages by key too: a page that follows one already read starts after its last
-// row; a jump walks forward from the nearest position whose key is known, remembering keys on the way.
+// row; a short jump walks forward from the nearest position whose key is known, remembering keys on the
+// way, and a long one finds its key by counting from the nearer end of the view.
 class ReceivedPageSource : public JournalPageSource<ReceivedLogRow> {
 public:
     ReceivedPageSource(Database& db, const ReceivedLogFilter& filter) : m_view(db, filter) {}

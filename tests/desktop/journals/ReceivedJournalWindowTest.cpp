@@ -4,11 +4,14 @@
 #include "WindowTestSupport.h"
 #include "desktop/journals/FormFilterReadSMSReport.h"
 #include "desktop/journals/FormReadSMSLog.h"
+#include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "journals/ReceivedStore.h"
 #include "pdu/DeliverParser.h"
 #include "pdu/PhoneNumber.h"
+#include "store/Schema.h"
 #include "store/StoreLocation.h"
+#include "store/Transaction.h"
 #include "support/ScriptedOperator.h"
 
 #include <QHeaderView>
@@ -275,6 +278,54 @@ private slots:
     }
 
     // Last: it changes the journal.
+    // Pages read by key, after short and long jumps from either end, are exactly the view's rows there:
+    // equal arrival times, messages without a time and parts of joined messages included.
+    void pagesByKeyMatchTheWholeView() {
+        Database db(":memory:");
+        CreateMissingTables(db);
+        {
+            Transaction transaction(db);
+            Statement insert = db.Prepare(
+                "insert into receivedsms (Hash, Number, ReceiveTimeClient, TextSMS, StartTime, IMEI, "
+                "SMSCount, SMSNo, FullSMS, RefNum, MainHash) values (:prmInt, :prmStr, :prmDT, "
+                "'t', '', :prmStr2, 1, 1, :prmBool, 0, 0)");
+            for (int i = 0; i < 3000; ++i) {
+                insert.Reset();
+                // Keys out of arrival order, three messages a minute, a few without a time.
+                insert.BindInt("prmInt", (i * 7919) % 3001 + 1)
+                    .BindText("prmStr", i % 2 ? kA : kB)
+                    .BindText("prmStr2", kImei)
+                    .BindBool("prmBool", i % 11 != 0);
+                if (i % 97 == 0)
+                    insert.BindNull("prmDT");
+                else
+                    insert.BindDateTime("prmDT", AddMinutes(At(2016, 5, 12, 9, 0), i / 3));
+                insert.Execute();
+            }
+            transaction.Commit();
+        }
+        for (const char* number : {"", kB}) {
+            ReceivedLogFilter filter;
+            filter.Number = number;
+            std::vector<std::int64_t> all;
+            ReceivedLogView(db, filter).ForEach([&](const ReceivedLogRow& row) { all.push_back(row.Hash); });
+            ReceivedPageSource source(db, filter);
+            const std::int64_t count = source.Count();
+            QCOMPARE(count, static_cast<std::int64_t>(all.size()));
+            QVERIFY(count > 1000);
+            for (const std::int64_t first :
+                 {count - 100, std::int64_t(0), count / 2 + 7, std::int64_t(300), std::int64_t(400),
+                  count - 1, count / 2 - 1, std::int64_t(100), count - 250, std::int64_t(1150)}) {
+                const std::vector<ReceivedLogRow> page = source.Page(first, 100, count);
+                const std::size_t expected = static_cast<std::size_t>(
+                    std::min<std::int64_t>(100, std::max<std::int64_t>(count - first, 0)));
+                QCOMPARE(page.size(), expected);
+                for (std::size_t k = 0; k < page.size(); ++k)
+                    QCOMPARE(page[k].Hash, all[static_cast<std::size_t>(first) + k]);
+            }
+        }
+    }
+
     void deleteAsksAndGoesThroughTheJoinedMessage() {
         FormReadSMSLog window(nullptr, m_operator);
         window.show();
