@@ -88,7 +88,13 @@ FormReadSMSLog::FormReadSMSLog(QWidget* parent, Operator& op)
         m_model->Close();
         m_operator.ShowMessage(error + "\r" + query, kCaptionError, MessageIcon::Error);
     };
-    m_model->onRowsArrived = [this] { ShowCurrentText(); };
+    // Only the current row's own page matters: asking for it on every arrival would fetch it again each
+    // time scrolling pushes it out of the cache.
+    m_model->onRowsArrived = [this](int first, int last) {
+        const int current = m_grid->currentIndex().row();
+        if (current >= first && current <= last)
+            ShowCurrentText();
+    };
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { ShowCurrentText(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ShowCurrentText(); });

@@ -42,8 +42,8 @@ public:
     // Told once per opening: the count of the view, or the failure of its query with the query text.
     std::function<void(std::int64_t count)> onOpened;
     std::function<void(const std::string& error, const std::string& query)> onFailed;
-    // Told whenever rows arrive.
-    std::function<void()> onRowsArrived;
+    // Told whenever rows arrive, with the first and last of them.
+    std::function<void(int first, int last)> onRowsArrived;
 
     PagedJournalModel(Presenter presenter, QObject* parent)
         : QAbstractTableModel(parent), m_presenter(presenter) {
@@ -192,10 +192,11 @@ private:
         const int first = page * kPageSize;
         const int last = first + static_cast<int>(rows.rows.size()) - 1;
         m_pages[page] = std::move(rows);
-        if (last >= first)
+        if (last >= first) {
             emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-        if (onRowsArrived)
-            onRowsArrived();
+            if (onRowsArrived)
+                onRowsArrived(first, last);
+        }
     }
 
     void FirstPage(unsigned generation, Page page) {
