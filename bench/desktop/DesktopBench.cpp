@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 #include <vector>
 
 using vexlor::desktop::FormMain;
@@ -54,6 +56,30 @@ private:
 
 double Ms(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time of the whole process (all threads), in milliseconds.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// "first 412.0 ms (cpu 400.1), median 380.2 ms (cpu 371.0), fastest 350.3 ms (cpu 349.9)".
+std::string Spread(const std::vector<double>& wall, const std::vector<double>& cpu) {
+    std::vector<std::size_t> order(wall.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin() + 1, order.end(),
+              [&](std::size_t a, std::size_t b) { return wall[a] < wall[b]; });
+    const std::size_t median = order[1 + (order.size() - 1) / 2];
+    const std::size_t fastest = wall[order[1]] < wall[0] ? order[1] : 0;
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "first %.1f ms (cpu %.1f), median of the others %.1f ms (cpu %.1f), fastest %.1f ms (cpu %.1f)",
+        wall[0], cpu[0], wall[median], cpu[median], wall[fastest], cpu[fastest]);
+    return text;
 }
 
 void WaitForPaint(PaintWatch& watch) {
@@ -134,23 +160,42 @@ int main(int argc, char** argv) {
         PaintWatch first(&form);
         WaitForPaint(first);
     }
-    PaintWatch gridPaint(form.Grid()->viewport());
-    QElapsedTimer timer;
-    timer.start();
-    form.LoadListCommand();
-    WaitForPaint(gridPaint);
-    std::printf("load %d numbers x 3 value columns to the first painted grid: %.1f ms\n",
-                form.Grid()->model()->rowCount(), Ms(timer));
+    // The machine may be shared: the load runs several times (the first into a blank grid, the others
+    // over the list loaded before, as a second load in the program does), and the figures give the first
+    // run, the median and the fastest, with the process's processor time beside the wall time.
+    constexpr int kLoads = 6;
+    std::vector<double> loads;
+    std::vector<double> loadsCpu;
+    for (int i = 0; i < kLoads; ++i) {
+        PaintWatch gridPaint(form.Grid()->viewport());
+        const double cpuBefore = CpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        form.LoadListCommand();
+        WaitForPaint(gridPaint);
+        loads.push_back(Ms(timer));
+        loadsCpu.push_back(CpuMs() - cpuBefore);
+    }
+    std::printf("load %d numbers x 3 value columns to the first painted grid: %s\n",
+                form.Grid()->model()->rowCount(), Spread(loads, loadsCpu).c_str());
 
     {
-        // The share of the store: reading the list into the editor's model without any window.
+        // The share of the store: reading the list into the editor's model without any window, on a
+        // connection of its own (the first read has nothing cached).
         vexlor::Database db = vexlor::OpenStore();
-        vexlor::ListEditor editor;
-        QElapsedTimer core;
-        core.start();
-        const auto catalogue = vexlor::ReadListNames(db);
-        vexlor::ShowList(db, vexlor::FindListName(catalogue, "Big")->ID, editor);
-        std::printf("  of which reading the list from the store: %.1f ms\n", Ms(core));
+        std::vector<double> reads;
+        std::vector<double> readsCpu;
+        for (int i = 0; i < kLoads; ++i) {
+            vexlor::ListEditor editor;
+            const double cpuBefore = CpuMs();
+            QElapsedTimer core;
+            core.start();
+            const auto catalogue = vexlor::ReadListNames(db);
+            vexlor::ShowList(db, vexlor::FindListName(catalogue, "Big")->ID, editor);
+            reads.push_back(Ms(core));
+            readsCpu.push_back(CpuMs() - cpuBefore);
+        }
+        std::printf("  of which reading the list from the store: %s\n", Spread(reads, readsCpu).c_str());
     }
 
     // Scrolling page by page from top to bottom: each step is one event-loop turn (a page-down key and
