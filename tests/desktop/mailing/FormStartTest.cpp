@@ -213,6 +213,12 @@ private slots:
         QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000003"));
         QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Здравствуйте, Имя3!"));
         QCOMPARE(VisibleLevel(), 2);
+        // The figures that change during a run keep one place; it holds their whole text.
+        for (const char* name : {"lblCurrentNumber", "lblTotal", "lblProcessed", "lblSent", "lblReports"}) {
+            QLabel* label = W<QLabel>(name);
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     name);
+        }
         QCOMPARE(W<QLabel>("imgLevel2")->toolTip(),
                  QString("Уровень сигнала: 47%. Процент ошибок связи: 0.2 - 0.4%."));
         QCOMPARE(m_sounds.played, std::vector<std::string>{kRunCompleteSound});
