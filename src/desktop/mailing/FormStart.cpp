@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -29,8 +29,8 @@ namespace vexlor::desktop {
 namespace {
 
 constexpr const char* kWindowCaption = "Рассылка СМС";
-// The least time between two showings of the run's figures.
-constexpr int kRefreshMs = 100;
+// The least time between two showings of the run's figures, in milliseconds.
+constexpr int kRefreshMs = 200;
 
 QString Qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -260,9 +260,10 @@ void FormStart::ConnectWorker() {
     MailingWorker* w = m_worker.get();
     connect(w, &MailingWorker::runStarted, this, &FormStart::OnRunStarted);
     connect(w, &MailingWorker::stageChanged, this, &FormStart::OnStage);
-    // The figures of the numbers are gathered and shown together at most ten times a second: a fast run
-    // would otherwise repaint the window for every number, faster than anyone reads the figures. The
-    // stage changes and the end of a run show what is gathered at once, so the last figures are exact.
+    // The figures of the numbers are taken from the run and shown at most five times a second: a fast
+    // run would otherwise repaint the window for every number (some 0.6 ms of this thread each time),
+    // faster than anyone reads the figures. A stage change and the end of a run show the latest figures
+    // at once, so the last ones are exact.
     connect(w, &MailingWorker::figuresChanged, this, &FormStart::ScheduleRefresh);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshMs);
