@@ -110,7 +110,7 @@ void DeleteListRows(Database& db, std::int64_t id) {
 
 namespace {
 
-// The spec'd walk over the values in ID order: number row by number row, the values that follow while
+// The walk over the values in ID order: number row by number row, the values that follow while
 // they belong to that number go into its user columns. Used when the values of the list are not stored
 // number by number (written by hand or by another program), where the ID order can interleave them.
 void FillInValueIdOrder(Database& db, std::int64_t id,
