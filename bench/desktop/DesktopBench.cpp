@@ -65,6 +65,13 @@ double CpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // "first 412.0 ms (cpu 400.1), median 380.2 ms (cpu 371.0), fastest 350.3 ms (cpu 349.9)".
 std::string Spread(const std::vector<double>& wall, const std::vector<double>& cpu) {
     std::vector<std::size_t> order(wall.size());
@@ -205,9 +212,11 @@ int main(int argc, char** argv) {
     QScrollBar* bar = form.Grid()->verticalScrollBar();
     double longestScroll = 0;
     double totalScroll = 0;
+    double longestScrollCpu = 0; // the most processor time one turn took
     std::vector<double> steps;
     int pages = 0;
     while (bar->value() < bar->maximum()) {
+        const double cpuBefore = ThreadCpuMs();
         QElapsedTimer step;
         step.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
@@ -216,6 +225,7 @@ int main(int argc, char** argv) {
         form.Grid()->verticalHeader()->viewport()->repaint();
         QCoreApplication::processEvents();
         const double ms = Ms(step);
+        longestScrollCpu = std::max(longestScrollCpu, ThreadCpuMs() - cpuBefore);
         longestScroll = std::max(longestScroll, ms);
         totalScroll += ms;
         steps.push_back(ms);
@@ -225,15 +235,18 @@ int main(int argc, char** argv) {
     const auto over16 = std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > 16.0; });
     std::printf(
         "scroll top to bottom: %d pages, longest stall %.2f ms, 99th percentile %.2f ms, median %.2f ms, "
-        "mean %.3f ms, %ld turns over 16 ms\n",
+        "mean %.3f ms, %ld turns over 16 ms; the most processor time of one turn %.2f ms (a longer stall "
+        "is the thread waiting for a processor)\n",
         pages, longestScroll, steps[steps.size() * 99 / 100], steps[steps.size() / 2],
-        totalScroll / std::max(1, pages), static_cast<long>(over16));
+        totalScroll / std::max(1, pages), static_cast<long>(over16), longestScrollCpu);
 
     // Moving the current cell around the last page: each move repaints the headers' old and new sections.
     double longestMove = 0;
+    double longestMoveCpu = 0;
     std::vector<double> moves;
     const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up};
     for (int i = 0; i < 600; ++i) {
+        const double cpuBefore = ThreadCpuMs();
         QElapsedTimer step;
         step.start();
         QKeyEvent press(QEvent::KeyPress, keys[i % 6], Qt::NoModifier);
@@ -243,12 +256,14 @@ int main(int argc, char** argv) {
         form.Grid()->verticalHeader()->viewport()->repaint();
         QCoreApplication::processEvents();
         longestMove = std::max(longestMove, Ms(step));
+        longestMoveCpu = std::max(longestMoveCpu, ThreadCpuMs() - cpuBefore);
         moves.push_back(Ms(step));
     }
     std::sort(moves.begin(), moves.end());
-    std::printf(
-        "move the current cell 600 times: longest stall %.2f ms, 99th percentile %.2f ms, median %.2f ms\n",
-        longestMove, moves[moves.size() * 99 / 100], moves[moves.size() / 2]);
+    std::printf("move the current cell 600 times: longest stall %.2f ms, 99th percentile %.2f ms, median "
+                "%.2f ms; the "
+                "most processor time of one move %.2f ms\n",
+                longestMove, moves[moves.size() * 99 / 100], moves[moves.size() / 2], longestMoveCpu);
 
     StoreJournalRecords(1000000);
     std::printf("start-up to first painted main window, 1,000,000 journal records: %.1f ms\n", StartUp(op));
