@@ -275,6 +275,10 @@ private slots:
         W<QPushButton>("btnStart")->click();
         // The modem has accepted the first message: the run is in its 3-s pause.
         QTRY_VERIFY_WITH_TIMEOUT(TrafficHas("+CMGS:", "OK"), 10000);
+        // The window shows the run's figures while it goes, not only when it ends.
+        QTRY_COMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000001"));
+        QCOMPARE(Text("lblTotal"), QString("5"));
+        QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Текст"));
 
         W<QPushButton>("btnStop")->click();
         QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
