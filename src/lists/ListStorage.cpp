@@ -108,41 +108,28 @@ void DeleteListRows(Database& db, std::int64_t id) {
     transaction.Commit();
 }
 
-void ShowList(Database& db, std::int64_t id, ListEditor& editor) {
-    auto numbers = db.Prepare("select * from NumberList where ListID=:prmInt order by id");
-    numbers.BindInt("prmInt", id);
-    auto values = db.Prepare("select b.* from NumberList a inner join UserValues b on a.ID=b.NumberID "
-                             "where a.ListId=:prmInt order by b.id");
-    values.BindInt("prmInt", id);
+namespace {
 
-    // Both results are read first: the grid is sized before it is filled.
+// The walk over the values in ID order: number row by number row, the values that follow while
+// they belong to that number go into its user columns. Used when the values of the list are not stored
+// number by number (written by hand or by another program), where the ID order can interleave them.
+void FillInValueIdOrder(Database& db, std::int64_t id,
+                        std::vector<std::pair<std::int64_t, std::string>>& numberRows, NumberGrid& grid) {
+    auto values = db.Prepare("select b.NumberID, b.Val from NumberList a inner join UserValues b on "
+                             "a.ID=b.NumberID where a.ListId=:prmInt order by b.id");
+    values.BindInt("prmInt", id);
     struct Value {
         std::int64_t numberId;
         std::string text;
     };
-    std::vector<std::pair<std::int64_t, std::string>> numberRows;
-    while (numbers.Step())
-        numberRows.emplace_back(numbers.Int("ID"), numbers.Text("Number"));
     std::vector<Value> valueRows;
-    valueRows.reserve(numberRows.size() * 4);
-    if (!numberRows.empty()) {
-        const int numberIdColumn = values.ColumnIndex("NumberID");
-        const int valColumn = values.ColumnIndex("Val");
-        while (values.Step())
-            valueRows.push_back(Value{values.IntAt(numberIdColumn), values.TextAt(valColumn)});
-    }
-
-    editor.ClearList();
-    if (numberRows.empty())
-        return;
-    editor.SetGridEditing();
+    while (values.Step())
+        valueRows.push_back(Value{values.IntAt(0), values.TextAt(1)});
     int userColumns = 0;
     while (static_cast<std::size_t>(userColumns) < valueRows.size() &&
            valueRows[static_cast<std::size_t>(userColumns)].numberId == valueRows.front().numberId)
         ++userColumns;
-    NumberGrid& grid = editor.grid;
     grid.SetSize(userColumns + 2, static_cast<int>(numberRows.size()) + 1);
-
     std::size_t next = 0;
     int row = 1;
     for (auto& [numberId, number] : numberRows) {
@@ -152,6 +139,77 @@ void ShowList(Database& db, std::int64_t id, ListEditor& editor) {
             grid.SetCell(col, row, std::move(valueRows[next].text)); // beyond the last column: not shown
         ++row;
     }
+}
+
+} // namespace
+
+void ShowList(Database& db, std::int64_t id, ListEditor& editor) {
+    auto numbers = db.Prepare("select ID, Number from NumberList where ListID=:prmInt order by id");
+    numbers.BindInt("prmInt", id);
+    std::vector<std::pair<std::int64_t, std::string>> numberRows;
+    while (numbers.Step())
+        numberRows.emplace_back(numbers.IntAt(0), numbers.TextAt(1));
+
+    editor.ClearList();
+    if (numberRows.empty())
+        return;
+    editor.SetGridEditing();
+    NumberGrid& grid = editor.grid;
+
+    // The values come number by number, in the order of the (ListID, ID) and (NumberID, ID) indexes, so
+    // no sort runs and each row of the grid is filled in one go. A save writes a number's values right
+    // after the number, so this is the order of the value IDs as well; the first value whose ID is not
+    // above the one before proves otherwise, and then the list is read again in value ID order.
+    auto values = db.Prepare("select b.ID, b.NumberID, b.Val from NumberList a inner join UserValues b on "
+                             "a.ID=b.NumberID where a.ListId=:prmInt order by a.ID, b.ID");
+    values.BindInt("prmInt", id);
+    bool more = values.Step();
+    // The user columns: as many as the first number with values has.
+    int userColumns = 0;
+    std::vector<std::string> firstValues;
+    const std::int64_t firstNumberId = more ? values.IntAt(1) : 0;
+    std::int64_t lastValueId = 0;
+    bool inIdOrder = true;
+    for (; more && values.IntAt(1) == firstNumberId; more = values.Step(), ++userColumns) {
+        inIdOrder = inIdOrder && (userColumns == 0 || values.IntAt(0) > lastValueId);
+        lastValueId = values.IntAt(0);
+        firstValues.push_back(values.TextAt(2));
+    }
+    const int rows = static_cast<int>(numberRows.size());
+    grid.SetSize(userColumns + 2, rows + 1);
+
+    std::vector<std::string> cells;
+    for (int row = 1; row <= rows && inIdOrder; ++row) {
+        auto& [numberId, number] = numberRows[static_cast<std::size_t>(row) - 1];
+        cells.clear();
+        cells.reserve(static_cast<std::size_t>(userColumns) + 2); // room for the row-number column
+        cells.push_back(std::move(number));
+        if (numberId == firstNumberId) {
+            for (std::string& value : firstValues)
+                cells.push_back(std::move(value));
+        } else {
+            for (; more && values.IntAt(1) == numberId; more = values.Step()) {
+                if (values.IntAt(0) <= lastValueId) {
+                    inIdOrder = false;
+                    break;
+                }
+                lastValueId = values.IntAt(0);
+                if (static_cast<int>(cells.size()) <= userColumns) // beyond the last column: not shown
+                    cells.push_back(values.TextAt(2));
+            }
+        }
+        grid.SetRow(row, std::move(cells));
+    }
+    if (inIdOrder && !more)
+        return;
+    // Start again from the stored rows (the numbers went into the grid).
+    numberRows.clear();
+    numbers.Reset();
+    while (numbers.Step())
+        numberRows.emplace_back(numbers.IntAt(0), numbers.TextAt(1));
+    grid.Reset();
+    grid.SetEditing();
+    FillInValueIdOrder(db, id, numberRows, grid);
 }
 
 bool ListActiveByID(Database& db, std::int64_t id) {

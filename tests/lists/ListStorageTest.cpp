@@ -270,6 +270,70 @@ TEST_F(ListStorageTest, ShowListSkipsValuesBeyondTheColumnsOfTheFirstNumber) {
     EXPECT_EQ(RowsOf(editor.grid), (Rows{{"1", "a"}, {"2", "b"}}));
 }
 
+// Values that another writer stored out of number order: the grid is filled by walking the values in
+// ID order, each number taking the values that follow while they are its own.
+struct ValueOrderCase {
+    const char* name;
+    std::vector<std::string> numbers;
+    std::vector<std::pair<int, std::string>> values; // in insert order: number index (-1: another list's)
+    Rows expected;
+};
+
+TEST_F(ListStorageTest, ShowListWalksTheValuesInIdOrder) {
+    const ValueOrderCase cases[] = {
+        {"number by number, with another list's value between",
+         {"1", "2"},
+         {{0, "a1"}, {-1, "x"}, {1, "b1"}},
+         {{"1", "a1"}, {"2", "b1"}}},
+        {"the first number without values",
+         {"1", "2", "3"},
+         {{1, "b1"}, {1, "b2"}, {2, "c1"}},
+         {{"1", "", ""}, {"2", "b1", "b2"}, {"3", "c1", ""}}},
+        {"a later number's values first",
+         {"1", "2"},
+         {{1, "b1"}, {1, "b2"}, {0, "a1"}, {0, "a2"}},
+         {{"1", "", ""}, {"2", "b1", "b2"}}},
+        {"two numbers' values interleaved",
+         {"1", "2"},
+         {{1, "b1"}, {0, "a1"}, {1, "b2"}},
+         {{"1", ""}, {"2", "b1"}}},
+        {"the last number's value before the middle one's",
+         {"1", "2", "3"},
+         {{0, "a1"}, {2, "c1"}, {1, "b1"}},
+         {{"1", "a1"}, {"2", ""}, {"3", "c1"}}},
+        {"out of order within the first number's run",
+         {"1", "2"},
+         {{0, "a1"}, {1, "b1"}, {0, "a2"}, {1, "b2"}},
+         {{"1", "a1"}, {"2", "b1"}}},
+    };
+    const auto other = AddList(db, "other", "");
+    db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, '9')")
+        .BindInt("prmInt", other)
+        .Execute();
+    const auto otherNumber = db.LastInsertId();
+    for (const ValueOrderCase& c : cases) {
+        const auto id = AddList(db, c.name, "");
+        std::vector<std::int64_t> numberIds;
+        for (const std::string& number : c.numbers) {
+            db.Prepare("insert into NumberList (ListID, Number) values (:prmInt, :prmStr)")
+                .BindInt("prmInt", id)
+                .BindText("prmStr", number)
+                .Execute();
+            numberIds.push_back(db.LastInsertId());
+        }
+        for (const auto& [index, value] : c.values)
+            db.Prepare("insert into UserValues (NumberID, Val) values (:prmInt, :prmStr)")
+                .BindInt("prmInt", index < 0 ? otherNumber : numberIds[static_cast<std::size_t>(index)])
+                .BindText("prmStr", value)
+                .Execute();
+        ListEditor loaded;
+        loaded.grid = MakeGrid({{"stale", "stale", "stale", "stale"}, {"stale"}});
+        ShowList(db, id, loaded);
+        EXPECT_FALSE(loaded.grid.IsBlank()) << c.name;
+        EXPECT_EQ(RowsOf(loaded.grid), c.expected) << c.name;
+    }
+}
+
 TEST_F(ListStorageTest, UpdateListTextOfAMissingListFails) {
     try {
         UpdateListText(db, 42, "x");

@@ -11,12 +11,17 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -24,6 +29,8 @@ namespace vexlor::desktop {
 namespace {
 
 constexpr const char* kWindowCaption = "Рассылка СМС";
+// The least time between two showings of the run's figures, in milliseconds.
+constexpr int kRefreshMs = 200;
 
 QString Qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -44,11 +51,54 @@ QPushButton* NamedButton(const QString& text, const char* name, QWidget* parent)
     return button;
 }
 
-// A value label whose accessible name follows its text, so that a screen reader reads the figure.
+// A value label whose accessible name follows its text, so that a screen reader reads the figure. An
+// unchanged text is not set again: a label repaints (and may lay its window out again) on every setText.
 void SetValue(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
     label->setText(text);
     label->setAccessibleName(text);
 }
+
+// A group box that draws its frame and title once per size into a picture and then only copies it: the
+// labels inside change with every number, and each change paints the box under them again (a desktop
+// style may load its frame picture anew for every paint).
+class StillGroupBox : public QGroupBox {
+public:
+    StillGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatio();
+        if (m_frame.isNull() || m_frame.size() != size() * ratio || m_frame.devicePixelRatio() != ratio ||
+            m_title != title()) {
+            m_title = title();
+            m_frame = QPixmap(size() * ratio);
+            m_frame.setDevicePixelRatio(ratio);
+            m_frame.fill(Qt::transparent);
+            // As QGroupBox paints itself, with what a painter on the widget would start with.
+            QPainter painter(&m_frame);
+            painter.setPen(palette().color(foregroundRole()));
+            painter.setBrush(palette().brush(backgroundRole()));
+            painter.setFont(font());
+            painter.setLayoutDirection(layoutDirection());
+            QStyleOptionGroupBox option;
+            initStyleOption(&option);
+            style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_frame);
+    }
+    // Style, palette, font, enabled state: anything may change the look.
+    void changeEvent(QEvent* event) override {
+        m_frame = QPixmap();
+        QGroupBox::changeEvent(event);
+    }
+
+private:
+    QPixmap m_frame;
+    QString m_title;
+};
 
 } // namespace
 
@@ -92,6 +142,8 @@ void FormStart::BuildWindow() {
     // A fixed size, taken once: the labels that change during a run do not lay the window out again.
     layout->activate();
     setFixedSize(sizeHint());
+    for (QLabel* label : {m_currentNumber, m_total, m_processed, m_sent, m_reports})
+        label->setTextFormat(Qt::PlainText); // no test for rich text with every figure
 
     connect(m_start, &QPushButton::clicked, this, &FormStart::OnStart);
     connect(m_stop, &QPushButton::clicked, this, &FormStart::OnStop);
@@ -103,7 +155,7 @@ void FormStart::BuildWindow() {
 }
 
 QGroupBox* FormStart::BuildSettingsGroup() {
-    auto* group = new QGroupBox("Настройки", this);
+    auto* group = new StillGroupBox("Настройки", this);
     group->setObjectName("gbSettings");
     auto* grid = new QGridLayout(group);
 
@@ -140,7 +192,7 @@ QGroupBox* FormStart::BuildSettingsGroup() {
 }
 
 QGroupBox* FormStart::BuildProgressGroup() {
-    auto* group = new QGroupBox("Ход работы", this);
+    auto* group = new StillGroupBox("Ход работы", this);
     group->setObjectName("gbProgress");
     auto* layout = new QVBoxLayout(group);
 
@@ -185,7 +237,7 @@ QGroupBox* FormStart::BuildProgressGroup() {
 }
 
 QGroupBox* FormStart::BuildStatisticsGroup() {
-    auto* group = new QGroupBox("Статистика", this);
+    auto* group = new StillGroupBox("Статистика", this);
     group->setObjectName("gbStatistics");
     auto* grid = new QGridLayout(group);
     const auto row = [&](int at, const char* caption, const char* captionName, const char* valueName) {
@@ -208,27 +260,13 @@ void FormStart::ConnectWorker() {
     MailingWorker* w = m_worker.get();
     connect(w, &MailingWorker::runStarted, this, &FormStart::OnRunStarted);
     connect(w, &MailingWorker::stageChanged, this, &FormStart::OnStage);
-    // The figures of every number are gathered and shown together at most every 40 ms, so that a fast
-    // run does not repaint the window several times per number.
-    connect(w, &MailingWorker::currentNumberChanged, this, [this](const QString& label) {
-        m_pending.number = label;
-        ScheduleRefresh();
-    });
-    connect(w, &MailingWorker::textChanged, this, [this](const QString& text) {
-        m_pending.text = text;
-        ScheduleRefresh();
-    });
-    connect(w, &MailingWorker::statisticsChanged, this,
-            [this](int total, int processed, int sent, int reports) {
-                m_pending.statistics = std::array<int, 4>{total, processed, sent, reports};
-                ScheduleRefresh();
-            });
-    connect(w, &MailingWorker::progressChanged, this, [this](int position, int maximum) {
-        m_pending.progress = std::pair{position, maximum};
-        ScheduleRefresh();
-    });
+    // The figures of the numbers are taken from the run and shown at most five times a second: a fast
+    // run would otherwise repaint the window for every number (some 0.6 ms of this thread each time),
+    // faster than anyone reads the figures. A stage change and the end of a run show the latest figures
+    // at once, so the last ones are exact.
+    connect(w, &MailingWorker::figuresChanged, this, &FormStart::ScheduleRefresh);
     m_refresh.setSingleShot(true);
-    m_refresh.setInterval(40);
+    m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &FormStart::Refresh);
     connect(w, &MailingWorker::signalChanged, this, &FormStart::OnSignal);
     connect(w, &MailingWorker::runEnded, this, &FormStart::OnRunEnded);
@@ -247,18 +285,24 @@ void FormStart::ScheduleRefresh() {
 
 void FormStart::Refresh() {
     m_refresh.stop();
-    PendingView pending = std::exchange(m_pending, {});
-    if (pending.number)
-        SetValue(m_currentNumber, *pending.number);
-    if (pending.text && m_text->toPlainText() != *pending.text)
-        m_text->setPlainText(*pending.text);
-    if (pending.statistics) {
-        const auto& [total, processed, sent, reports] = *pending.statistics;
-        OnStatistics(total, processed, sent, reports);
+    const MailingWorker::Figures figures = m_worker->TakeFigures();
+    if (figures.number)
+        SetValue(m_currentNumber, Qs(*figures.number));
+    // Compared with the text last shown: reading the text back from the box lays its document out. The
+    // document takes the new text directly: the box's own setPlainText lays the text out several times
+    // over to reset formats and the cursor of an editor, which a read-only box does not need.
+    if (figures.text) {
+        if (const QString text = Qs(*figures.text); text != m_shownText) {
+            m_shownText = text;
+            m_text->document()->setPlainText(m_shownText);
+            m_text->verticalScrollBar()->setValue(0);
+        }
     }
-    if (pending.progress) {
-        m_progress->setMaximum(pending.progress->second);
-        m_progress->setValue(pending.progress->first);
+    if (const auto& s = figures.statistics)
+        OnStatistics(s->total, s->processed, s->sent, s->reports);
+    if (figures.progress) {
+        m_progress->setMaximum(figures.progress->second);
+        m_progress->setValue(figures.progress->first);
     }
 }
 
@@ -270,7 +314,7 @@ void FormStart::ShowMailing(QWidget* parent, MailingWindowContext context, const
 
 void FormStart::Open(const MailingSetup& setup) {
     m_refresh.stop();
-    m_pending = {};
+    m_worker->TakeFigures(); // what an earlier run left is not shown
     m_setup = setup;
     const AppSettings& settings = *m_context.settings;
     {
@@ -289,6 +333,7 @@ void FormStart::Open(const MailingSetup& setup) {
     m_journal->setEnabled(false);
     m_journalAvailable = false;
     m_text->clear();
+    m_shownText.clear();
     SetProgressRed(false);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -396,6 +441,17 @@ void FormStart::OnFinished() {
     emit runFinished();
     if (std::exception_ptr error = m_worker->Error())
         std::rethrow_exception(error); // to the program's error box and exception log
+}
+
+void FormStart::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The labels that change with every number keep the place the layout has given them by now: a label
+    // of a fixed size does not ask the layout to run again when its text changes.
+    if (!m_labelsPinned) {
+        m_labelsPinned = true;
+        for (QLabel* label : {m_currentNumber, m_total, m_processed, m_sent, m_reports})
+            label->setFixedSize(label->size());
+    }
 }
 
 void FormStart::reject() {

@@ -65,6 +65,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildWindow();
@@ -88,19 +89,11 @@ private:
     void ScheduleRefresh();
     void Refresh();
 
-    // What the run has reported since the window last showed it.
-    struct PendingView {
-        std::optional<QString> number;
-        std::optional<QString> text;
-        std::optional<std::array<int, 4>> statistics;
-        std::optional<std::pair<int, int>> progress;
-    };
-
     MailingWindowContext m_context;
     MailingSetup m_setup;
     std::unique_ptr<MailingWorker> m_worker;
     bool m_journalAvailable = false;
-    PendingView m_pending;
+    bool m_labelsPinned = false;
     QTimer m_refresh;
 
     QSpinBox* m_pause = nullptr;
@@ -113,6 +106,7 @@ private:
     std::array<QLabel*, 6> m_levels{};
     QLabel* m_currentNumber = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    QString m_shownText; // what m_text shows
     QLabel* m_total = nullptr;
     QLabel* m_processed = nullptr;
     QLabel* m_sent = nullptr;

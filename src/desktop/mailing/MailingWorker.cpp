@@ -86,16 +86,37 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
         Qt::QueuedConnection);
 }
 
+template <class Change> void MailingWorker::UpdateFigures(Change change) {
+    bool tell = false;
+    {
+        const std::lock_guard lock(m_figuresLock);
+        change(m_figures);
+        tell = !std::exchange(m_figuresPosted, true);
+    }
+    if (tell)
+        emit figuresChanged();
+}
+
+MailingWorker::Figures MailingWorker::TakeFigures() {
+    const std::lock_guard lock(m_figuresLock);
+    m_figuresPosted = false;
+    return std::exchange(m_figures, {});
+}
+
 void MailingWorker::CurrentNumberChanged(const std::string& label) {
-    emit currentNumberChanged(QString::fromStdString(label));
+    UpdateFigures([&](Figures& figures) { figures.number = label; });
 }
 
 void MailingWorker::TextChanged(const std::string& text) {
-    emit textChanged(QString::fromStdString(text));
+    UpdateFigures([&](Figures& figures) { figures.text = text; });
 }
 
 void MailingWorker::StatisticsChanged(const MailingStatistics& s) {
-    emit statisticsChanged(s.total, s.processed, s.sent, s.reports);
+    UpdateFigures([&](Figures& figures) { figures.statistics = s; });
+}
+
+void MailingWorker::ProgressChanged(int position, int maximum) {
+    UpdateFigures([&](Figures& figures) { figures.progress = std::pair{position, maximum}; });
 }
 
 void MailingWorker::SignalChanged(const SignalIndicator& indicator) {

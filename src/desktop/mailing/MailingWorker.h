@@ -10,13 +10,19 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace vexlor::desktop {
 
 // Runs one mailing at a time on a thread of its own, with a database connection of its own. What the run
 // shows arrives as queued signals on the thread that owns the worker (the window's); its questions and
-// messages go to the window's operator through blocking queued calls.
+// messages go to the window's operator through blocking queued calls. The figures of the numbers (current
+// number, text, statistics, progress) are not sent one by one: the run keeps their latest values, and
+// the window takes them when it shows them (TakeFigures); `figuresChanged` tells it, once, that there is
+// something new to take.
 class MailingWorker : public QObject, private MailingObserver {
     Q_OBJECT
 public:
@@ -42,13 +48,21 @@ public:
     // The error the last run ended with, to be raised again on the window's thread; null when none.
     std::exception_ptr Error() const { return m_error; }
 
+    // The latest figures of the run, each present when it changed since the last call.
+    struct Figures {
+        std::optional<std::string> number; // the current number label
+        std::optional<std::string> text;
+        std::optional<MailingStatistics> statistics;
+        std::optional<std::pair<int, int>> progress; // position, maximum
+    };
+    // Takes what changed; the next change raises `figuresChanged` again. Any thread.
+    Figures TakeFigures();
+
 signals:
     void runStarted();
     void stageChanged(int stage); // a MailingStage
-    void currentNumberChanged(const QString& label);
-    void textChanged(const QString& text);
-    void statisticsChanged(int total, int processed, int sent, int reports);
-    void progressChanged(int position, int maximum);
+    // The first change of the figures since the window last took them.
+    void figuresChanged();
     void signalChanged(int level, const QString& hint);
     void runEnded(bool journalAvailable);
     void informationBeep();
@@ -66,11 +80,14 @@ private:
     void CurrentNumberChanged(const std::string& label) override;
     void TextChanged(const std::string& text) override;
     void StatisticsChanged(const MailingStatistics& s) override;
-    void ProgressChanged(int position, int maximum) override { emit progressChanged(position, maximum); }
+    void ProgressChanged(int position, int maximum) override;
     void SignalChanged(const SignalIndicator& indicator) override;
     void RunEnded(bool journalAvailable) override { emit runEnded(journalAvailable); }
     void InformationBeep() override { emit informationBeep(); }
     void NotifyArrival(const std::string& sender, const std::string& text) override;
+
+    // On the run's thread: notes a change, telling the window unless it was already told.
+    template <class Change> void UpdateFigures(Change change);
 
     QueuedOperator m_operator;
     ReceptionControl* m_reception;
@@ -87,6 +104,10 @@ private:
     TDateTime m_startTime = 0;
     bool m_deviceLost = false;
     std::exception_ptr m_error;
+
+    std::mutex m_figuresLock;
+    Figures m_figures;            // under m_figuresLock
+    bool m_figuresPosted = false; // under m_figuresLock
 };
 
 } // namespace vexlor::desktop

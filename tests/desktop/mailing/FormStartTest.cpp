@@ -214,6 +214,12 @@ private slots:
         QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000003"));
         QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Здравствуйте, Имя3!"));
         QCOMPARE(VisibleLevel(), 2);
+        // The figures that change during a run keep one place; it holds their whole text.
+        for (const char* name : {"lblCurrentNumber", "lblTotal", "lblProcessed", "lblSent", "lblReports"}) {
+            QLabel* label = W<QLabel>(name);
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     name);
+        }
         QCOMPARE(W<QLabel>("imgLevel2")->toolTip(),
                  QString("Уровень сигнала: 47%. Процент ошибок связи: 0.2 - 0.4%."));
         QCOMPARE(m_sounds.played, std::vector<std::string>{kRunCompleteSound});
@@ -270,6 +276,10 @@ private slots:
         W<QPushButton>("btnStart")->click();
         // The modem has accepted the first message: the run is in its 3-s pause.
         QTRY_VERIFY_WITH_TIMEOUT(TrafficHas("+CMGS:", "OK"), 10000);
+        // The window shows the run's figures while it goes, not only when it ends.
+        QTRY_COMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000001"));
+        QCOMPARE(Text("lblTotal"), QString("5"));
+        QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Текст"));
 
         W<QPushButton>("btnStop")->click();
         QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
