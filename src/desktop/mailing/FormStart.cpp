@@ -135,7 +135,8 @@ QGroupBox* FormStart::BuildSettingsGroup() {
             [this](int value) { m_context.settings->SMSDelay = value; });
     connect(m_reportWait, &QSpinBox::valueChanged, this,
             [this](int value) { m_context.settings->ReportWaitForMins = value; });
-    connect(m_report, &QCheckBox::clicked, this, &FormStart::OnReportClicked);
+    // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
+    connect(m_report, &QCheckBox::toggled, this, &FormStart::OnReportClicked);
     return group;
 }
 

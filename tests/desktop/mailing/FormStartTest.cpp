@@ -8,6 +8,8 @@
 #include "mailing/MailingTexts.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -167,6 +169,26 @@ private slots:
         QCOMPARE(m_settings.SMSDelay, 3);
         QCOMPARE(m_settings.ReportWaitForMins, 2);
         Screenshot(window, "mailing-before.png");
+    }
+
+    // A screen reader changes the box with its toggle action, which is not a click: the setting and the
+    // greyed controls follow all the same.
+    void reportBoxFollowsTheAccessibleToggle() {
+        m_settings.ReportRequire = true;
+        m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
+        OpenWindow(m_listId, "Клиенты", "Привет");
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W<QCheckBox>("chkReport"));
+        QVERIFY(box != nullptr && box->actionInterface() != nullptr);
+        QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        for (const bool expected : {false, true}) {
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(W<QCheckBox>("chkReport")->isChecked(), expected);
+            QCOMPARE(m_settings.ReportRequire, expected);
+            QCOMPARE(W<QSpinBox>("edReportWaitFor")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReportWaitFor")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReportsCaption")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReports")->isEnabled(), expected);
+        }
     }
 
     void wholeRunWithReportsWaitsInRedAndEndsWithTheBeep() {
