@@ -13,6 +13,7 @@ import argparse
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -71,6 +72,8 @@ LIST_NAME = "Проверка"
 INCOMING_SENDER = "+79031112233"
 INCOMING_TEXT = "Входящее для проверки"
 
+POPUP_TITLE = "Новая СМС"
+SCREEN = (1280, 1024)  # the virtual screen of scripts/check-accessibility.sh
 TIMEOUT = 15.0
 CALL_TIMEOUT_MS = 5000
 PRESS_TIMEOUT_MS = 700
@@ -606,10 +609,6 @@ def modem_checks(program, frame):
     C.check_true("modem window: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
-def value_label(dialog, object_text_before):
-    pass
-
-
 def mailing_checks(program, frame, list_size):
     press(tool_button(frame, "Запустить рассылку СМС"))
     dialog = program.window("Рассылка СМС")
@@ -632,7 +631,7 @@ def mailing_checks(program, frame, list_size):
     C.check("mailing window: report request checked at first", True, checked(report))
     buttons = {t: by_name(dialog, t, ("push button",)) for t in ("Старт", "Стоп", "Закрыть", "Журнал")}
     for text, on in (("Старт", True), ("Стоп", False), ("Закрыть", True), ("Журнал", False)):
-        C.check(f"mailing window: button {text!r} enabled when opened", on,
+        C.check(f"mailing window: button {text!r} enabled is {on} when opened", on,
                 buttons[text] is not None and enabled(buttons[text]))
     labels = [name(a) for a in walk(dialog) if role(a) == "label"]
     for text in ("Всего номеров:", "Обработано:", "Успешно отправлено:", "Получено отчетов о доставке:",
@@ -807,6 +806,13 @@ def filter_dialog_checks(program, journal, controls, label):
     C.check_true(f"{label} filter: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
+def find_popup(program, text):
+    for top in children(program.app):
+        if name(top) == POPUP_TITLE and showing(top) and any(text in name(a) for a in walk(top)):
+            return top
+    return None
+
+
 def reception_checks(program, frame):
     press(tool_button(frame, "Включить прием СМС"))
     on = wait_for(lambda: enabled(tool_button(frame, "Выключить прием СМС")), 30)
@@ -817,15 +823,190 @@ def reception_checks(program, frame):
     if program.control:
         with open(program.control, "w", encoding="utf-8") as fifo:
             fifo.write(f"{INCOMING_SENDER} {INCOMING_TEXT}\n")
-        # The arrival popup shows the message; it closes by itself.
-        popup = wait_for(lambda: find(program.app, lambda a: INCOMING_TEXT in name(a)), 20)
-        C.check_true("reception: the arrived message is shown", popup is not None, f"{program.top_names()}")
-        received = popup is not None
+        # The arrival popup shows the message in the lower right corner and closes by itself.
+        popup = wait_for(lambda: find_popup(program, INCOMING_TEXT), 20)
+        shown_at = time.monotonic()
+        received = C.check_true("reception: an arrival popup shows the message", popup is not None,
+                                f"{program.top_names()}")
+        if popup is not None:
+            labels = [name(a) for a in walk(popup) if name(a)]
+            C.check_true(f"arrival popup: caption {POPUP_TITLE!r}", POPUP_TITLE in labels, f"texts {labels}")
+            C.check_true("arrival popup: 'Номер: 7-903-111-22-33'", "Номер: 7-903-111-22-33" in labels,
+                         f"texts {labels}")
+            C.check("arrival popup: 200 by 200 pixels", (200, 200), size_of(popup))
+
+            def far_corner():
+                x, y, w, h = screen_box(popup)
+                return x + w, y + h
+
+            # It slides in; where it ends is the corner of the whole virtual screen (no panels there).
+            wait_for(lambda: far_corner() == SCREEN, 5)
+            C.check("arrival popup: in the lower right corner of the screen", SCREEN, far_corner())
+            gone = wait_for(lambda: not showing(popup), 20)
+            C.check_true("arrival popup: closes by itself after about 10 s", gone and time.monotonic() - shown_at > 8,
+                         f"after {time.monotonic() - shown_at:.1f} s")
     press(tool_button(frame, "Выключить прием СМС"))
     off = wait_for(lambda: enabled(tool_button(frame, "Включить прием СМС")), 30)
     C.check_true("reception: switched off", off)
     check_enabled_states(frame, "reception off", editing=True, reception_on=False)
     return received
+
+
+def load_dialog_checks(program, frame):
+    press(tool_button(frame, "Загрузить список из БД"))
+    dialog = program.window("Загрузить список")
+    if not C.check_true("load dialog: caption 'Загрузить список'", dialog is not None, f"{program.top_names()}"):
+        return
+    names = find(dialog, lambda a: name(a) == "Списки")
+    offered = [name(i) for i in children(names)] if names else None
+    C.check("load dialog: the stored lists are offered", sorted(["Запасной", LIST_NAME]), sorted(offered or []))
+    edit = find(dialog, lambda a: role(a) == "text" and name(a) == "Имя")
+    C.check("load dialog: the name field is hidden", False, edit is not None and showing(edit))
+    ok = by_name(dialog, "Загрузить", ("push button",))
+    C.check_true("load dialog: button 'Загрузить'", ok is not None)
+    press(by_name(dialog, "Отмена", ("push button",)))
+    C.check_true("load dialog: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
+    C.check("status bar after a cancelled load", [f"Имя списка: {LIST_NAME}"], status_text(frame))
+
+
+def list_management_checks(program, frame, sent):
+    press(menu_item(frame, "Система", "Управление списками..."))
+    dialog = program.window("Управление списками номеров")
+    if not C.check_true("list management: caption 'Управление списками номеров'", dialog is not None,
+                        f"{program.top_names()}"):
+        return
+    view = find(dialog, lambda a: name(a) == "Списки номеров")
+    if not C.check_true("list management: list view", view is not None, "\n".join(dump(dialog))):
+        return
+    table = view.queryTable()
+    C.check("list management: column titles", ["Имя", "Всего номеров", "Обработанных"],
+            [name(table.getColumnHeader(c)) or table.getColumnDescription(c) for c in range(table.nColumns)])
+    rows = [[name(table.getAccessibleAt(r, c)) for c in range(table.nColumns)] for r in range(table.nRows)]
+    C.check("list management: rows (name, total, processed)",
+            [["Запасной", "3", "0"], [LIST_NAME, str(len(NUMBERS)), str(sent)]], rows)
+    if table.nRows:
+        widths = [table.getAccessibleAt(0, c).queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width
+                  for c in range(table.nColumns)]
+        # The count columns are 90 pixels, or wider where the desktop's font needs more for the caption.
+        C.check_true("list management: column widths 140, at least 90, at least 90",
+                     widths[0] == 140 and min(widths[1:]) >= 90 and widths[1] == widths[2], f"widths {widths}")
+    for hint in ("Переименовать", "Удалить"):
+        button = by_name(dialog, hint, ("push button",))
+        C.check_true(f"list management: button with the hint {hint!r}",
+                     button is not None and button.description == hint, "\n".join(dump(dialog)))
+    close = by_name(dialog, "Закрыть", ("push button",))
+    if C.check_true("list management: button 'Закрыть'", close is not None):
+        press(close)
+        C.check_true("list management: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
+    C.check("list name kept after list management", [f"Имя списка: {LIST_NAME}"], status_text(frame))
+
+
+def notify_settings_checks(program, frame):
+    press(menu_item(frame, "Прием СМС", "Параметры уведомления..."))
+    dialog = program.window("Параметры уведомления")
+    if not C.check_true("notification settings: caption 'Параметры уведомления'", dialog is not None,
+                        f"{program.top_names()}"):
+        return
+    boxes = {}
+    for text in ("Мерцание на панели задач", "Звуковое уведомление", "Всплывающее окно"):
+        boxes[text] = by_name(dialog, text, ("check box",))
+        C.check(f"notification settings: {text!r} checked at first", True,
+                boxes[text] is not None and checked(boxes[text]))
+    wait = by_name(dialog, "Закрывать окно сообщения спустя (сек.):", ("spin button",))
+    if C.check_true("notification settings: spin box 'Закрывать окно сообщения спустя (сек.):'", wait is not None,
+                    "\n".join(dump(dialog))):
+        v = wait.queryValue()
+        C.check("notification settings: popup time 10 s, range 1..600", (10.0, 1.0, 600.0),
+                (v.currentValue, v.minimumValue, v.maximumValue))
+    combos = [a for a in walk(dialog) if role(a) == "combo box"]
+    items = [[name(i) for i in walk(c) if role(i) == "list item"] for c in combos]
+    for expected in (["Левый верхний угол", "Правый верхний угол", "Левый нижний угол", "Правый нижний угол"],
+                     ["Без анимации", "Вертикально", "Горизонтально"]):
+        C.check_true(f"notification settings: a list of {expected}", expected in items, f"lists {items}")
+    C.check("notification settings: chosen corner and appearance", ["Правый нижний угол", "Вертикально"],
+            [name(c) for c in combos])
+    for text in ("Ширина:", "Высота:", "Смещение по Х:"):
+        C.check_true(f"notification settings: field {text!r}", by_name(dialog, text, ("text",)) is not None)
+    popup = boxes["Всплывающее окно"]
+    if popup is not None and wait is not None:
+        press(popup)
+        C.check("notification settings: popup controls greyed without the popup", False,
+                wait_for(lambda: not enabled(wait) and "off", 5) != "off")
+        press(popup)
+        C.check("notification settings: popup controls back with the popup", True,
+                bool(wait_for(lambda: enabled(wait), 5)))
+    cancel = by_name(dialog, "Отмена", ("push button",))
+    press(cancel)
+    C.check_true("notification settings: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
+def delete_question_checks(program, frame, tool, title, question, records):
+    press(tool_button(frame, tool))
+    journal = program.window(title)
+    if journal is None:
+        C.check_true(f"{title}: opens", False)
+        return
+    press(by_name(journal, "Удалить записи", ("push button",)))
+    text, box = program.message("Вопрос")
+    if C.check_true(f"{title}: delete asks under the caption 'Вопрос'", box is not None, f"{program.top_names()}"):
+        expected = f"{question} {records}.\nВы уверены, что хотите удалить?"
+        C.check(f"{title}: delete question", expected, text)
+        buttons = [b for b in walk(box) if role(b) == "push button"]
+        C.check(f"{title}: delete question buttons", ["No", "Yes"], sorted(name(b).replace("&", "") for b in buttons))
+        default = [name(b).replace("&", "") for b in buttons if b.getState().contains(pyatspi.STATE_IS_DEFAULT)]
+        C.check(f"{title}: 'No' is the default answer", ["No"], default)
+        no = [b for b in buttons if name(b).replace("&", "") == "No"]
+        if no:
+            answer(box, name(no[0]))
+    C.check(f"{title}: nothing deleted after 'No'", f"Всего записей: {records}",
+            wait_for(lambda: journal_status(journal) == f"Всего записей: {records}" and journal_status(journal), 5))
+    close_journal(program, journal)
+
+
+def help_checks(program, frame):
+    press(menu_item(frame, "Справка", "Справка"))
+    if shutil.which("xdg-open") is None:
+        expect_message(program, "Help without a program to open the manual", "Ошибка",
+                       "Ошибка запуска файла Справки!")
+    else:
+        text, box = program.message("Ошибка", timeout=3)
+        C.check("Help with xdg-open present: no error message", None, text)
+        if box is not None:
+            answer(box, "OK")
+
+
+def clear_by_delete_row(program, frame):
+    # Delete row removes a row; with one data row left it clears the list and the text: blank again.
+    grid = grid_table(frame)
+    rows = grid.queryTable().nRows
+    press(tool_button(frame, "Удалить строку"))
+    C.check("Delete row: one data row less", rows - 1, wait_for(lambda: grid.queryTable().nRows == rows - 1 and rows - 1, 5))
+    for _ in range(rows - 1):
+        press(tool_button(frame, "Удалить строку"))
+    wait_for(lambda: not enabled(tool_button(frame, "Сохранить список в БД")), 5)
+    check_enabled_states(frame, "blank again (Delete row on the last data row)", editing=False)
+    memo = find(frame, lambda a: role(a) == "text" and name(a) == "Текст сообщения:")
+    C.check("blank again: message text emptied", "", text_of(memo))
+    C.check("blank again: no column titles shown", [""], column_titles(grid)[:1])
+    C.check("blank again: the list name stays", [f"Имя списка: {LIST_NAME}"], status_text(frame))
+
+
+def about_escape(program, frame):
+    press(menu_item(frame, "Справка", "О программе..."))
+    about = program.window("О программе")
+    if about is None:
+        C.check_true("about window opens a second time", False)
+        return
+    xdo("key", "Escape")
+    C.check_true("about window: Esc closes it", wait_for(lambda: not showing(about), 5))
+
+
+def no_stray_windows(program, after):
+    """Every window a step opened is closed again: an unexpected message box would show here."""
+    # Arrival popups close by themselves and are left out.
+    stray = [(role(t), name(t)) for t in children(program.app)
+             if showing(t) and not (role(t) == "frame" and MAIN_TITLE.match(name(t))) and name(t) != POPUP_TITLE]
+    C.check(f"no window left open after {after}", [], stray)
 
 
 def run(binary):
@@ -837,24 +1018,37 @@ def run(binary):
     frame = main_window_checks(program)
     if frame is None:
         return program
-    about_checks(program, frame)
-    typed = list_checks(program, frame)
+
+    def step(what, *args):
+        result = what(program, frame, *args)
+        no_stray_windows(program, what.__name__)
+        return result
+
+    step(about_checks)
+    typed = step(list_checks)
     list_size = len(NUMBERS)
+    saved = False
     if typed:
-        check_command(program, frame)
-        saved = save_list(program, frame)
+        step(check_command)
+        saved = step(save_list)
+    if saved:
+        step(load_dialog_checks)
     else:
-        saved = False
-    if not saved:
         list_size = 3
-        saved = load_list(program, frame, "Запасной")
-    modem_checks(program, frame)
-    sent = 0
-    if saved and mailing_checks(program, frame, list_size):
-        sent = list_size
-    send_journal_checks(program, frame, sent)
-    received = reception_checks(program, frame)
-    received_journal_checks(program, frame, received)
+        saved = step(load_list, "Запасной")
+    step(modem_checks)
+    sent = list_size if saved and step(mailing_checks, list_size) else 0
+    if typed and saved:
+        step(list_management_checks, sent)
+    step(send_journal_checks, sent)
+    step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:",
+         sent)
+    step(notify_settings_checks)
+    received = step(reception_checks)
+    step(received_journal_checks, received)
+    step(help_checks)
+    step(about_escape)
+    step(clear_by_delete_row)
     press(menu_item(frame, "Система", "Выход"))
     try:
         status = program.process.wait(30)
