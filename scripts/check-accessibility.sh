@@ -49,7 +49,8 @@ printf '+79161234501;\r\n+79161234502;\r\n+79161234503;' >"$work/spare.csv"
 
 # Debian's python3-pyatspi lives in the system interpreter's packages.
 python=/usr/bin/python3
+# The bus and registry daemons' start-up chatter is left out; the exit status is the check's.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     dbus-run-session -- "$python" "$root/tests/accessibility/check_windows.py" "$program" 2> >(
-        grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' \
-            -e 'SpiRegistry daemon' >&2)
+        grep -v -e 'Failed to set fd limit' -e 'Activating service' -e 'Successfully activated' >&2) |
+    grep -v '^SpiRegistry daemon is running'

@@ -20,7 +20,7 @@ import time
 import traceback
 
 import pyatspi
-from gi.repository import Atspi
+from gi.repository import Atspi, GLib
 
 # Texts of the program, exactly as the windows show them.
 MAIN_TITLE = re.compile(r"^Рассылка и прием СМС Vexlor \d+\.\d+\.\d+ \(#\d+\)$")
@@ -440,16 +440,20 @@ def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
 
 
-def type_into_grid(program, frame, grid, texts):
-    """Types the numbers into the grid's number column with the keyboard; returns whether X took it."""
+def focus_main_window(program, frame):
+    """Gives the main window the X input focus (there is no window manager); false when not found."""
     windows = xdo("search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)).stdout.split()
-    main_window = None
     for wid in windows:
         if xdo("getwindowname", wid).stdout.strip() == name(frame):
-            main_window = wid
-    if main_window is None:
+            xdo("windowfocus", "--sync", wid)
+            return True
+    return False
+
+
+def type_into_grid(program, frame, grid, texts):
+    """Types the numbers into the grid's number column with the keyboard; returns whether X took it."""
+    if not focus_main_window(program, frame):
         return False
-    xdo("windowfocus", "--sync", main_window)
     for row, text in enumerate(texts):
         cell = grid.queryTable().getAccessibleAt(row, 0)
         x, y, w, h = screen_box(cell)
@@ -477,9 +481,19 @@ def main_window_checks(program):
     check_toolbar(frame)
     check_enabled_states(frame, "blank start", editing=False)
     C.check("status bar: list name panel", ["Имя списка: [нет]"], status_text(frame))
-    C.check_true("grid under the caption 'Список номеров:'", grid_table(frame) is not None)
+    grid = grid_table(frame)
+    if C.check_true("grid under the caption 'Список номеров:'", grid is not None):
+        C.check("blank start: grid of one row and the number column, no titles, no texts",
+                (1, 1, [""], [""]), (grid.queryTable().nRows, grid.queryTable().nColumns, column_titles(grid),
+                                     [cell_text(grid, 0, 0)]))
     memo = find(frame, lambda a: role(a) == "text" and name(a) == "Текст сообщения:")
-    C.check_true("message text box under the caption 'Текст сообщения:'", memo is not None)
+    if C.check_true("message text box under the caption 'Текст сообщения:'", memo is not None):
+        # The box and its caption share the right pane of the splitter, 240 pixels wide at first.
+        pane = memo.parent
+        C.check("right pane of the splitter 240 pixels wide at first", 240, size_of(pane)[0])
+    status = find(frame, lambda a: role(a) == "label" and name(a).startswith("Имя списка:"))
+    C.check_true("status bar panel at least 200 pixels wide", status is not None and size_of(status)[0] >= 200,
+                 f"{status and size_of(status)}")
     return frame
 
 
@@ -991,6 +1005,92 @@ def clear_by_delete_row(program, frame):
     C.check("blank again: the list name stays", [f"Имя списка: {LIST_NAME}"], status_text(frame))
 
 
+def import_dialog_checks(program, frame):
+    press(tool_button(frame, "Импортировать список номеров"))
+    dialog = wait_for(lambda: next((t for t in children(program.app)
+                                    if role(t) in ("dialog", "file chooser") and showing(t)), None))
+    if not C.check_true("import: a file dialog opens", dialog is not None, f"{program.top_names()}"):
+        return
+    combos = [c for c in walk(dialog) if role(c) == "combo box"]
+    filters = [[name(i) for i in walk(c) if role(i) == "list item"] for c in combos]
+    C.check_true("import: file types 'Файлы CSV (*.csv)' then 'Все файлы (*.*)'",
+                 ["Файлы CSV (*.csv)", "Все файлы (*.*)"] in filters, f"lists {filters}")
+    C.check_true("import: 'Файлы CSV (*.csv)' chosen first", "Файлы CSV (*.csv)" in [name(c) for c in combos],
+                 f"combos {[name(c) for c in combos]}")
+    cancel = find(dialog, lambda a: role(a) == "push button" and name(a).replace("&", "") in ("Cancel", "Отмена"))
+    if C.check_true("import: the dialog can be cancelled", cancel is not None, "\n".join(dump(dialog))):
+        press(cancel)
+        wait_for(lambda: not showing(dialog), 5)
+    C.check("import cancelled: the list stays", [f"Имя списка: {LIST_NAME}"], status_text(frame))
+
+
+def text_menu_checks(program, frame):
+    memo = find(frame, lambda a: role(a) == "text" and name(a) == "Текст сообщения:")
+    focus_main_window(program, frame)
+    x, y, w, h = screen_box(memo)
+    xdo("mousemove", "--sync", str(x + w // 3), str(y + h // 3))
+    xdo("click", "3")
+    # Popup windows are not children of the application in the accessible tree; the menu is found
+    # through the focus event of its first item, reached with the Down key.
+    menu = focused_popup_menu(lambda: xdo("key", "Down"))
+    if not C.check_true("text box: the context menu opens with a right click", menu is not None):
+        xdo("key", "Escape")
+        return
+    items = [name(i) for i in children(menu)]
+    C.check("text box menu: items", ["Вставить данные из таблицы", "Очистить"], [i for i in items if i])
+    insert = by_name(menu, "Вставить данные из таблицы")
+    sub = [name(i) for i in walk(insert) if role(i) == "menu item" and i is not insert]
+    C.check("text box menu: one item per user column", ["№1"], sub)
+    xdo("key", "Escape")
+    xdo("key", "Escape")
+    C.check_true("text box menu: Esc closes it", wait_for(lambda: not showing(menu), 5))
+
+
+def focused_popup_menu(trigger, timeout=5.0):
+    """The popup menu whose item takes the focus after `trigger`, from the accessibility events."""
+    found = []
+
+    def on_event(event):
+        source = event.source
+        if event.detail1 and role(source) == "menu item" and role(source.parent) == "popup menu":
+            found.append(source.parent)
+
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
+                                           "object:state-changed:selected")
+    try:
+        trigger()
+        context = GLib.MainContext.default()
+        end = time.monotonic() + timeout
+        while not found and time.monotonic() < end:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.05)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_event, "object:state-changed:focused",
+                                                 "object:state-changed:selected")
+    return found[0] if found else None
+
+
+def number_filter_checks(program, frame):
+    # While a number cell is edited only digits, '+' and control characters go in.
+    grid = grid_table(frame)
+    rows = grid.queryTable().nRows
+    press(tool_button(frame, "Добавить строку"))
+    if not wait_for(lambda: grid.queryTable().nRows == rows + 1, 5):
+        C.check_true("Add row adds a row", False)
+        return
+    focus_main_window(program, frame)
+    x, y, w, h = screen_box(grid.queryTable().getAccessibleAt(rows, 0))
+    xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    xdo("click", "1")
+    time.sleep(0.2)
+    xdo("key", "F2")
+    xdo("type", "--delay", "30", "+7a9-1 b2")
+    xdo("key", "Return")
+    C.check("number cell: letters, '-' and blanks typed are dropped", "+7912",
+            wait_for(lambda: cell_text(grid, rows, 0) == "+7912" and "+7912", 5) or cell_text(grid, rows, 0))
+
+
 def about_escape(program, frame):
     press(menu_item(frame, "Справка", "О программе..."))
     about = program.window("О программе")
@@ -1036,6 +1136,8 @@ def run(binary):
     else:
         list_size = 3
         saved = step(load_list, "Запасной")
+    if saved:
+        step(import_dialog_checks)
     step(modem_checks)
     sent = list_size if saved and step(mailing_checks, list_size) else 0
     if typed and saved:
@@ -1048,6 +1150,9 @@ def run(binary):
     step(received_journal_checks, received)
     step(help_checks)
     step(about_escape)
+    if typed:
+        step(text_menu_checks)
+        step(number_filter_checks)
     step(clear_by_delete_row)
     press(menu_item(frame, "Система", "Выход"))
     try:
