@@ -28,12 +28,13 @@ if [[ -z $build ]]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
         "${launcher[@]}" >/dev/null
-    cmake --build "$build" --parallel "$(nproc)" --target smsvexlor smsvexlor-cli
+    cmake --build "$build" --parallel "$(nproc)" --target smsvexlor smsvexlor-cli smsvexlor-modem-sim
 fi
 build=$(cd "$build" && pwd)
 program=$build/src/desktop/smsvexlor
 cli=$build/src/cli/smsvexlor-cli
-for file in "$program" "$cli"; do
+# --simulated-modem starts the simulator program of the same build.
+for file in "$program" "$cli" "$build/tools/modem-sim/smsvexlor-modem-sim"; do
     [[ -x $file ]] || { echo "Not built: $file" >&2; exit 2; }
 done
 

@@ -10,7 +10,6 @@ check and a summary. The exit status is 1 when any check failed.
 """
 
 import argparse
-import os
 import re
 import select
 import shutil
@@ -136,10 +135,6 @@ def walk(acc, depth=0, limit=40):
         return
     for child in children(acc):
         yield from walk(child, depth + 1, limit)
-
-
-def find_all(root, pred):
-    return [a for a in walk(root) if pred(a)]
 
 
 def find(root, pred):
@@ -403,6 +398,16 @@ def screen_box(acc):
     return ext.x, ext.y, ext.width, ext.height
 
 
+def centre(acc):
+    x, y, w, h = screen_box(acc)
+    return x + w // 2, y + h // 2
+
+
+def centred_on(inner, outer, slack=1):
+    (ix, iy), (ox, oy) = centre(inner), centre(outer)
+    return abs(ix - ox) <= slack and abs(iy - oy) <= slack
+
+
 def grid_table(frame):
     return find(frame, lambda a: role(a) == "table" and name(a) == "Список номеров:")
 
@@ -429,11 +434,6 @@ def label_targets(label):
         if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
             targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
     return targets
-
-
-def action_names(acc):
-    action = acc.queryAction()
-    return [action.getName(i) for i in range(action.nActions)]
 
 
 def xdo(*args):
@@ -470,13 +470,13 @@ def type_into_grid(program, frame, grid, texts):
 # ---- the scenario ----
 
 def main_window_checks(program):
-    frame = program.window(None) if False else wait_for(
-        lambda: find(program.app, lambda a: role(a) == "frame" and MAIN_TITLE.match(name(a))), 30)
+    frame = wait_for(lambda: find(program.app, lambda a: role(a) == "frame" and MAIN_TITLE.match(name(a))), 30)
     if not C.check_true("main window: caption 'Рассылка и прием СМС Vexlor M.m.r (#rev)'", frame is not None,
                         f"top windows {program.top_names()}"):
         return None
     C.check("application title", APP_TITLE, name(program.app))
     C.check("main window: client size at first start", (656, 378), size_of(frame))
+    C.check("main window: centred on the 1280x1024 screen", (640, 512), centre(frame))
     check_menus(frame, "blank start")
     check_toolbar(frame)
     check_enabled_states(frame, "blank start", editing=False)
@@ -503,6 +503,8 @@ def about_checks(program, frame):
     if not C.check_true("about window: caption 'О программе'", about is not None, f"{program.top_names()}"):
         return
     C.check("about window: client size", (380, 178), size_of(about))
+    C.check_true("about window: centred on the main window", centred_on(about, frame),
+                 f"{screen_box(about)} over {screen_box(frame)}")
     labels = [name(a) for a in walk(about) if role(a) == "label"]
     C.check_true("about window: product title", "Рассылка и прием СМС Vexlor" in labels, f"labels {labels}")
     C.check_true("about window: version line 'версия M.m.r.b'",
@@ -684,7 +686,7 @@ def mailing_checks(program, frame, list_size):
     press(buttons["Журнал"])
     journal = program.window("Журнал отправки СМС")
     if C.check_true("mailing window: 'Журнал' opens the send journal", journal is not None):
-        C.check(f"send journal from the mailing window: status", f"Всего записей: {list_size}",
+        C.check("send journal from the mailing window: status", f"Всего записей: {list_size}",
                 journal_status(journal))
         close_journal(program, journal)
     press(buttons["Закрыть"])
@@ -889,6 +891,8 @@ def list_management_checks(program, frame, sent):
     if not C.check_true("list management: caption 'Управление списками номеров'", dialog is not None,
                         f"{program.top_names()}"):
         return
+    C.check_true("list management: centred on the main window", centred_on(dialog, frame),
+                 f"{screen_box(dialog)} over {screen_box(frame)}")
     view = find(dialog, lambda a: name(a) == "Списки номеров")
     if not C.check_true("list management: list view", view is not None, "\n".join(dump(dialog))):
         return
@@ -954,12 +958,14 @@ def notify_settings_checks(program, frame):
     C.check_true("notification settings: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
-def delete_question_checks(program, frame, tool, title, question, records):
+def delete_question_checks(program, frame, tool, title, question):
+    """Delete asks about exactly the records shown, with No preselected; No deletes nothing."""
     press(tool_button(frame, tool))
     journal = program.window(title)
     if journal is None:
         C.check_true(f"{title}: opens", False)
         return
+    records = journal_grid(journal).queryTable().nRows
     press(by_name(journal, "Удалить записи", ("push button",)))
     text, box = program.message("Вопрос")
     if C.check_true(f"{title}: delete asks under the caption 'Вопрос'", box is not None, f"{program.top_names()}"):
@@ -1143,11 +1149,11 @@ def run(binary):
     if typed and saved:
         step(list_management_checks, sent)
     step(send_journal_checks, sent)
-    step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:",
-         sent)
+    step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:")
     step(notify_settings_checks)
     received = step(reception_checks)
     step(received_journal_checks, received)
+    step(delete_question_checks, "Открыть журнал принятых СМС", "Журнал принятых СМС", "Будет удалено СМС:")
     step(help_checks)
     step(about_escape)
     if typed:
