@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -320,6 +321,13 @@ void FormStart::OnStop() {
 }
 
 void FormStart::OnReportClicked() {
+    // While the settings are read-only the mouse and the keyboard cannot reach the box, but a screen
+    // reader's toggle action can: its change is undone.
+    if (m_pause->isReadOnly()) {
+        const QSignalBlocker quiet(m_report);
+        m_report->setChecked(m_context.settings->ReportRequire);
+        return;
+    }
     m_context.settings->ReportRequire = m_report->isChecked();
     ShowReportControls();
 }

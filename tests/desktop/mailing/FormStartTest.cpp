@@ -191,6 +191,29 @@ private slots:
         }
     }
 
+    // During a run the box is read-only for a screen reader's toggle action too; after it, not.
+    void reportBoxIgnoresTheAccessibleToggleDuringARun() {
+        StartModem({});
+        m_settings.SMSDelay = 3;
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Пауза", "Текст", 5);
+        FormStart& window = OpenWindow(m_listId, "Пауза", "Текст");
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W<QCheckBox>("chkReport"));
+        QVERIFY(box != nullptr && box->actionInterface() != nullptr);
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(TrafficHas("+CMGS:", "OK"), 10000);
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!W<QCheckBox>("chkReport")->isChecked());
+        QVERIFY(!m_settings.ReportRequire);
+        QVERIFY(!W<QSpinBox>("edReportWaitFor")->isEnabled());
+        W<QPushButton>("btnStop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(W<QCheckBox>("chkReport")->isChecked());
+        QVERIFY(m_settings.ReportRequire);
+    }
+
     void wholeRunWithReportsWaitsInRedAndEndsWithTheBeep() {
         sim::SimScenario scenario;
         scenario.rssi = 14; // level 2
