@@ -131,11 +131,18 @@ QGroupBox* FormStart::BuildSettingsGroup() {
     grid->addWidget(m_reportWaitLabel, 2, 0);
     grid->addWidget(m_reportWait, 2, 1);
 
-    // Every change goes straight into the main window's settings.
-    connect(m_pause, &QSpinBox::valueChanged, this,
-            [this](int value) { m_context.settings->SMSDelay = value; });
-    connect(m_reportWait, &QSpinBox::valueChanged, this,
-            [this](int value) { m_context.settings->ReportWaitForMins = value; });
+    // Every change goes straight into the main window's settings. A read-only spin box still takes a
+    // value set through its accessible value interface (a screen reader); during a run that is undone.
+    for (const auto& [box, setting] : {std::pair{m_pause, &AppSettings::SMSDelay},
+                                       std::pair{m_reportWait, &AppSettings::ReportWaitForMins}})
+        connect(box, &QSpinBox::valueChanged, this, [this, box, setting](int value) {
+            if (box->isReadOnly()) {
+                const QSignalBlocker quiet(box);
+                box->setValue(m_context.settings->*setting);
+                return;
+            }
+            m_context.settings->*setting = value;
+        });
     // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
     connect(m_report, &QCheckBox::toggled, this, &FormStart::OnReportClicked);
     return group;

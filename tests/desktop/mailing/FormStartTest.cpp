@@ -191,8 +191,8 @@ private slots:
         }
     }
 
-    // During a run the box is read-only for a screen reader's toggle action too; after it, not.
-    void reportBoxIgnoresTheAccessibleToggleDuringARun() {
+    // During a run the settings are read-only for a screen reader's toggle and value too; after it, not.
+    void settingsIgnoreTheAccessibleActionsDuringARun() {
         StartModem({});
         m_settings.SMSDelay = 3;
         m_settings.ReportRequire = false;
@@ -207,6 +207,15 @@ private slots:
         QVERIFY(!W<QCheckBox>("chkReport")->isChecked());
         QVERIFY(!m_settings.ReportRequire);
         QVERIFY(!W<QSpinBox>("edReportWaitFor")->isEnabled());
+        // The spin boxes likewise keep their values when set through the value interface.
+        for (const char* name : {"edSMSPause", "edReportWaitFor"}) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(W<QSpinBox>(name));
+            QVERIFY(field != nullptr && field->valueInterface() != nullptr);
+            field->valueInterface()->setCurrentValue(7);
+            QVERIFY2(W<QSpinBox>(name)->value() != 7, name);
+        }
+        QCOMPARE(m_settings.SMSDelay, 3);
+        QCOMPARE(m_settings.ReportWaitForMins, AppSettings{}.ReportWaitForMins);
         W<QPushButton>("btnStop")->click();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
         box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
