@@ -662,12 +662,23 @@ def mailing_checks(program, frame, list_size):
         label = by_name(dialog, text, ("label",))
         C.check(f"mailing window: label {text!r} disabled without the report request", False,
                 label is not None and enabled(label))
-    pause.queryValue().currentValue = 0.0
-    C.check("mailing window: pause set to 0 through the value interface", 0.0,
-            wait_for(lambda: pause.queryValue().currentValue == 0.0 and 0.0, 5))
+    # A pause of 3 s after the first number leaves time to look at the running window.
+    pause.queryValue().currentValue = 3.0
+    C.check("mailing window: pause set to 3 through the value interface", 3.0,
+            wait_for(lambda: pause.queryValue().currentValue == 3.0 and 3.0, 5))
     press(buttons["Старт"])
     started = wait_for(lambda: enabled(buttons["Стоп"]), 10)
     C.check_true("mailing window: running: 'Стоп' enabled", started)
+    if started:
+        C.check("mailing window: running: 'Старт', 'Закрыть' and 'Журнал' enabled", [False, False, False],
+                [enabled(buttons[t]) for t in ("Старт", "Закрыть", "Журнал")])
+        # The toolkit does not show a read-only spin box or check box as such over AT-SPI; that the
+        # settings cannot be changed during the run is checked by trying.
+        press(report)
+        pause.queryValue().currentValue = 9.0
+        time.sleep(0.5)
+        C.check("mailing window: running: report box and pause keep their values when changed",
+                (False, 3.0), (checked(report), pause.queryValue().currentValue))
     done = wait_for(lambda: enabled(buttons["Старт"]) and enabled(buttons["Закрыть"]), 120)
     C.check_true("mailing window: the run ends ('Старт' and 'Закрыть' enabled again)", done)
     C.check("mailing window: 'Стоп' disabled after the run", False, enabled(buttons["Стоп"]))
