@@ -398,6 +398,17 @@ def screen_box(acc):
     return ext.x, ext.y, ext.width, ext.height
 
 
+def refuses_editing(acc):
+    """Whether a read-only text box keeps its text when a screen reader sets it."""
+    before = text_of(acc)
+    try:
+        acc.queryEditableText().setTextContents(before + " изменено")
+    except Exception:
+        pass
+    time.sleep(0.3)
+    return text_of(acc) == before
+
+
 def centre(acc):
     x, y, w, h = screen_box(acc)
     return x + w // 2, y + h // 2
@@ -481,6 +492,20 @@ def main_window_checks(program):
     check_toolbar(frame)
     check_enabled_states(frame, "blank start", editing=False)
     C.check("status bar: list name panel", ["Имя списка: [нет]"], status_text(frame))
+    # A disabled command does nothing when a screen reader presses it.
+    for what, command in (("toolbar 'Сохранить список в БД'", tool_button(frame, "Сохранить список в БД")),
+                          ("toolbar 'Запустить рассылку СМС'", tool_button(frame, "Запустить рассылку СМС")),
+                          ("menu 'Запуск рассылки...'", menu_item(frame, "Система", "Запуск рассылки..."))):
+        try:
+            actions = command.queryAction().nActions
+        except NotImplementedError:
+            actions = 0
+        if actions:
+            press(command)
+            time.sleep(1)
+            no_stray_windows(program, f"pressing the disabled {what}")
+        else:
+            C.check_true(f"blank start: the disabled {what} offers no action", True)
     grid = grid_table(frame)
     if C.check_true("grid under the caption 'Список номеров:'", grid is not None):
         C.check("blank start: grid of one row and the number column, no titles, no texts",
@@ -618,6 +643,7 @@ def modem_checks(program, frame):
         lines = text_of(log) if log else ""
         C.check_true("modem window: the log holds '#1 Получить IMEI:' and '#2 Проверить уровень сигнала:'",
                      "#1 Получить IMEI:" in lines and "#2 Проверить уровень сигнала:" in lines, repr(lines[:200]))
+        C.check_true("modem window: the log is read-only", log is not None and refuses_editing(log))
     else:
         C.check_true("modem window: port field editable through the accessibility interface", False,
                      "\n".join(dump(dialog)))
@@ -694,6 +720,10 @@ def mailing_checks(program, frame, list_size):
         v = progress.queryValue()
         C.check("mailing window: progress bar at its maximum", v.maximumValue, v.currentValue)
     C.check("mailing window: 'Журнал' enabled after a run with an IMEI", True, enabled(buttons["Журнал"]))
+    shown = find(dialog, lambda a: role(a) == "text" and name(a) == "Текст СМС:")
+    C.check("mailing window: the text box shows the message sent", SMS_TEXT if list_size == len(NUMBERS) else
+            "Проверка связи", shown and text_of(shown))
+    C.check_true("mailing window: the text box is read-only", shown is not None and refuses_editing(shown))
     press(buttons["Журнал"])
     journal = program.window("Журнал отправки СМС")
     if C.check_true("mailing window: 'Журнал' opens the send journal", journal is not None):
@@ -814,6 +844,7 @@ def received_journal_checks(program, frame, expect_incoming):
         memo = find(journal, lambda a: role(a) == "text" and name(a) == "Текст СМС:")
         C.check_true("received journal: full view shows the text box 'Текст СМС:'",
                      memo is not None and wait_for(lambda: showing(memo), 5))
+        C.check_true("received journal: the text box is read-only", memo is not None and refuses_editing(memo))
         press(by_name(journal, "Обновить", ("push button",)))
         C.check_true("received journal: 'Обновить' returns to the short view", wait_for(lambda: checked(short), 5))
     filter_dialog_checks(program, journal, RECEIVED_FILTER_CONTROLS, "received journal")
