@@ -721,8 +721,8 @@ def mailing_checks(program, frame, list_size):
         C.check("mailing window: progress bar at its maximum", v.maximumValue, v.currentValue)
     C.check("mailing window: 'Журнал' enabled after a run with an IMEI", True, enabled(buttons["Журнал"]))
     shown = find(dialog, lambda a: role(a) == "text" and name(a) == "Текст СМС:")
-    C.check("mailing window: the text box shows the message sent", SMS_TEXT if list_size == len(NUMBERS) else
-            "Проверка связи", shown and text_of(shown))
+    # The typed list and the spare list carry the same text.
+    C.check("mailing window: the text box shows the message sent", SMS_TEXT, shown and text_of(shown))
     C.check_true("mailing window: the text box is read-only", shown is not None and refuses_editing(shown))
     press(buttons["Журнал"])
     journal = program.window("Журнал отправки СМС")
