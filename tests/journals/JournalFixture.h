@@ -27,7 +27,7 @@ inline TDateTime PlusMinutes(TDateTime value, double minutes) {
 
 // Semi-octets of a decimal field, low digit first.
 inline std::string Swapped(int value) {
-    char buf[3];
+    char buf[12]; // room for any int, so that an optimising build sees no truncation
     std::snprintf(buf, sizeof buf, "%02d", value);
     return {buf[1], buf[0]};
 }

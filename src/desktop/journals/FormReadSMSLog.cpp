@@ -99,8 +99,13 @@ FormReadSMSLog::FormReadSMSLog(QWidget* parent, Operator& op)
             [this] { ShowCurrentText(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ShowCurrentText(); });
 
-    connect(m_short, &QRadioButton::clicked, this, [this] { SetViewMode(ReceivedViewMode::Short); });
-    connect(m_full, &QRadioButton::clicked, this, [this] { SetViewMode(ReceivedViewMode::Full); });
+    // Toggled rather than clicked: a screen reader's toggle action checks a button without a click.
+    for (const auto& [button, mode] :
+         {std::pair{m_short, ReceivedViewMode::Short}, std::pair{m_full, ReceivedViewMode::Full}})
+        connect(button, &QRadioButton::toggled, this, [this, mode](bool on) {
+            if (on && m_mode != mode)
+                SetViewMode(mode);
+        });
     connect(m_tools.filter, &QAction::triggered, this, &FormReadSMSLog::FilterRecords);
     connect(m_tools.refresh, &QAction::triggered, this, &FormReadSMSLog::RefreshLog);
     connect(m_tools.remove, &QAction::triggered, this, &FormReadSMSLog::DeleteRecords);

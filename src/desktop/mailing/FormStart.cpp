@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -182,12 +183,20 @@ QGroupBox* FormStart::BuildSettingsGroup() {
     grid->addWidget(m_reportWaitLabel, 2, 0);
     grid->addWidget(m_reportWait, 2, 1);
 
-    // Every change goes straight into the main window's settings.
-    connect(m_pause, &QSpinBox::valueChanged, this,
-            [this](int value) { m_context.settings->SMSDelay = value; });
-    connect(m_reportWait, &QSpinBox::valueChanged, this,
-            [this](int value) { m_context.settings->ReportWaitForMins = value; });
-    connect(m_report, &QCheckBox::clicked, this, &FormStart::OnReportClicked);
+    // Every change goes straight into the main window's settings. A read-only spin box still takes a
+    // value set through its accessible value interface (a screen reader); during a run that is undone.
+    for (const auto& [box, setting] : {std::pair{m_pause, &AppSettings::SMSDelay},
+                                       std::pair{m_reportWait, &AppSettings::ReportWaitForMins}})
+        connect(box, &QSpinBox::valueChanged, this, [this, box, setting](int value) {
+            if (box->isReadOnly()) {
+                const QSignalBlocker quiet(box);
+                box->setValue(m_context.settings->*setting);
+                return;
+            }
+            m_context.settings->*setting = value;
+        });
+    // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
+    connect(m_report, &QCheckBox::toggled, this, &FormStart::OnReportClicked);
     return group;
 }
 
@@ -364,6 +373,13 @@ void FormStart::OnStop() {
 }
 
 void FormStart::OnReportClicked() {
+    // While the settings are read-only the mouse and the keyboard cannot reach the box, but a screen
+    // reader's toggle action can: its change is undone.
+    if (m_pause->isReadOnly()) {
+        const QSignalBlocker quiet(m_report);
+        m_report->setChecked(m_context.settings->ReportRequire);
+        return;
+    }
     m_context.settings->ReportRequire = m_report->isChecked();
     ShowReportControls();
 }

@@ -83,7 +83,8 @@ FormPopupTune::FormPopupTune(QWidget* parent) : QDialog(parent) {
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Escape does the same
-    connect(m_popup, &QCheckBox::clicked, this, &FormPopupTune::UpdatePopupControls);
+    // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
+    connect(m_popup, &QCheckBox::toggled, this, &FormPopupTune::UpdatePopupControls);
 }
 
 void FormPopupTune::Fill(const NotifyParams& params) {

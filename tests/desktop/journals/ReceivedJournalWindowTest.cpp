@@ -14,6 +14,8 @@
 #include "store/Transaction.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +184,28 @@ private slots:
             QCOMPARE(button->toolTip(), QString::fromUtf8(hint[1]));
             QCOMPARE(button->accessibleName(), QString::fromUtf8(hint[1]));
         }
+    }
+
+    // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
+    void viewFollowsTheAccessibleToggle() {
+        FormReadSMSLog window(nullptr, m_operator);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        const auto toggle = [&](const char* name) {
+            QAccessibleInterface* button =
+                QAccessible::queryAccessibleInterface(window.findChild<QRadioButton*>(name));
+            QVERIFY(button != nullptr && button->actionInterface() != nullptr);
+            button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle("rbFull");
+        QCOMPARE(window.ViewMode(), ReceivedViewMode::Full);
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(window.findChild<QWidget*>("pnlText")->isVisible());
+        toggle("rbShort");
+        QCOMPARE(window.ViewMode(), ReceivedViewMode::Short);
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
+        QVERIFY(!window.findChild<QWidget*>("pnlText")->isVisible());
     }
 
     void filterDialogLoadsAndTakesTheFilter() {

@@ -9,6 +9,8 @@
 #include "mailing/MailingTexts.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -168,6 +170,58 @@ private slots:
         QCOMPARE(m_settings.SMSDelay, 3);
         QCOMPARE(m_settings.ReportWaitForMins, 2);
         Screenshot(window, "mailing-before.png");
+    }
+
+    // A screen reader changes the box with its toggle action, which is not a click: the setting and the
+    // greyed controls follow all the same.
+    void reportBoxFollowsTheAccessibleToggle() {
+        m_settings.ReportRequire = true;
+        m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
+        OpenWindow(m_listId, "Клиенты", "Привет");
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W<QCheckBox>("chkReport"));
+        QVERIFY(box != nullptr && box->actionInterface() != nullptr);
+        QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        for (const bool expected : {false, true}) {
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(W<QCheckBox>("chkReport")->isChecked(), expected);
+            QCOMPARE(m_settings.ReportRequire, expected);
+            QCOMPARE(W<QSpinBox>("edReportWaitFor")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReportWaitFor")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReportsCaption")->isEnabled(), expected);
+            QCOMPARE(W<QLabel>("lblReports")->isEnabled(), expected);
+        }
+    }
+
+    // During a run the settings are read-only for a screen reader's toggle and value too; after it, not.
+    void settingsIgnoreTheAccessibleActionsDuringARun() {
+        StartModem({});
+        m_settings.SMSDelay = 3;
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Пауза", "Текст", 5);
+        FormStart& window = OpenWindow(m_listId, "Пауза", "Текст");
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(W<QCheckBox>("chkReport"));
+        QVERIFY(box != nullptr && box->actionInterface() != nullptr);
+        QSignalSpy finished(&window, &FormStart::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(TrafficHas("+CMGS:", "OK"), 10000);
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!W<QCheckBox>("chkReport")->isChecked());
+        QVERIFY(!m_settings.ReportRequire);
+        QVERIFY(!W<QSpinBox>("edReportWaitFor")->isEnabled());
+        // The spin boxes likewise keep their values when set through the value interface.
+        for (const char* name : {"edSMSPause", "edReportWaitFor"}) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(W<QSpinBox>(name));
+            QVERIFY(field != nullptr && field->valueInterface() != nullptr);
+            field->valueInterface()->setCurrentValue(7);
+            QVERIFY2(W<QSpinBox>(name)->value() != 7, name);
+        }
+        QCOMPARE(m_settings.SMSDelay, 3);
+        QCOMPARE(m_settings.ReportWaitForMins, AppSettings{}.ReportWaitForMins);
+        W<QPushButton>("btnStop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(W<QCheckBox>("chkReport")->isChecked());
+        QVERIFY(m_settings.ReportRequire);
     }
 
     void wholeRunWithReportsWaitsInRedAndEndsWithTheBeep() {

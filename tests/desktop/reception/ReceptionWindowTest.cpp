@@ -12,6 +12,8 @@
 #include "journals/JournalFixture.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -407,6 +409,23 @@ private slots:
         QCOMPARE(result.PopupHeight, previous.PopupHeight);
         QCOMPARE(int(result.PopupPos), 0);
         Screenshot(dialog, "popup-tune.png");
+    }
+
+    // A screen reader changes the popup box with its toggle action, which is not a click; the popup's
+    // controls follow all the same.
+    void settingsDialogFollowsTheAccessibleToggle() {
+        FormPopupTune dialog;
+        dialog.Fill(NotifyParams{});
+        QAccessibleInterface* popup =
+            QAccessible::queryAccessibleInterface(Child<QCheckBox>(dialog, "chkUsePopup"));
+        QVERIFY(popup != nullptr && popup->actionInterface() != nullptr);
+        for (const bool expected : {false, true}) {
+            popup->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(dialog.Result(NotifyParams{}).UsePopup, expected);
+            for (const char* name : {"edPopupWaitTimer", "cbPopupPos", "cbPopupDirect", "edPopupWidth",
+                                     "edPopupHeight", "edPopupOffset"})
+                QVERIFY2(Child<QWidget>(dialog, name)->isEnabled() == expected, name);
+        }
     }
 };
 
