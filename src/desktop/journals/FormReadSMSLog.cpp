@@ -48,6 +48,7 @@ FormReadSMSLog::FormReadSMSLog(QWidget* parent, Operator& op)
     m_grid->setModel(m_model);
     m_text->setObjectName("memoTextSMS");
     m_text->setReadOnly(true);
+    m_textGuard = new desktop::ReadOnlyTextGuard(m_text);
     auto* textLabel = new QLabel(QString::fromUtf8("Текст СМС:"), m_textPanel);
     textLabel->setBuddy(m_text);
     m_text->setAccessibleName(QString::fromUtf8("Текст СМС:"));
@@ -152,7 +153,7 @@ void FormReadSMSLog::ShowCurrentText() {
     const ReceivedLogRow* row = m_model->RowAt(m_grid->currentIndex().row());
     const QString text = row ? QString::fromStdString(row->TextSMS) : QString();
     if (m_text->toPlainText() != text)
-        m_text->setPlainText(text);
+        m_textGuard->Change([this, &text] { m_text->setPlainText(text); });
 }
 
 void FormReadSMSLog::done(int result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "desktop/app/ReadOnlyTextGuard.h"
 #include "desktop/journals/JournalModels.h"
 #include "desktop/journals/JournalWindow.h"
 #include "journals/ReceivedLogFilter.h"
@@ -54,6 +55,7 @@ private:
     QTableView* m_grid;
     QWidget* m_textPanel;
     QPlainTextEdit* m_text;
+    desktop::ReadOnlyTextGuard* m_textGuard;
     ReceivedLogModel* m_model;
     QStatusBar* m_status;
     ReceivedViewMode m_mode = ReceivedViewMode::Short;

@@ -240,6 +240,7 @@ QGroupBox* FormStart::BuildProgressGroup() {
     m_text->setObjectName("memoTextSMS");
     m_text->setAccessibleName("Текст СМС:");
     m_text->setReadOnly(true);
+    m_textGuard = new ReadOnlyTextGuard(m_text);
     m_text->setFixedSize(400, 80);
     layout->addWidget(m_text);
     return group;
@@ -303,8 +304,10 @@ void FormStart::Refresh() {
     if (figures.text) {
         if (const QString text = Qs(*figures.text); text != m_shownText) {
             m_shownText = text;
-            m_text->document()->setPlainText(m_shownText);
-            m_text->verticalScrollBar()->setValue(0);
+            m_textGuard->Change([this] {
+                m_text->document()->setPlainText(m_shownText);
+                m_text->verticalScrollBar()->setValue(0);
+            });
         }
     }
     if (const auto& s = figures.statistics)
@@ -341,7 +344,7 @@ void FormStart::Open(const MailingSetup& setup) {
     m_stop->setEnabled(false);
     m_journal->setEnabled(false);
     m_journalAvailable = false;
-    m_text->clear();
+    m_textGuard->Change([this] { m_text->clear(); });
     m_shownText.clear();
     SetProgressRed(false);
     m_progress->setRange(0, 100);

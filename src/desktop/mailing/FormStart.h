@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Settings.h"
+#include "desktop/app/ReadOnlyTextGuard.h"
 #include "desktop/mailing/MailingWorker.h"
 #include "desktop/reception/SoundPlayer.h"
 #include "journals/ReceivedStore.h"
@@ -106,6 +107,7 @@ private:
     std::array<QLabel*, 6> m_levels{};
     QLabel* m_currentNumber = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    ReadOnlyTextGuard* m_textGuard = nullptr;
     QString m_shownText; // what m_text shows
     QLabel* m_total = nullptr;
     QLabel* m_processed = nullptr;

@@ -55,6 +55,7 @@ FormGSM::FormGSM(Operator& op, QWidget* parent, std::filesystem::path ttyRoot, C
     m_log->setObjectName("memoLog");
     m_log->setAccessibleName(kLogLabel);
     m_log->setReadOnly(true);
+    m_logGuard = new ReadOnlyTextGuard(m_log);
     m_log->setFixedHeight(140);
     grid->addWidget(m_log, 3, 0, 1, 2);
     m_busy = new QLabel("Идет проверка соединения...", this);
@@ -98,7 +99,7 @@ QString FormGSM::PortText() const {
 
 void FormGSM::Prepare(const std::string& currentPort) {
     m_chosen = false;
-    m_log->clear();
+    m_logGuard->Change([this] { m_log->clear(); });
     const std::vector<std::string> ports = ListSerialPorts(m_ttyRoot);
     m_port->clear();
     for (const std::string& port : ports)
@@ -136,14 +137,15 @@ void FormGSM::RunTest() {
         return;
     if (m_thread.joinable())
         m_thread.join();
-    m_log->clear();
+    m_logGuard->Change([this] { m_log->clear(); });
     SetTesting(true);
     const std::string port = PortText().toStdString();
     m_thread = std::thread([this, port] {
         const auto logBox = [this](const std::string& line) {
             const QString text = QString::fromStdString(line);
             QMetaObject::invokeMethod(
-                this, [this, text] { m_log->appendPlainText(text); }, Qt::QueuedConnection);
+                this, [this, text] { m_logGuard->Change([this, &text] { m_log->appendPlainText(text); }); },
+                Qt::QueuedConnection);
         };
         const ConnectionTestResult result = RunConnectionTest(port, m_operator, logBox, m_profile);
         const bool passed = result.passed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "desktop/app/ReadOnlyTextGuard.h"
 #include "desktop/mailing/QueuedOperator.h"
 #include "link/ChannelProfile.h"
 #include "link/ConnectionTest.h"
@@ -60,6 +61,7 @@ private:
 
     QComboBox* m_port = nullptr;
     QPlainTextEdit* m_log = nullptr;
+    ReadOnlyTextGuard* m_logGuard = nullptr;
     QLabel* m_busy = nullptr;
     QPushButton* m_test = nullptr;
     QPushButton* m_select = nullptr;

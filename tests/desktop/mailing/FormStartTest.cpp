@@ -267,6 +267,12 @@ private slots:
         QCOMPARE(Text("lblReports"), QString("3 (100%)"));
         QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер: 79160000003"));
         QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Здравствуйте, Имя3!"));
+        // A screen reader cannot change the text sent either.
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(W<QPlainTextEdit>("memoTextSMS"));
+        QVERIFY(accessible && accessible->editableTextInterface());
+        accessible->editableTextInterface()->replaceText(0, 5, "Прощайте");
+        QTRY_COMPARE(W<QPlainTextEdit>("memoTextSMS")->toPlainText(), QString("Здравствуйте, Имя3!"));
         QCOMPARE(VisibleLevel(), 2);
         // The figures that change during a run keep one place; it holds their whole text.
         for (const char* name : {"lblCurrentNumber", "lblTotal", "lblProcessed", "lblSent", "lblReports"}) {

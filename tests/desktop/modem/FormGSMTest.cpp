@@ -7,6 +7,7 @@
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -114,6 +115,14 @@ private slots:
         QVERIFY(log.contains("#2 Проверить уровень сигнала:"));
         QVERIFY(log.contains("356938035643809"));
         QCOMPARE(modem.Commands("ATE1"), 0); // the test changes nothing on the modem
+
+        // The log is the program's: what a screen reader writes into it through its text interface goes.
+        QPlainTextEdit* logBox = Child<QPlainTextEdit>(window, "memoLog");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(logBox);
+        QVERIFY(accessible && accessible->editableTextInterface());
+        accessible->editableTextInterface()->insertText(0, "typed ");
+        QVERIFY(logBox->toPlainText().startsWith("typed "));
+        QTRY_COMPARE(logBox->toPlainText(), log);
         if (passed)
             Screenshot(window, "modem-after-test.png");
 
