@@ -89,6 +89,16 @@ class Checker:
         self.report(what, ok, f"expected {expected!r}, got {actual!r}")
         return ok
 
+    def check_widths(self, what, design, actual):
+        """The journal columns are given for an 8-point type and widen with a larger one: every width is
+        its design width times one common factor of at least 1 (give or take the rounding)."""
+        ok = len(design) == len(actual) and len(design) > 0
+        if ok:
+            factor = actual[0] / design[0]
+            ok = factor >= 1 and all(abs(a - round(d * factor)) <= 2 for d, a in zip(design, actual))
+        self.report(what, ok, f"design {design!r}, got {actual!r}")
+        return ok
+
     def check_true(self, what, ok, detail=""):
         self.report(what, bool(ok), detail)
         return bool(ok)
@@ -794,7 +804,7 @@ def send_journal_checks(program, frame, records):
         # The titles of the hidden ID column is not checked; the shown ones are.
         shown = shown_columns(grid)
         C.check("send journal: column titles of the shown columns", SEND_COLUMNS, [t for t, _ in shown])
-        C.check("send journal: column widths (the first one left to the toolkit)", SEND_WIDTHS,
+        C.check_widths("send journal: column widths in proportion to the design (the first one left to the toolkit)", SEND_WIDTHS,
                 [w for _, w in shown][1:])
         C.check("send journal: send result of the first record", "Успех", cell_text(grid, 0, 4))
         C.check("send journal: list name of the first record", LIST_NAME, cell_text(grid, 0, 8))
@@ -823,7 +833,7 @@ def received_journal_checks(program, frame, expect_incoming):
         C.check("received journal: short view selected", True, checked(short))
         C.check("received journal: short view columns", RECEIVED_SHORT_COLUMNS, visible_titles(grid))
         if rows:
-            C.check("received journal: short view column widths", RECEIVED_SHORT_WIDTHS,
+            C.check_widths("received journal: short view column widths in proportion to the design", RECEIVED_SHORT_WIDTHS,
                     [w for _, w in shown_columns(grid)])
     if expect_incoming:
         texts = [cell_text(grid, r, 7) for r in range(rows)]
@@ -839,7 +849,7 @@ def received_journal_checks(program, frame, expect_incoming):
                 wait_for(lambda: visible_titles(grid) == RECEIVED_FULL_COLUMNS and RECEIVED_FULL_COLUMNS, 5)
                 or visible_titles(grid))
         if rows:
-            C.check("received journal: full view column widths", RECEIVED_FULL_WIDTHS,
+            C.check_widths("received journal: full view column widths in proportion to the design", RECEIVED_FULL_WIDTHS,
                     [w for _, w in shown_columns(grid)])
         memo = find(journal, lambda a: role(a) == "text" and name(a) == "Текст СМС:")
         C.check_true("received journal: full view shows the text box 'Текст СМС:'",
