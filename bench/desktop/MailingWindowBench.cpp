@@ -61,9 +61,20 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_gaps.push_back(static_cast<double>(now - m_last) / 1e6);
+            const double cpu = ThreadCpuMs();
+            if (m_last >= 0) {
+                const double gap = static_cast<double>(now - m_last) / 1e6;
+                m_gaps.push_back(gap);
+                // The thread's own processor time within the gap tells work from waiting for a processor.
+                m_mostCpuInGapMs = std::max(m_mostCpuInGapMs, cpu - m_lastCpu);
+                if (gap > m_longestGapMs) {
+                    m_longestGapMs = gap;
+                    m_longestGapAtMs = static_cast<double>(now) / 1e6;
+                    m_cpuInLongestGapMs = cpu - m_lastCpu;
+                }
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         auto* dispatcher = QAbstractEventDispatcher::instance();
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
@@ -84,6 +95,10 @@ public:
         m_busyNs = 0;
         m_longestBusyNs = 0;
         m_last = -1;
+        m_longestGapMs = 0;
+        m_longestGapAtMs = 0;
+        m_cpuInLongestGapMs = 0;
+        m_mostCpuInGapMs = 0;
         m_clock.start();
         m_measuring = true;
         m_timer.start();
@@ -97,10 +112,13 @@ public:
         std::sort(gaps.begin(), gaps.end());
         const double longest = gaps.empty() ? 0 : gaps.back();
         const double p99 = gaps.empty() ? 0 : gaps[static_cast<std::size_t>(0.99 * (gaps.size() - 1))];
-        std::printf("%s: %zu timer ticks over %.1f s; longest gap %.2f ms, 99th percentile %.2f ms; longest "
-                    "stretch of work between two waits of the loop %.2f ms\n",
-                    what, gaps.size(), static_cast<double>(m_clock.elapsed()) / 1000.0, longest, p99,
-                    static_cast<double>(m_longestBusyNs) / 1e6);
+        std::printf(
+            "%s: %zu timer ticks over %.1f s; longest gap %.2f ms (ending %.2f s after the start, the "
+            "thread's processor time in it %.2f ms), 99th percentile %.2f ms; the most processor time within "
+            "one gap %.2f ms; longest stretch of work between two waits of the loop %.2f ms\n",
+            what, gaps.size(), static_cast<double>(m_clock.elapsed()) / 1000.0, longest,
+            m_longestGapAtMs / 1000.0, m_cpuInLongestGapMs, p99, m_mostCpuInGapMs,
+            static_cast<double>(m_longestBusyNs) / 1e6);
     }
     double BusyMs() const { return static_cast<double>(m_busyNs) / 1e6; }
 
@@ -108,6 +126,11 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
+    double m_lastCpu = -1;
+    double m_longestGapMs = 0;
+    double m_longestGapAtMs = 0;
+    double m_cpuInLongestGapMs = 0;
+    double m_mostCpuInGapMs = 0;
     qint64 m_awakeAt = -1;
     qint64 m_busyNs = 0;
     qint64 m_longestBusyNs = 0;
