@@ -123,6 +123,7 @@ int RunDesktop(int argc, char** argv) {
                   << std::endl;
     }
     ChoosePlatformForPopups();
+    ChooseEventLoop();
     SetExceptionTracking(true);
     int status = 0;
     {
