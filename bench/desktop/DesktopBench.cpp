@@ -147,7 +147,6 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
     QElapsedTimer appTimer;
     appTimer.start();
-    vexlor::desktop::ChooseEventLoop(); // as the program does
     vexlor::desktop::Application app(argc, argv);
     const double appMs = Ms(appTimer);
     SilentOperator op;

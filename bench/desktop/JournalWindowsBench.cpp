@@ -5,7 +5,6 @@
 //   JournalWindowsBench [records]      (default 1000000; the database is built in a temporary folder)
 #include "base/AtomicFile.h"
 #include "base/Operator.h"
-#include "desktop/app/Application.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormNumberLog.h"
 #include "desktop/journals/FormReadSMSLog.h"
@@ -235,7 +234,6 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     qputenv("SMSVEXLOR_DATA_DIR", dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    vexlor::desktop::ChooseEventLoop(); // as the program does
     QApplication app(argc, argv);
     const std::int64_t records = argc > 1 ? std::stoll(argv[1]) : 1000000;
 

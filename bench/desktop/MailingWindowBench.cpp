@@ -4,7 +4,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen MailingWindowBench [numbers [cost]]
 
-#include "desktop/app/Application.h"
 #include "desktop/mailing/FormStart.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ReceptionController.h"
@@ -286,7 +285,6 @@ void ReceptionStalls(const QString& dir, LoopProbe& probe) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    vexlor::desktop::ChooseEventLoop(); // as the program does
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     QTemporaryDir dir;

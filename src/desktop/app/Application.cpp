@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
-#include <cstdlib>
 
 namespace vexlor::desktop {
 
@@ -28,10 +27,6 @@ void ShowErrorBox(const QString& caption, const QString& text) {
 }
 
 } // namespace
-
-void ChooseEventLoop() {
-    setenv("QT_NO_GLIB", "1", 0);
-}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 

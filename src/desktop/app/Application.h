@@ -7,11 +7,6 @@
 
 namespace vexlor::desktop {
 
-// Chooses Qt's own event loop instead of GLib's (unless QT_NO_GLIB is set already): the program needs
-// nothing of GLib's loop (its file dialogs are Qt's own), and under it the interface thread was woken up
-// to 30 ms late during a mailing. Call before the application object is made.
-void ChooseEventLoop();
-
 // The application object. Every exception that an event handler lets through reaches notify(): it is
 // written to the exception log with the stack captured where it was thrown and shown in the error box,
 // and the program goes on with the next event.

@@ -123,7 +123,6 @@ int RunDesktop(int argc, char** argv) {
                   << std::endl;
     }
     ChoosePlatformForPopups();
-    ChooseEventLoop();
     SetExceptionTracking(true);
     int status = 0;
     {
