@@ -93,14 +93,7 @@ void FormNumberLog::FilterRecords() {
 }
 
 void FormNumberLog::DeleteRecords() {
-    Question question;
-    question.text =
-        "Будет удалено записей: " + std::to_string(m_model->Count()) + ".\rВы уверены, что хотите удалить?";
-    question.caption = kCaptionQuestion;
-    question.icon = MessageIcon::Question;
-    question.buttons = QuestionButtons::YesNo;
-    question.defaultAnswer = Answer::No;
-    if (m_operator.Ask(question) != Answer::Yes)
+    if (!ConfirmDeletion(m_operator, "записей", m_model->Count()))
         return;
     // The view's query is closed for the statement; after a failure the grid stays empty until the
     // next refresh and the filter stays.

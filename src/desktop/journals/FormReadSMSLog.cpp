@@ -169,14 +169,7 @@ void FormReadSMSLog::FilterRecords() {
 }
 
 void FormReadSMSLog::DeleteRecords() {
-    Question question;
-    question.text =
-        "Будет удалено СМС: " + std::to_string(m_model->Count()) + ".\rВы уверены, что хотите удалить?";
-    question.caption = kCaptionQuestion;
-    question.icon = MessageIcon::Question;
-    question.buttons = QuestionButtons::YesNo;
-    question.defaultAnswer = Answer::No;
-    if (m_operator.Ask(question) != Answer::Yes)
+    if (!ConfirmDeletion(m_operator, "СМС", m_model->Count()))
         return;
     // The deletion runs in a transaction of its own connection: when it fails, filter and view stay.
     const auto filter = Filter();

@@ -1,6 +1,7 @@
 #include "desktop/journals/JournalWindow.h"
 
 #include "base/DataDirectory.h"
+#include "base/Operator.h"
 #include "desktop/journals/JournalModels.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <string>
 
 namespace vexlor::journal_window {
 namespace {
@@ -85,6 +87,17 @@ void ApplyColumns(QTableView* grid, const JournalColumn* columns, int count) {
     for (int i = 0; i < count; ++i)
         titles->resizeSection(i, columns[i].width > 0 ? qRound(columns[i].width * scale)
                                                       : titles->defaultSectionSize());
+}
+
+bool ConfirmDeletion(Operator& op, const char* what, long long count) {
+    Question question;
+    question.text = std::string("Будет удалено ") + what + ": " + std::to_string(count) +
+                    ".\rВы уверены, что хотите удалить?";
+    question.caption = kCaptionQuestion;
+    question.icon = MessageIcon::Question;
+    question.buttons = QuestionButtons::YesNo;
+    question.defaultAnswer = Answer::No;
+    return op.Ask(question) == Answer::Yes;
 }
 
 std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace vexlor {
 
+class Operator;
 struct JournalColumn;
 
 // What the two journal windows share: their tool bar, their grid and the CSV save dialog.
@@ -37,6 +38,10 @@ QTableView* MakeGrid(QWidget* parent);
 double ColumnScale(const QFontMetrics& metrics);
 // The widths of the columns (0 keeps the default); a reset model forgets them, so after every opening.
 void ApplyColumns(QTableView* grid, const JournalColumn* columns, int count);
+
+// Asks "Будет удалено <what>: <count>. Вы уверены, что хотите удалить?" with No preselected; gives
+// whether the operator said Yes.
+bool ConfirmDeletion(Operator& op, const char* what, long long count);
 
 // The save dialog for a CSV file, starting in the data directory; no value when cancelled.
 std::optional<std::filesystem::path> AskCsvFile(QWidget* parent);
