@@ -59,7 +59,8 @@ class Trial:
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def start_sim(self):
-        scenario = {"fail_listings": [1]} if self.event == "listing" else {}
+        # The first listing and its five repeats fail: the first program reads nothing from the SIM.
+        scenario = {"fail_listings": [1, 2, 3, 4, 5, 6]} if self.event == "listing" else {}
         with open(os.path.join(self.dir, "scenario.json"), "w") as f:
             json.dump(scenario, f)
         self.sim = subprocess.Popen([self.args.sim, "--link", self.modem, "--scenario",
