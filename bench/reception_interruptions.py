@@ -26,19 +26,10 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+from simulator_log import sim_log
+
 EVENTS = ("kill", "end", "mail", "listing")
 SENDER = "79161234567"
-
-
-def sim_log(path):
-    entries = []
-    if os.path.exists(path):
-        with open(path) as f:
-            for line in f:
-                line = line.strip()
-                if line.endswith("}"):
-                    entries.append(json.loads(line))
-    return entries
 
 
 class Trial:
