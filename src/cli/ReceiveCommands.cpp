@@ -140,7 +140,7 @@ int RunReceive(const ReceiveOptions& options) {
     reception.StopReception();
     std::cout << "Принято СМС: " << notifier.count << std::endl;
     if (switchedOff)
-        throw CliFailure(kDeviceLostText);
+        throw CliFailure(op.LastText().empty() ? kDeviceLostText : op.LastText());
     return 0;
 }
 

@@ -247,7 +247,8 @@ void Reception::SwitchOffLostDevice() {
 void Reception::SwitchOffRefusedWrite(const StoreError& error) {
     m_timerOn = false;
     m_active = false;
-    m_channel.LogLine(error.what());
+    if (m_setup.detailLog)
+        m_setup.detailLog(std::string(error.what()) + "\r", m_setup.profile.programKind);
     m_channel.LogLine(kReceptionRefusedWriteText);
     m_channel.ClosePort();
     m_channel.LogLine(kReceptionEndLine);

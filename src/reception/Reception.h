@@ -36,6 +36,8 @@ struct ReceptionSetup {
     ChannelProfile profile = ReceptionProfile();
     Clock* clock = &SystemClock();
     std::function<void(std::string_view text, LogKind kind)> log = &AddLog;
+    // Lines for the traffic log alone, never shown: the statement and SQLite's message of a refused write.
+    std::function<void(std::string_view text, LogKind kind)> detailLog = &AddLog;
     // The computer's zone in quarter hours east of UTC, taken when reception starts.
     std::function<int()> localZone = &LocalTimeZoneQuarters;
     // Told of a switch-off the owner did not ask for, of the IMEI and of the signal; may be null.
