@@ -179,6 +179,9 @@ std::optional<int> ClaimInstanceNumber() {
         // that cannot be made is reported as such (std::filesystem::filesystem_error), not as 20 copies.
         const std::filesystem::path directory = DefaultInstanceSlotDirectory();
         CreatePrivateDirectories(directory);
+        // Nobody else may open the lock files, and so nobody else can hold them to keep this user's
+        // copies from starting.
+        MakeOwnFolderPrivate(directory);
         own.slot = InstanceSlots(directory).ClaimLowestFree();
     }
     if (!own.slot)

@@ -87,8 +87,8 @@ int InstanceNumber();
 // Start-up of every program that opens the database: claims the lowest free slot for the rest of the
 // process's life and makes it InstanceNumber(). Empty when all 20 are taken; the caller then shows
 // InstanceLimitMessage() and ends. Claiming again gives the slot already held. Makes the database folder
-// (private) when it is missing; throws std::filesystem::filesystem_error when it cannot, and
-// ClaimWaitTimeout (see InstanceSlots).
+// (private) when it is missing, and private when an older version left it open to others; throws
+// std::filesystem::filesystem_error when it cannot be made, and ClaimWaitTimeout (see InstanceSlots).
 std::optional<int> ClaimInstanceNumber();
 
 // Runs `action` when no other copy of the program runs (see InstanceSlots::RunIfAlone); false when the

@@ -32,6 +32,13 @@ void CreatePrivateDirectories(const fs::path& folder) {
         ThrowFor("create directory", folder, ENOTDIR);
 }
 
+void MakeOwnFolderPrivate(const fs::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0)
+        ::chmod(folder.c_str(), info.st_mode & 0700);
+}
+
 void CreatePrivateFile(const fs::path& file) {
     CreatePrivateDirectories(file.parent_path());
     int fd;

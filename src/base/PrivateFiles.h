@@ -16,6 +16,11 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 // std::filesystem::filesystem_error when one cannot be made.
 void CreatePrivateDirectories(const std::filesystem::path& folder);
 
+// Takes every access of others away from a folder of the user's own that is the program's alone (the
+// database folder an older version made readable by others); anything else is left as it is, and so is
+// the folder when that fails.
+void MakeOwnFolderPrivate(const std::filesystem::path& folder);
+
 // Makes the file empty and private when it is missing, with its missing folders as above; an existing
 // file is left as it is. The database is made this way before SQLite opens it, because SQLite gives its
 // -wal and -shm files the mode of the database file. Throws std::filesystem::filesystem_error.
