@@ -346,6 +346,57 @@ private slots:
         delete guard.data();
     }
 
+    // Senders and texts come from strangers. An alphanumeric sender is whatever the sending side typed: it
+    // must show as typed, never as a heading or a picture (which would also read a file), and characters
+    // that turn the text around or cut it short must not hide what it says.
+    void popupShowsOutsideTextsAsTheyCame_data() {
+        QTest::addColumn<QByteArray>("sender");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("shownNumber");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("heading") << QByteArray("<h1>Bank") << QByteArray("<h1>Your card is blocked</h1>")
+                                 << QString("Номер: <h1>Bank") << QString("<h1>Your card is blocked</h1>");
+        QTest::newRow("picture") << QByteArray("<img src=x>") << QByteArray("<img src=x> <b>call</b>")
+                                 << QString("Номер: <img src=x>") << QString("<img src=x> <b>call</b>");
+        QTest::newRow("reversed") << QByteArray("\xE2\x80\xAEmoc.knab")
+                                  << QByteArray("a\xE2\x81\xA6"
+                                                "b")
+                                  << QString::fromUtf8("Номер: \xEF\xBF\xBDmoc.knab")
+                                  << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                       "b");
+        QTest::newRow("nul") << QByteArray("Bank")
+                             << QByteArray("Code 12\0"
+                                           "34",
+                                           10)
+                             << QString("Номер: Bank") << QString("Code 1234");
+    }
+
+    void popupShowsOutsideTextsAsTheyCame() {
+        QFETCH(QByteArray, sender);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, shownNumber);
+        QFETCH(QString, shownText);
+        NotifyParams params;
+        params.PopupDirect = 0;
+        auto* popup = new FormPopup(sender.toStdString(), text.toStdString(), params);
+        QPointer<FormPopup> guard(popup);
+        popup->ShowAt(kWorkArea);
+        const std::pair<const char*, QString> expected[] = {{"lblNumber", shownNumber},
+                                                            {"lblText", shownText}};
+        for (const auto& [name, shown] : expected) {
+            const QLabel* label = Child<QLabel>(*popup, name);
+            QCOMPARE(label->text(), shown);
+            // Laid out as the literal text would be: a heading or a picture takes another size.
+            QLabel literal(shown);
+            literal.setTextFormat(Qt::PlainText);
+            literal.setFont(label->font());
+            literal.setWordWrap(label->wordWrap());
+            QCOMPARE(label->sizeHint(), literal.sizeHint());
+            QCOMPARE(label->heightForWidth(label->width()), literal.heightForWidth(label->width()));
+        }
+        delete guard.data();
+    }
+
     void popupClosesByItselfWhenItsTimeIsUp() {
         NotifyParams params;
         params.PopupWaitTimer = 1;
