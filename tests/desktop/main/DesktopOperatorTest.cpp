@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -28,7 +29,21 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+    bool laidOutAsLiteralText = false;
 };
+
+// Whether the box's text label is laid out as its text taken literally would be: markup taken as markup
+// (a heading, a picture) takes another size.
+bool LaidOutAsLiteralText(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    if (label == nullptr)
+        return false;
+    QLabel literal(label->text());
+    literal.setTextFormat(Qt::PlainText);
+    literal.setFont(label->font());
+    literal.setWordWrap(label->wordWrap());
+    return label->sizeHint() == literal.sizeHint();
+}
 
 // When the next box opens: records it and presses `press` (or the preselected button with Enter). Looks
 // again on every turn of the event loop until a box is up.
@@ -45,6 +60,7 @@ void AnswerNextBox(SeenBox& seen, std::optional<QMessageBox::StandardButton> pre
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.preselected = box->standardButton(box->defaultButton());
+        seen.laidOutAsLiteralText = LaidOutAsLiteralText(*box);
         if (press)
             box->button(*press)->click();
         else
@@ -125,6 +141,26 @@ private slots:
             : Answer(preselected) == Answer::No ? QMessageBox::No
                                                 : QMessageBox::Cancel;
         QCOMPARE(seen.preselected, expectedDefault);
+    }
+
+    // Messages and questions carry list names, file names and modem answers: they show as typed.
+    void textsShowAsTyped() {
+        const std::string text = "<h1>Список \"<img src=x>Клиенты\" не найден.";
+        DesktopOperator op;
+        SeenBox shown;
+        AnswerNextBox(shown, std::nullopt);
+        op.ShowMessage(text, "Ошибка", MessageIcon::Error);
+        QCOMPARE(shown.text, QString::fromStdString(text));
+        QVERIFY(shown.laidOutAsLiteralText);
+        SeenBox asked;
+        AnswerNextBox(asked, QMessageBox::No);
+        op.Ask(Question{text, "Вопрос", QuestionButtons::YesNo, Answer::No, MessageIcon::Question});
+        QVERIFY(asked.laidOutAsLiteralText);
+        SeenBox error; // the program's error box: an error names files, lists and modem answers
+        AnswerNextBox(error, std::nullopt);
+        vexlor::desktop::Application::ReportError(text);
+        QCOMPARE(error.text, QString::fromStdString(text));
+        QVERIFY(error.laidOutAsLiteralText);
     }
 
     // A worker thread asks through the operator: the box opens on the user-interface thread while the
