@@ -4,6 +4,7 @@
 
 #include "WindowTestEnvironment.h"
 #include "base/ExceptionLog.h"
+#include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 
 #include <QAbstractButton>
@@ -32,17 +33,9 @@ struct SeenBox {
     bool laidOutAsLiteralText = false;
 };
 
-// Whether the box's text label is laid out as its text taken literally would be: markup taken as markup
-// (a heading, a picture) takes another size.
 bool LaidOutAsLiteralText(const QMessageBox& box) {
     const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
-    if (label == nullptr)
-        return false;
-    QLabel literal(label->text());
-    literal.setTextFormat(Qt::PlainText);
-    literal.setFont(label->font());
-    literal.setWordWrap(label->wordWrap());
-    return label->sizeHint() == literal.sizeHint();
+    return label != nullptr && vexlor::test::LaidOutAsLiteralText(*label);
 }
 
 // When the next box opens: records it and presses `press` (or the preselected button with Enter). Looks

@@ -1,6 +1,7 @@
 // The reception switches, the arrival notification with its popup and the notification settings dialog,
 // against a simulated modem on a pseudo-terminal.
 
+#include "desktop/LiteralText.h"
 #include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/FormStart.h"
 #include "desktop/reception/ArrivalNotification.h"
@@ -386,13 +387,7 @@ private slots:
         for (const auto& [name, shown] : expected) {
             const QLabel* label = Child<QLabel>(*popup, name);
             QCOMPARE(label->text(), shown);
-            // Laid out as the literal text would be: a heading or a picture takes another size.
-            QLabel literal(shown);
-            literal.setTextFormat(Qt::PlainText);
-            literal.setFont(label->font());
-            literal.setWordWrap(label->wordWrap());
-            QCOMPARE(label->sizeHint(), literal.sizeHint());
-            QCOMPARE(label->heightForWidth(label->width()), literal.heightForWidth(label->width()));
+            QVERIFY2(vexlor::test::LaidOutAsLiteralText(*label), name); // not a heading, not a picture
         }
         delete guard.data();
     }
