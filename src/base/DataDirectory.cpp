@@ -81,6 +81,7 @@ DataDirectoryChoice DataDirectoryInUse() {
     if (choice.source == DataDirectorySource::UserDataHome) {
         try {
             CreatePrivateDirectories(choice.path);
+            MakeOwnFolderPrivate(choice.path);
         } catch (const std::filesystem::filesystem_error&) {
             // a folder that cannot be made shows up as the store's own error
         }

@@ -58,6 +58,9 @@ int OpenPrivateForAppend(const fs::path& file) {
     do {
         fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPrivateFileMode);
     } while (fd == -1 && errno == EINTR);
+    struct stat info {};
+    if (fd != -1 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, kPrivateFileMode);
     return fd;
 }
 

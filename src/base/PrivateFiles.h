@@ -17,8 +17,8 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 void CreatePrivateDirectories(const std::filesystem::path& folder);
 
 // Takes every access of others away from a folder of the user's own that is the program's alone (the
-// database folder an older version made readable by others); anything else is left as it is, and so is
-// the folder when that fails.
+// installed program's data folder or the database folder, which an older version made readable by
+// others); a folder of someone else is left as it is, and so is the folder when that fails.
 void MakeOwnFolderPrivate(const std::filesystem::path& folder);
 
 // Makes the file empty and private when it is missing, with its missing folders as above; an existing
@@ -26,7 +26,8 @@ void MakeOwnFolderPrivate(const std::filesystem::path& folder);
 // -wal and -shm files the mode of the database file. Throws std::filesystem::filesystem_error.
 void CreatePrivateFile(const std::filesystem::path& file);
 
-// Opens a file for appending, creating it private when it is missing; -1 with errno set on failure.
+// Opens a file for appending, creating it private when it is missing; a file of the user's own that an
+// older version left readable by others is made private. -1 with errno set on failure.
 int OpenPrivateForAppend(const std::filesystem::path& file);
 
 } // namespace vexlor

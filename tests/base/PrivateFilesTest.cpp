@@ -80,6 +80,39 @@ TEST_P(PrivateFilesTest, AppendingCreatesAPrivateFileAndKeepsWhatIsThere) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "onetwo");
 }
 
+// What an older version left readable by others: the logs are made private when next written, the
+// program's own folder when next used; what belongs to someone else is not touched.
+TEST(PrivateFilesOlderVersion, OwnFilesAndFoldersLeftOpenAreMadePrivate) {
+    test::TempDir temp;
+    const fs::path log = temp / "gate_00.log";
+    std::ofstream(log) << "old entries";
+    fs::permissions(log, fs::perms(0644));
+    const int fd = OpenPrivateForAppend(log);
+    ASSERT_NE(fd, -1);
+    ::close(fd);
+    EXPECT_EQ(ModeOf(log), mode_t{0600});
+
+    const fs::path folder = temp / "Local Tables";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    MakeOwnFolderPrivate(folder);
+    EXPECT_EQ(ModeOf(folder), mode_t{0700});
+    MakeOwnFolderPrivate(temp / "missing"); // nothing there, nothing done
+    EXPECT_FALSE(fs::exists(temp / "missing"));
+}
+
+TEST(PrivateFilesOlderVersion, SomeoneElsesFolderIsLeftAsItIs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder another owner needs root";
+    test::TempDir temp;
+    const fs::path folder = temp / "shared";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    MakeOwnFolderPrivate(folder);
+    EXPECT_EQ(ModeOf(folder), mode_t{0755});
+}
+
 INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFilesTest, ::testing::Values(mode_t{0}, mode_t{022}),
                          [](const auto& info) { return "umask0" + std::to_string(info.param); });
 
