@@ -34,4 +34,23 @@ std::string OutsideTextForDisplay(std::string_view text) {
     return shown;
 }
 
+std::string OutsideTextForTerminal(std::string_view text) {
+    const std::string shown = OutsideTextForDisplay(text);
+    std::string line;
+    line.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        if (c < 0x20 || c == 0x7F) {
+            line += ' ';
+        } else if (c == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(shown[i + 1]) <= 0x9F) {
+            line += kReplacement;
+            ++i;
+        } else {
+            line += shown[i];
+        }
+    }
+    return line;
+}
+
 } // namespace vexlor

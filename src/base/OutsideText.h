@@ -12,4 +12,10 @@ namespace vexlor {
 // there. Everything else, invalid UTF-8 included, stays as it is.
 std::string OutsideTextForDisplay(std::string_view text);
 
+// The same text as one line on a terminal: besides the above, every control character (tab, line breaks,
+// ESC, which would start a terminal's escape sequence, DEL) becomes a space and the C1 controls
+// U+0080-U+009F become U+FFFD, so that a stranger's message cannot move the cursor, retitle the window or
+// break the table it is printed in.
+std::string OutsideTextForTerminal(std::string_view text);
+
 } // namespace vexlor

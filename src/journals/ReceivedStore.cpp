@@ -41,6 +41,12 @@ bool SamePdu(const std::string& stored, const std::string& pdu) {
            });
 }
 
+// A NUL in a received text would cut it short wherever it is shown or exported: it is not stored.
+std::string WithoutNul(std::string text) {
+    std::erase(text, '\0');
+    return text;
+}
+
 long long DistanceMs(TDateTime a, TDateTime b) {
     return std::llabs(std::llround((a - b) * 86400000.0));
 }
@@ -87,7 +93,7 @@ void ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const Recep
         .BindText("prmStr2", sms.Number)
         .BindDateTime("prmDT", receiveTimeSC)
         .BindDateTime("prmDT2", m_clock())
-        .BindText("prmStr3", sms.Text)
+        .BindText("prmStr3", WithoutNul(sms.Text))
         .BindText("prmStr4", sms.PDU)
         .BindText("prmStr5", FormatStartTime(context.StartTime))
         .BindText("prmStr6", context.IMEI)
@@ -160,7 +166,7 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
         Insert(*key, sms, context, receiveTimeSC, single);
         std::string joinedText;
         if (single)
-            arrived = sms.Text;
+            arrived = WithoutNul(sms.Text);
         else if (TryComplete(*key, sms, receiveTimeSC, joinedText))
             arrived = std::move(joinedText);
         transaction.Commit();

@@ -51,5 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideCase{"ACutSequenceAtTheEndStays", "ok\xE2\x80", "ok\xE2\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OutsideTextForTerminal, ControlsCannotReachTheTerminal) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1B]0;owned\x07\x1B[2J text", " ]0;owned  [2J text"}, // ESC and BEL: a window title, a clear
+        {"line\r\nnext\tcell\x7F", "line  next cell "},
+        {"c1 \xC2\x9B"
+         "31m",
+         "c1 " + kMark + "31m"},                  // U+009B, the one-byte escape sequence
+        {"\xC2\xA0\xC2\x80", "\xC2\xA0" + kMark}, // U+00A0 stays, U+0080 does not
+        {"\xE2\x80\xAEmoc.knab", kMark + "moc.knab"},
+        {"Привет", "Привет"},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(OutsideTextForTerminal(text), line) << text;
+}
+
 } // namespace
 } // namespace vexlor

@@ -262,5 +262,15 @@ TEST_F(ReceivedStoreTest, SameCrcAnotherPduIsStoredUnderTheNextKeyAndOnlyTheSame
     EXPECT_EQ(m_notifier.arrivals.size(), 3u);
 }
 
+TEST_F(ReceivedStoreTest, NulInATextIsNotStoredNorAnnounced) {
+    using namespace std::string_literals;
+    TSMSDeliver sms = Parsed({kA, "placeholder", At(2016, 5, 12, 8, 0)});
+    sms.Text = "a\0b\0"s; // what a UCS2 message with U+0000 in it decodes to
+    ASSERT_TRUE(m_store.StoreReceivedSMS(sms, m_context));
+    EXPECT_EQ(WholeTexts(), std::vector<std::string>{"ab"});
+    ASSERT_EQ(m_notifier.arrivals.size(), 1u);
+    EXPECT_EQ(m_notifier.arrivals[0].second, "ab");
+}
+
 } // namespace
 } // namespace vexlor
