@@ -35,6 +35,8 @@ constexpr const char* kCreateStatements[] = {
     "CREATE INDEX IF NOT EXISTS UserValues_NumberID_ID ON UserValues(NumberID, ID)",
     "CREATE INDEX IF NOT EXISTS NumberLog_IMEI_ID ON NumberLog(IMEI, ID)",
     "CREATE INDEX IF NOT EXISTS NumberLog_Number_MR ON NumberLog(Number, MR)",
+    // A continued mailing reads the latest record of each processed number of its list.
+    "CREATE INDEX IF NOT EXISTS NumberLog_NumID_ID ON NumberLog(NumID, ID)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_MainHash ON ReceivedSMS(MainHash)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_Number_SMSCount_RefNum ON ReceivedSMS(Number, SMSCount, RefNum)",
     // The received journal view pages in arrival order.
@@ -61,14 +63,13 @@ ListColumns InspectList(Database& db) {
 }
 
 bool AllPresent(Database& db) {
-    auto count =
-        db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
-                   "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
-                   "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
-                   "'NumberLog_Number_MR', 'ReceivedSMS_MainHash', 'ReceivedSMS_Number_SMSCount_RefNum', "
-                   "'ReceivedSMS_ReceiveTimeClient_Hash')");
+    auto count = db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
+                            "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
+                            "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
+                            "'NumberLog_Number_MR', 'NumberLog_NumID_ID', 'ReceivedSMS_MainHash', "
+                            "'ReceivedSMS_Number_SMSCount_RefNum', 'ReceivedSMS_ReceiveTimeClient_Hash')");
     count.Step();
-    return count.IntAt(0) == 12;
+    return count.IntAt(0) == 13;
 }
 
 bool HasColumn(Database& db, const char* table, const char* column) {

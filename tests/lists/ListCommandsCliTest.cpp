@@ -140,6 +140,23 @@ TEST_F(ListCommandsCliTest, ImportOfAMissingFileFails) {
     EXPECT_THAT(result.err, HasSubstr("missing.csv"));
 }
 
+// A Ctrl+Z after row 500 of 1,001 refuses the file with its reason, rather than saving half of it; one
+// after the last row is the old end-of-file mark and the whole list is saved.
+TEST_F(ListCommandsCliTest, AnEndOfFileMarkNeverCutsTheImport) {
+    std::string head;
+    std::string tail;
+    for (int i = 1; i <= 1001; ++i)
+        (i <= 500 ? head : tail) += "+7900" + std::to_string(1000000 + i) + ";\r\n";
+    const Result joined =
+        Run({"list", "import", File("joined.csv", head + "\x1A" + tail), "--name", "Joined", "--text", "t"});
+    EXPECT_EQ(joined.status, 1);
+    EXPECT_EQ(joined.err, "В строке №501 файла стоит знак конца файла (Ctrl+Z), а после него есть данные.\n");
+    EXPECT_EQ(Run({"list", "ls"}).out, "");
+
+    Import("Whole", head + tail + "\x1A");
+    EXPECT_EQ(Run({"list", "ls"}).out, "Whole\t1001\t0\n");
+}
+
 TEST_F(ListCommandsCliTest, AFlagLeftByACopyThatDiedIsClearedWhenAlone) {
     Import("Stuck", "1;");
     Database(data / "Local Tables" / "vexlor.sqlite3").Execute("update List set Active=1");
