@@ -68,9 +68,7 @@ void AddOutputOptions(CLI::App* command, Output& output) {
 
 // Every command that opens the database first claims an instance slot, as every copy of the program does.
 Database OpenJournalStore() {
-    if (!ClaimInstanceNumber())
-        throw CliFailure(InstanceLimitMessage());
-    return OpenStore();
+    return OpenCliStore(false);
 }
 
 // One line per row: tabs and line breaks inside a text would break the table.

@@ -205,12 +205,9 @@ private:
     struct sigaction m_previous[std::size(kSignals)]{};
 };
 
-// SQLite's message without the statement, which the run has written to the traffic log.
+// The reason in the user's words; SQLite's message and the statement are in the traffic log of the run.
 std::string DatabaseFailureLine(const StoreError& error) {
-    std::string text = error.what();
-    if (const auto at = text.find(" in: "); at != std::string::npos)
-        text.erase(at);
-    return "Ошибка базы данных: " + CliOperator::OneLine(text) + ". Рассылка остановлена.";
+    return StoreErrorText(error) + " Рассылка остановлена.";
 }
 
 const char* OutcomeText(MailingOutcome outcome) {
@@ -232,8 +229,7 @@ const char* OutcomeText(MailingOutcome outcome) {
 int RunMail(const MailOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
-    Database db = OpenStore();
-    PrepareStoreAtStart(db);
+    Database db = OpenCliStore(true);
     const auto catalogue = ReadListNames(db);
     const TListName* list = FindListName(catalogue, options.name);
     if (list == nullptr)

@@ -63,7 +63,7 @@ int RunPrepare(const ModemOptions& options) {
     // other copy of the program.
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
-    Database db = OpenStore();
+    Database db = OpenCliStore(false);
     CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
     TrafficLogRun logs;
     ChannelHooks hooks;

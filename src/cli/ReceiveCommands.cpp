@@ -117,7 +117,7 @@ int RunReceive(const ReceiveOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
     const std::string port = ChosenPort(options);
-    Database db = OpenStore();
+    Database db = OpenCliStore(false);
     CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
     PrintingNotifier notifier;
     TrafficLogRun logs;

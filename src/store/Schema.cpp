@@ -1,8 +1,10 @@
 #include "store/Schema.h"
 
+#include "store/StoreError.h"
 #include "store/TextCase.h"
 #include "store/Transaction.h"
 
+#include <sqlite3.h>
 #include <string>
 
 namespace vexlor {
@@ -80,12 +82,26 @@ bool HasColumn(Database& db, const char* table, const char* column) {
     return false;
 }
 
+bool TablesPresent(Database& db) {
+    auto count = db.Prepare("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                            "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS')");
+    count.Step();
+    return count.IntAt(0) == 5;
+}
+
 } // namespace
 
 void CreateMissingTables(Database& db) {
     // Checked first without the write lock: copies starting while another one saves need not wait.
     if (AllPresent(db) && HasColumn(db, "NumberList", "SendingMark"))
         return;
+    // A database that may only be read serves as it is once its tables are there; a missing index
+    // only slows the lookups down.
+    if (db.ReadOnly()) {
+        if (TablesPresent(db))
+            return;
+        throw StoreError("the tables are missing and the database is read-only", SQLITE_READONLY);
+    }
     Transaction transaction(db);
     for (const char* sql : kCreateStatements)
         db.Execute(sql);

@@ -375,7 +375,8 @@ TEST_F(ListCommandsCliTest, ListNamesMustBeOneLineAndNotBlank) {
     EXPECT_EQ(Run({"list", "ls"}).out, "КЛИЕНТЫ\t1\t0\n");
 }
 
-// A database that refuses a write ends the command with one line; the statement goes to the traffic log.
+// A database that refuses a write ends the command with one line in the user's words; SQLite's message
+// and the statement go to the traffic log.
 TEST_F(ListCommandsCliTest, ADatabaseFailureIsOneLineWithTheStatementInTheLog) {
     Import("Клиенты", "+7900;");
     Database(data / "Local Tables" / "vexlor.sqlite3")
@@ -383,12 +384,10 @@ TEST_F(ListCommandsCliTest, ADatabaseFailureIsOneLineWithTheStatementInTheLog) {
             "create trigger refuse before update on List begin select raise(abort, 'write refused'); end");
     const Result result = Run({"list", "rename", "Клиенты", "Партнёры"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_THAT(result.err, ::testing::StartsWith("Ошибка базы данных: "));
-    EXPECT_THAT(result.err, HasSubstr("write refused"));
-    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("update list")));
+    EXPECT_EQ(result.err, "Ошибка базы данных: база данных отклонила изменение.\n");
     std::ifstream in(data / "gate_00.log", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(log, HasSubstr("write refused"));
     EXPECT_THAT(log, HasSubstr("update list set name=:prmStr"));
     EXPECT_EQ(Run({"list", "ls"}).out, "Клиенты\t1\t0\n");
 }

@@ -164,6 +164,17 @@ protected:
             db.Execute(sql);
     }
 
+    // The traffic logs of every slot the runs used (each run of the test takes slot 0).
+    std::string TrafficLog() const {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            if (entry.path().filename().string().rfind("gate_", 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return text;
+    }
+
     static int SummaryProcessed(const std::string& out) {
         std::smatch match;
         static const std::regex summary("Итог: Всего номеров: \\d+; Обработано: (\\d+) ");
@@ -239,9 +250,9 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         break;
     case Event::WriteRefused: {
         EXPECT_EQ(firstStatus, 1);
-        const std::string err = first->Err();
-        EXPECT_NE(err.find("database or disk is full"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        // One line in the user's words; SQLite's message is in the traffic log.
+        EXPECT_EQ(first->Err(), "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
+        EXPECT_NE(TrafficLog().find("database or disk is full"), std::string::npos);
         AllowWrites();
         break;
     }
