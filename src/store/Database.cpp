@@ -58,8 +58,7 @@ std::chrono::milliseconds BusyTimeoutFromEnvironment() {
 } // namespace
 
 std::chrono::milliseconds Database::BusyTimeout() {
-    static const std::chrono::milliseconds timeout = BusyTimeoutFromEnvironment();
-    return timeout;
+    return BusyTimeoutFromEnvironment();
 }
 
 Database::Database(const std::filesystem::path& file, Access access) {
