@@ -70,20 +70,20 @@ StoreAtStart OpenStoreAtStart(const std::filesystem::path& file, bool prepareLis
     } catch (const StoreError& error) {
         LogDetail(file, error.what());
         result.db.reset();
-        result.notice = result.setAside ? Found(file, check) + "; он переименован в " + Quoted(aside) +
-                                              ", но новую базу данных создать не удалось: " +
-                                              StoreErrorReason(error) + "."
-                                        : "Не удается открыть базу данных " + Quoted(file) + ": " +
-                                              StoreErrorReason(error) + ".";
+        result.notice =
+            result.setAside
+                ? Found(file, check) + "; он переименован в " + Quoted(aside) +
+                      ", но новую базу данных создать не удалось: " + StoreErrorReason(error) + "."
+                : "Не удается открыть базу данных " + Quoted(file) + ": " + StoreErrorReason(error) + ".";
         return result;
     } catch (const std::filesystem::filesystem_error& error) {
         LogDetail(file, error.what());
         result.db.reset();
         if (check.state == StoreFileState::Empty || check.state == StoreFileState::Damaged)
-            result.notice = result.setAside
-                                ? Found(file, check) + "; он переименован в " + Quoted(aside) +
-                                      ", но новую базу данных создать не удалось."
-                                : Found(file, check) + ", а переименовать его не удалось; работать с ним нельзя.";
+            result.notice = result.setAside ? Found(file, check) + "; он переименован в " + Quoted(aside) +
+                                                  ", но новую базу данных создать не удалось."
+                                            : Found(file, check) +
+                                                  ", а переименовать его не удалось; работать с ним нельзя.";
         else
             result.notice = "Не удается создать базу данных " + Quoted(file) + ".";
         return result;
