@@ -88,7 +88,7 @@ TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
         << output;
     EXPECT_EQ(StoredTexts(), (std::vector<std::string>{"from the SIM", "while on", "first half, second half",
                                                        "second half"}));
-    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1,4"), std::string::npos);
+    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1\r"), std::string::npos);
 
     sim->Signal(SIGTERM);
     EXPECT_EQ(sim->Wait(), 0);
