@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace vexlor {
@@ -21,7 +23,15 @@ using test::StoreFault;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-enum class Fault { Empty, Garbage, Truncated, ReadOnlyFile, ReadOnlyFolder, Locked };
+enum class Fault { Empty, Garbage, Truncated, ReadOnlyFile, ReadOnlyFolder, Locked, WritesFail };
+
+// A disk that takes no more data, as far as the program can tell: every write past 0 bytes fails.
+void NoRoomForData() {
+    test::PermissionChecksInChild();
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0, 0};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 struct StartupCase {
     const char* name;
@@ -90,9 +100,12 @@ TEST_P(StartupCliTest, OneLineAndNoAbort) {
         holder.emplace(File());
         holder->Execute("BEGIN IMMEDIATE");
         break;
+    case Fault::WritesFail: // the first start: the new database cannot be written
+        break;
     }
 
-    const test::CliResult result = test::RunCli({"list", "ls"}, Env(), &test::PermissionChecksInChild);
+    const test::CliResult result = test::RunCli(
+        {"list", "ls"}, Env(), c.fault == Fault::WritesFail ? &NoRoomForData : &test::PermissionChecksInChild);
     chmod(Folder().c_str(), 0755);
 
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
@@ -132,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ReadOnlyFolder", Fault::ReadOnlyFolder, 1,
                     "Нет права записи в базу данных \"<file>\"\\."},
         StartupCase{"Locked", Fault::Locked, 1,
-                    "Не удается открыть базу данных \"<file>\": база данных занята другой программой\\."}),
+                    "Не удается открыть базу данных \"<file>\": база данных занята другой программой\\."},
+        StartupCase{"WritesFail", Fault::WritesFail, 1,
+                    "Не удается открыть базу данных \"<file>\": ошибка чтения или записи файла базы данных\\."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

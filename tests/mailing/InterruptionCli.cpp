@@ -251,7 +251,8 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     case Event::WriteRefused: {
         EXPECT_EQ(firstStatus, 1);
         // One line in the user's words; SQLite's message is in the traffic log.
-        EXPECT_EQ(first->Err(), "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
+        EXPECT_EQ(first->Err(),
+                  "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
         EXPECT_NE(TrafficLog().find("database or disk is full"), std::string::npos);
         AllowWrites();
         break;

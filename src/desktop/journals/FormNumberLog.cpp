@@ -1,9 +1,9 @@
 #include "desktop/journals/FormNumberLog.h"
 
+#include "base/ExceptionLog.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilter.h"
 #include "journals/SendLogView.h"
-#include "base/ExceptionLog.h"
 #include "store/StoreLocation.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "desktop/journals/FormReadSMSLog.h"
 
+#include "base/ExceptionLog.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilterReadSMSReport.h"
 #include "journals/ReceivedLogView.h"
-#include "base/ExceptionLog.h"
 #include "store/StoreLocation.h"
 
 #include <QAction>
