@@ -222,6 +222,7 @@ private slots:
     // text echoed for a terminal) and the program waits in it, rather than ending with an abort before any
     // window; the file is left to the copy that uses it.
     void damagedDatabaseWithTheRealProgram() {
+        QVERIFY(vexlor::ClaimInstanceNumber().has_value());
         vexlor::test::WriteFaultyStore(vexlor::DatabaseFile(), vexlor::test::StoreFault::Garbage);
         vexlor::test::ChildProcess program({Program()}, ChildEnvironment(), m_env.Root().toStdString(),
                                            "damaged");
