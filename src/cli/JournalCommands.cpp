@@ -1,12 +1,10 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
-#include "base/InstanceSlots.h"
 #include "cli/CliCommon.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
 #include "journals/ReceivedLogView.h"
 #include "journals/SendLogView.h"
 #include "pdu/PhoneNumber.h"
-#include "store/StoreLocation.h"
 
 #include <cstdio>
 #include <iostream>

@@ -10,9 +10,7 @@
 #include "lists/ListManagement.h"
 #include "lists/ListStorage.h"
 #include "lists/ListText.h"
-#include "lists/StoreStartup.h"
 #include "store/StoreError.h"
-#include "store/StoreLocation.h"
 
 #include <iostream>
 #include <new>

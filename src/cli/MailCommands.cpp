@@ -5,11 +5,9 @@
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "lists/ListStorage.h"
-#include "lists/StoreStartup.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
 #include "settings/SettingsStore.h"
-#include "store/StoreLocation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,6 @@
 #include "journals/ReceivedStoreIntake.h"
 #include "link/ConnectionTest.h"
 #include "link/ModemPreparation.h"
-#include "store/StoreLocation.h"
 
 #include <iostream>
 #include <memory>

@@ -8,7 +8,6 @@
 #include "pdu/PhoneNumber.h"
 #include "reception/Reception.h"
 #include "settings/SettingsStore.h"
-#include "store/StoreLocation.h"
 
 #include <atomic>
 #include <csignal>

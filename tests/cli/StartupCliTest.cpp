@@ -6,12 +6,12 @@
 #include "support/PermissionChecks.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -23,13 +23,14 @@ using test::StoreFault;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-enum class Fault { Empty, Garbage, Truncated, ReadOnlyFile, ReadOnlyFolder, Locked, WritesFail };
+enum class Fault { Empty, Garbage, Truncated, ReadOnlyFile, ReadOnlyFolder, Locked, WritesCutShort };
 
-// A disk that takes no more data, as far as the program can tell: every write past 0 bytes fails.
+// Files that take the one line on standard error and no more: writes past the first kilobyte fail, as
+// on a full disk (where SQLite says "full" for some writes and "I/O error" for others).
 void NoRoomForData() {
     test::PermissionChecksInChild();
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{0, 0};
+    const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
@@ -100,12 +101,13 @@ TEST_P(StartupCliTest, OneLineAndNoAbort) {
         holder.emplace(File());
         holder->Execute("BEGIN IMMEDIATE");
         break;
-    case Fault::WritesFail: // the first start: the new database cannot be written
+    case Fault::WritesCutShort: // the first start: the new database cannot be written
         break;
     }
 
-    const test::CliResult result = test::RunCli(
-        {"list", "ls"}, Env(), c.fault == Fault::WritesFail ? &NoRoomForData : &test::PermissionChecksInChild);
+    const test::CliResult result =
+        test::RunCli({"list", "ls"}, Env(),
+                     c.fault == Fault::WritesCutShort ? &NoRoomForData : &test::PermissionChecksInChild);
     chmod(Folder().c_str(), 0755);
 
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
@@ -146,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Нет права записи в базу данных \"<file>\"\\."},
         StartupCase{"Locked", Fault::Locked, 1,
                     "Не удается открыть базу данных \"<file>\": база данных занята другой программой\\."},
-        StartupCase{"WritesFail", Fault::WritesFail, 1,
-                    "Не удается открыть базу данных \"<file>\": ошибка чтения или записи файла базы данных\\."}),
+        StartupCase{
+            "WritesCutShort", Fault::WritesCutShort, 1,
+            "Не удается открыть базу данных \"<file>\": ошибка чтения или записи файла базы данных\\."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
