@@ -202,13 +202,15 @@ int ReceivedLogView::Delete() {
         } else {
             // What goes is what the view holds inside the transaction.
             m_matchingSeries.reset();
-            // A whole message goes with its parts, which point to its row.
+            // A whole message goes with its parts, which point to its row; then a whole row that points
+            // elsewhere. One statement with "or" would let SQLite's search of both indexes skip rows.
             const std::string wholes =
                 "select Hash from receivedsms\n" + WhereClause(m_others, m_wholeCondition);
-            Statement whole = Prepare("delete from receivedsms\nwhere Hash in (" + wholes +
-                                          ")\nor (MainHash<>0 and MainHash in (" + wholes + "))",
-                                      true, false);
-            deleted += whole.Execute();
+            Statement withParts = Prepare(
+                "delete from receivedsms\nwhere MainHash<>0 and MainHash in (" + wholes + ")", true, false);
+            deleted += withParts.Execute();
+            Statement rest = Prepare("delete from receivedsms\nwhere Hash in (" + wholes + ")", true, false);
+            deleted += rest.Execute();
             // An incomplete message goes with every part it has.
             Statement series = Prepare("delete from receivedsms\nwhere " + std::string(kWaiting) +
                                            " and (Number, SMSCount, RefNum) in (select Number, SMSCount, "

@@ -29,7 +29,8 @@ public:
             Statement plan = m_db.Prepare("EXPLAIN QUERY PLAN " + sql);
             while (plan.Step()) {
                 const std::string detail = plan.Text("detail");
-                if (detail.rfind("SCAN ", 0) == 0)
+                // A virtual table such as json_each walks a bound value, not the stored rows.
+                if (detail.rfind("SCAN ", 0) == 0 && detail.find(" VIRTUAL TABLE") == std::string::npos)
                     scans.push_back(sql + " -> " + detail);
             }
         }
