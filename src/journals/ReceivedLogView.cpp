@@ -6,6 +6,8 @@
 #include "journals/JournalText.h"
 #include "store/Transaction.h"
 
+#include <unordered_set>
+
 namespace vexlor {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr const char* kColumns =
     "select Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, "
     "TextSMS, SMSCount, FullSMS, RefNum\nfrom receivedsms\n";
 constexpr int kTextColumn = 7;
+constexpr int kSMSCountColumn = 8;
 constexpr int kFullSMSColumn = 9;
 constexpr int kRefNumColumn = 10;
 constexpr const char* kWhole = "FullSMS=1";
@@ -58,7 +61,7 @@ public:
     std::string RowText(const Statement& row) {
         if (row.IntAt(kFullSMSColumn) == 1)
             return row.TextAt(kTextColumn);
-        return Text(row.TextViewAt(1), row.IntAt(8), row.IntAt(kRefNumColumn));
+        return Text(row.TextViewAt(1), row.IntAt(kSMSCountColumn), row.IntAt(kRefNumColumn));
     }
 
 private:
@@ -76,7 +79,7 @@ ReceivedLogRow ReadRow(const Statement& row, MessageParts& parts) {
     r.StartTime = row.TextAt(5);
     r.IMEI = row.TextAt(6);
     r.TextSMS = parts.RowText(row);
-    r.SMSCount = static_cast<int>(row.IntAt(8));
+    r.SMSCount = static_cast<int>(row.IntAt(kSMSCountColumn));
     return r;
 }
 
@@ -116,22 +119,49 @@ const std::string& ReceivedLogView::MatchingSeries() const {
     if (m_matchingSeries)
         return *m_matchingSeries;
     // The text condition is on the text as shown, markers included, which only exists here; the other
-    // conditions are on the message's row and go to the query.
-    Statement series = PrepareView(m_db,
-                                   "select Hash, Number, SMSCount, RefNum\nfrom receivedsms\n" +
-                                       WhereClause(m_others, kFirstWaitingPart),
-                                   m_others);
+    // conditions are on the message's earliest part, in the query. Two passes over the waiting parts
+    // rather than one search per message, which a journal with thousands of them would feel.
+    std::unordered_set<std::int64_t> selected;
+    Statement chosen =
+        PrepareView(m_db, "select Hash\nfrom receivedsms\n" + WhereClause(m_others, kWaiting), m_others);
+    while (chosen.Step())
+        selected.insert(chosen.IntAt(0));
     // The store's own LIKE, so that a message matches as a whole one with the same text would.
     Statement like = m_db.Prepare("select :prmStr like :prmStr2");
     like.BindText("prmStr2", m_text);
-    MessageParts parts(m_db);
     std::string keys;
-    while (series.Step()) {
+    // The parts of one message together, in the view's order: the first one stands for the message.
+    Statement waiting =
+        m_db.Prepare("select Hash, Number, SMSCount, RefNum, SMSNo, TextSMS\nfrom receivedsms\n"
+                     "where FullSMS=0 and MainHash=0\n"
+                     "order by Number, SMSCount, RefNum, ReceiveTimeClient, Hash");
+    struct Message {
+        std::int64_t key = 0;
+        std::string number;
+        std::int64_t count = 0;
+        std::int64_t refNum = 0;
+        std::vector<WaitingPart> parts;
+    };
+    std::optional<Message> message;
+    const auto decide = [&] {
+        if (!message || !selected.contains(message->key))
+            return;
         like.Reset();
-        like.BindText("prmStr", parts.Text(series.TextViewAt(1), series.IntAt(2), series.IntAt(3)));
+        like.BindText("prmStr", JoinWaitingParts(message->count, std::move(message->parts)));
         if (like.Step() && like.IntAt(0) == 1)
-            keys += (keys.empty() ? "" : ",") + std::to_string(series.IntAt(0));
+            keys += (keys.empty() ? "" : ",") + std::to_string(message->key);
+    };
+    while (waiting.Step()) {
+        const std::string_view number = waiting.TextViewAt(1);
+        const std::int64_t count = waiting.IntAt(2);
+        const std::int64_t refNum = waiting.IntAt(3);
+        if (!message || message->number != number || message->count != count || message->refNum != refNum) {
+            decide();
+            message = Message{waiting.IntAt(0), std::string(number), count, refNum, {}};
+        }
+        message->parts.push_back({waiting.IntAt(4), waiting.TextAt(5)});
     }
+    decide();
     m_matchingSeries = "[" + keys + "]";
     return *m_matchingSeries;
 }

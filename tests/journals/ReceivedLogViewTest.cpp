@@ -150,14 +150,14 @@ TEST_F(ReceivedLogViewTest, APageAfterAKeySearchesTheIndex) {
     for (const std::string text : {"", "%news%"}) {
         ReceivedLogFilter filter;
         filter.TextSMS = text;
-        const ReceivedLogView view(m_db, filter);
-        const auto first = view.Rows(std::nullopt, 1);
+        const auto first = ReceivedLogView(m_db, filter).Rows(std::nullopt, 1);
         ASSERT_EQ(first.size(), 1u);
         test::QueryPlanProbe probe(m_db);
-        const auto page = view.Rows(first[0].Hash, 2);
+        // A fresh view, so that its search for the incomplete messages matching the text is seen too.
+        const auto page = ReceivedLogView(m_db, filter).Rows(first[0].Hash, 2);
         ASSERT_EQ(page.size(), text.empty() ? 2u : 1u);
         EXPECT_EQ(page.back().TextSMS, kLost);
-        EXPECT_GE(probe.StatementCount(), 2u);
+        EXPECT_GE(probe.StatementCount(), text.empty() ? 3u : 5u);
         EXPECT_EQ(probe.FullScans(), std::vector<std::string>{}) << text;
     }
 }
@@ -244,6 +244,21 @@ INSTANTIATE_TEST_SUITE_P(
                          [](ReceivedLogFilter& f) { f.ReceivedFrom = At(2016, 5, 12, 12, 5); },
                          {"it's \"fine\"; ok"},
                          {"Hello world", "Big ", "news ", "Big today news ", "Lost ", "news"}},
+        ReceivedViewCase{
+            "TextWithATimeAfterTheFirstPart",
+            [](ReceivedLogFilter& f) {
+                f.TextSMS = "%не получена%";
+                f.ReceivedFrom = At(2016, 5, 12, 12, 5);
+            },
+            {},
+            {"Hello world", "Big ", "news ", "Big today news ", "Lost ", "news", "it's \"fine\"; ok"}},
+        ReceivedViewCase{"TextWithATimeUpToTheFirstPart",
+                         [](ReceivedLogFilter& f) {
+                             f.TextSMS = "%не получена%";
+                             f.ReceivedTo = At(2016, 5, 12, 12, 4);
+                         },
+                         {kLost},
+                         {"Hello world", "Big ", "news ", "Big today news ", "it's \"fine\"; ok"}},
         ReceivedViewCase{
             "ServiceCentreTimeOutside",
             [](ReceivedLogFilter& f) { f.SCTo = At(2016, 5, 12, 12, 59, 59); },
