@@ -6,8 +6,6 @@
 #include "journals/JournalText.h"
 #include "store/Transaction.h"
 
-#include <unordered_set>
-
 namespace vexlor {
 namespace {
 
@@ -94,8 +92,10 @@ ReceivedLogView::ReceivedLogView(Database& db, const ReceivedLogFilter& filter)
         // Always a LIKE, as in the filter: without "%" or "_" it matches the whole text only.
         m_text = filter.TextSMS;
         m_wholeCondition += std::string(" and TextSMS like :") + kTextParameter;
-        m_seriesCondition +=
-            std::string(" and Hash in (select value from json_each(:") + kSeriesParameter + "))";
+        // The incomplete messages that match are found beforehand by their first parts, under the other
+        // conditions too (MatchingSeries).
+        m_seriesCondition =
+            std::string(kWaiting) + " and Hash in (select value from json_each(:" + kSeriesParameter + "))";
     }
 }
 
@@ -119,32 +119,30 @@ const std::string& ReceivedLogView::MatchingSeries() const {
     if (m_matchingSeries)
         return *m_matchingSeries;
     // The text condition is on the text as shown, markers included, which only exists here; the other
-    // conditions are on the message's earliest part, in the query. Two passes over the waiting parts
-    // rather than one search per message, which a journal with thousands of them would feel.
-    std::unordered_set<std::int64_t> selected;
-    Statement chosen =
-        PrepareView(m_db, "select Hash\nfrom receivedsms\n" + WhereClause(m_others, kWaiting), m_others);
-    while (chosen.Step())
-        selected.insert(chosen.IntAt(0));
+    // conditions are on the message's earliest part. One pass over the waiting parts, message by message
+    // and each message's parts in the view's order, rather than one search per message: a journal with
+    // thousands of them would feel it.
+    Statement waiting = PrepareView(m_db,
+                                    "select Hash, Number, SMSCount, RefNum, SMSNo, TextSMS, " +
+                                        (m_others.empty() ? std::string("1") : "(" + m_others.text + ")") +
+                                        "\nfrom receivedsms\nwhere " + kWaiting +
+                                        "\norder by Number, SMSCount, RefNum, ReceiveTimeClient, Hash",
+                                    m_others);
     // The store's own LIKE, so that a message matches as a whole one with the same text would.
     Statement like = m_db.Prepare("select :prmStr like :prmStr2");
     like.BindText("prmStr2", m_text);
-    std::string keys;
-    // The parts of one message together, in the view's order: the first one stands for the message.
-    Statement waiting =
-        m_db.Prepare("select Hash, Number, SMSCount, RefNum, SMSNo, TextSMS\nfrom receivedsms\n"
-                     "where FullSMS=0 and MainHash=0\n"
-                     "order by Number, SMSCount, RefNum, ReceiveTimeClient, Hash");
     struct Message {
-        std::int64_t key = 0;
+        std::int64_t key = 0; // of its first part, which stands for it
+        bool chosen = false;  // by the other conditions
         std::string number;
         std::int64_t count = 0;
         std::int64_t refNum = 0;
         std::vector<WaitingPart> parts;
     };
     std::optional<Message> message;
+    std::string keys;
     const auto decide = [&] {
-        if (!message || !selected.contains(message->key))
+        if (!message || !message->chosen)
             return;
         like.Reset();
         like.BindText("prmStr", JoinWaitingParts(message->count, std::move(message->parts)));
@@ -157,7 +155,8 @@ const std::string& ReceivedLogView::MatchingSeries() const {
         const std::int64_t refNum = waiting.IntAt(3);
         if (!message || message->number != number || message->count != count || message->refNum != refNum) {
             decide();
-            message = Message{waiting.IntAt(0), std::string(number), count, refNum, {}};
+            message =
+                Message{waiting.IntAt(0), waiting.IntAt(6) == 1, std::string(number), count, refNum, {}};
         }
         message->parts.push_back({waiting.IntAt(4), waiting.TextAt(5)});
     }
