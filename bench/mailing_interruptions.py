@@ -27,6 +27,8 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+from simulator_log import sim_log
+
 EVENTS = {"stop": signal.SIGINT, "term": signal.SIGTERM, "kill": signal.SIGKILL}
 
 
@@ -56,17 +58,6 @@ def modem_answers_at(path, limit=2.0):
         return False
     finally:
         os.close(fd)
-
-
-def sim_log(path):
-    entries = []
-    if os.path.exists(path):
-        with open(path) as f:
-            for line in f:
-                line = line.strip()
-                if line.endswith("}"):
-                    entries.append(json.loads(line))
-    return entries
 
 
 class Trial:

@@ -1,11 +1,13 @@
-// Modem output of any shape through the answer readers and the result-line splitter: a value, never a crash.
+// Modem output of any shape through the answer readers, the memory listing readers and the result-line
+// splitter: a value, never a crash.
+#include "link/ModemAnswers.h"
+#include "link/ModemMemoryLines.h"
+#include "link/ResultLines.h"
+#include "link/UnsolicitedLines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "link/ModemAnswers.h"
-#include "link/ResultLines.h"
-#include "link/UnsolicitedLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -26,9 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == vexlor::ResultLineKind::SendReference && std::stoi(text) > 256)
             __builtin_trap();
     }
-    buffer = input;
-    pending = 0;
-    while (vexlor::NextResultLine(buffer, pending, text)) {
-    }
+    for (const vexlor::MemoryMessage& message : vexlor::ParseMessageListing(input))
+        if (message.index < 0 || message.pdu.size() > input.size())
+            __builtin_trap();
+    vexlor::MemoryMessage read;
+    if (vexlor::ParseReadMessage(input, 3, read) && (read.index != 3 || read.pdu.size() > input.size()))
+        __builtin_trap();
+    std::string memory;
+    int index = -1;
+    if (vexlor::ParseNewMessageIndication(input, memory, index) && index < 0)
+        __builtin_trap();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/PrivateFiles.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,14 +21,27 @@ namespace fs = std::filesystem;
     throw std::system_error(error, std::generic_category(), what);
 }
 
+std::string RefusedLinkText(const fs::path& link, const fs::path& folder) {
+    return "Файл «" + link.string() + "» не записан: это символическая ссылка, которую другой пользователь " +
+           "оставил в общей папке «" + folder.string() + "». Выберите другое имя файла или другую папку.";
+}
+
 // The file a path names once symbolic links are followed (as far as they lead: the last link may point
-// to a file that does not exist yet, which is then the one created).
+// to a file that does not exist yet, which is then the one created). Each link is checked where it lies
+// before it is followed.
 fs::path ResolveLinks(const fs::path& path) {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error)))
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
             return current;
+        const fs::path folder = current.has_parent_path() ? current.parent_path() : fs::path(".");
+        struct stat place {};
+        if (::stat(folder.c_str(), &place) != 0)
+            ThrowErrno(errno, "open " + folder.string());
+        if (!MayFollowLink({place.st_uid, place.st_mode, link.st_uid, ::geteuid()}))
+            throw RefusedLinkError(RefusedLinkText(current, folder));
+        std::error_code error;
         const fs::path target = fs::read_symlink(current, error);
         if (error)
             ThrowErrno(error.value(), "read link " + current.string());
@@ -77,8 +92,7 @@ private:
     char m_buffer[1 << 16];
 };
 
-// A new file beside `target` under a name no other writer uses; created with the mode the umask gives
-// a new file, as the target would have been.
+// A new file beside `target` under a name no other writer uses; created private.
 int CreateTemporary(const fs::path& target, fs::path& temporary) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
@@ -86,7 +100,7 @@ int CreateTemporary(const fs::path& target, fs::path& temporary) {
         temporary = target;
         temporary += ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
                      std::to_string(random() % 1000000);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -109,6 +123,11 @@ void SyncFolder(const fs::path& folder) {
 }
 
 } // namespace
+
+bool MayFollowLink(const LinkPlace& place) {
+    const bool shared = (place.folderMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || place.linkOwner == place.user || place.linkOwner == place.folderOwner;
+}
 
 void WriteFileAtomically(const fs::path& path, const std::function<void(std::ostream&)>& write) {
     const fs::path target = ResolveLinks(path);

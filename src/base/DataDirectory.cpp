@@ -1,10 +1,14 @@
 #include "base/DataDirectory.h"
 
+#include "base/PrivateFiles.h"
+
 #include <array>
 #include <cstdlib>
+#include <pwd.h>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace vexlor {
 
@@ -28,6 +32,16 @@ bool IsSystemProgramFolder(const std::filesystem::path& folder) {
     return false;
 }
 
+std::optional<std::string> HomeOfTheUser() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || *found->pw_dir != '/')
+        return std::nullopt;
+    return std::string(found->pw_dir);
+}
+
 } // namespace
 
 std::filesystem::path ExecutableDirectory() {
@@ -48,6 +62,8 @@ DataDirectoryChoice ChooseDataDirectory(const DataDirectoryFacts& facts) {
         dataHome = *facts.xdgDataHome;
     else if (facts.home)
         dataHome = std::filesystem::path(*facts.home) / ".local" / "share";
+    else if (facts.userHome)
+        dataHome = std::filesystem::path(*facts.userHome) / ".local" / "share";
     else
         dataHome = std::filesystem::temp_directory_path();
     return {dataHome / "SMS Vexlor", DataDirectorySource::UserDataHome};
@@ -60,10 +76,15 @@ DataDirectoryChoice DataDirectoryInUse() {
     facts.executableFolderWritable = ::access(facts.executableFolder.c_str(), W_OK) == 0;
     facts.xdgDataHome = Variable("XDG_DATA_HOME");
     facts.home = Variable("HOME");
+    facts.userHome = HomeOfTheUser();
     DataDirectoryChoice choice = ChooseDataDirectory(facts);
     if (choice.source == DataDirectorySource::UserDataHome) {
-        std::error_code ignored; // a folder that cannot be made shows up as the store's own error
-        std::filesystem::create_directories(choice.path, ignored);
+        try {
+            CreatePrivateDirectories(choice.path);
+            MakeOwnFolderPrivate(choice.path);
+        } catch (const std::filesystem::filesystem_error&) {
+            // a folder that cannot be made shows up as the store's own error
+        }
     }
     return choice;
 }

@@ -21,6 +21,10 @@ struct DataDirectoryFacts {
     bool executableFolderWritable = false;
     std::optional<std::string> xdgDataHome; // XDG_DATA_HOME
     std::optional<std::string> home;        // HOME
+    // The home folder the password database gives the user, for a process started without HOME (a
+    // service, a job with a bare environment): its data still goes to the user's own folder, never to
+    // the shared temporary one.
+    std::optional<std::string> userHome;
 };
 
 // The folder named by SMSVEXLOR_DATA_DIR; else the executable's folder when the program may write there
@@ -29,7 +33,7 @@ struct DataDirectoryFacts {
 DataDirectoryChoice ChooseDataDirectory(const DataDirectoryFacts& facts);
 
 // Where the program keeps its database, traffic logs, instance-slot locks and exception log; the
-// installed program's folder is created when it is missing.
+// installed program's folder is created (private, see CreatePrivateDirectories) when it is missing.
 std::filesystem::path DataDirectory();
 DataDirectoryChoice DataDirectoryInUse();
 

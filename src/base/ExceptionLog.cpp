@@ -1,10 +1,12 @@
 #include "base/ExceptionLog.h"
 
 #include "base/DataDirectory.h"
+#include "base/PrivateFiles.h"
 #include "base/ThrowHook.h"
 #include "base/Version.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,10 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 namespace vexlor {
 
@@ -122,15 +125,25 @@ void ExceptionLog::WriteLog(const std::string& text) {
     std::tm local{};
     localtime_r(&seconds, &local);
 
-    std::ofstream out(m_file, std::ios::binary | std::ios::app);
-    if (!out)
+    const int fd = OpenPrivateForAppend(m_file);
+    if (fd == -1)
         return;
-    if (m_headerPending) {
-        out << ExceptionLogBanner(BuildRevision, BuildStamp());
-        m_headerPending = false;
+    std::string entry;
+    if (m_headerPending)
+        entry = ExceptionLogBanner(BuildRevision, BuildStamp());
+    entry += "--<== " + FormatStamp(local, static_cast<int>(milliseconds)) + " ==>--" + kLineEnd + text +
+             kLineEnd + kLineEnd;
+    std::string_view left = entry;
+    while (!left.empty()) {
+        const ssize_t written = ::write(fd, left.data(), left.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        left.remove_prefix(static_cast<std::size_t>(written));
     }
-    out << "--<== " << FormatStamp(local, static_cast<int>(milliseconds)) << " ==>--" << kLineEnd << text
-        << kLineEnd << kLineEnd;
+    ::close(fd);
+    m_headerPending = false;
 }
 
 ExceptionLog& ProgramExceptionLog() {

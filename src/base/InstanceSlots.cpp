@@ -1,12 +1,15 @@
 #include "base/InstanceSlots.h"
 
 #include "base/DataDirectory.h"
+#include "base/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -16,8 +19,11 @@ namespace {
 int OpenLockFile(const std::filesystem::path& file) {
     int fd;
     do {
-        fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
     } while (fd == -1 && errno == EINTR);
+    struct stat info {};
+    if (fd != -1 && fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+        fchmod(fd, kPrivateFileMode); // left readable by an older version; a failure leaves it as it was
     return fd;
 }
 
@@ -74,14 +80,34 @@ InstanceSlot& InstanceSlot::operator=(InstanceSlot&& other) noexcept {
     return *this;
 }
 
-// Holds the folder's claim lock while it lives (waits for it).
+namespace {
+
+std::string ClaimWaitText(const std::filesystem::path& file, std::chrono::milliseconds wait) {
+    const long long seconds = (wait.count() + 999) / 1000;
+    return "Программа не может начать работу: файл блокировки «" + file.string() +
+           "» занят другим процессом дольше " + std::to_string(seconds) +
+           " с. Закройте зависшую копию программы или узнайте, какой процесс держит этот файл.";
+}
+
+} // namespace
+
+// Holds the folder's claim lock while it lives (waits for it, at most `wait`).
 class InstanceSlots::ClaimGuard {
 public:
-    explicit ClaimGuard(const std::filesystem::path& directory)
-        : m_fd(OpenLockFile(directory / "Quillet_Mutex_claim")) {
+    ClaimGuard(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
+        const std::filesystem::path file = directory / "Quillet_Mutex_claim";
+        m_fd = OpenLockFile(file);
         if (m_fd == -1)
             return; // without the claim file the slots alone still decide
-        while (flock(m_fd, LOCK_EX) == -1 && errno == EINTR) {
+        // Claims take a moment, so a short poll loses nothing and lets the wait end.
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!TryLock(m_fd)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                close(m_fd);
+                m_fd = -1;
+                throw ClaimWaitTimeout(ClaimWaitText(file, wait));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~ClaimGuard() {
@@ -95,7 +121,8 @@ private:
     int m_fd;
 };
 
-InstanceSlots::InstanceSlots(std::filesystem::path directory) : m_directory(std::move(directory)) {}
+InstanceSlots::InstanceSlots(std::filesystem::path directory, std::chrono::milliseconds claimWait)
+    : m_directory(std::move(directory)), m_claimWait(claimWait) {}
 
 std::filesystem::path InstanceSlots::SlotFile(int slot) const {
     return m_directory / InstanceMutexName(slot);
@@ -113,7 +140,7 @@ std::optional<InstanceSlot> InstanceSlots::CheckFreeMutex(int slot) const {
 }
 
 std::optional<InstanceSlot> InstanceSlots::ClaimLowestFree() const {
-    ClaimGuard guard(m_directory);
+    ClaimGuard guard(m_directory, m_claimWait);
     for (int slot = 0; slot < kInstanceSlotCount; ++slot)
         if (auto claimed = CheckFreeMutex(slot))
             return claimed;
@@ -131,7 +158,7 @@ bool InstanceSlots::OthersRunning(int own) const {
 }
 
 bool InstanceSlots::RunIfAlone(int own, const std::function<void()>& action) const {
-    ClaimGuard guard(m_directory);
+    ClaimGuard guard(m_directory, m_claimWait);
     if (OthersRunning(own))
         return false;
     action();
@@ -151,7 +178,10 @@ std::optional<int> ClaimInstanceNumber() {
         // The first copy on a fresh data directory makes the folder the database will live in; a folder
         // that cannot be made is reported as such (std::filesystem::filesystem_error), not as 20 copies.
         const std::filesystem::path directory = DefaultInstanceSlotDirectory();
-        std::filesystem::create_directories(directory);
+        CreatePrivateDirectories(directory);
+        // Nobody else may open the lock files, and so nobody else can hold them to keep this user's
+        // copies from starting.
+        MakeOwnFolderPrivate(directory);
         own.slot = InstanceSlots(directory).ClaimLowestFree();
     }
     if (!own.slot)

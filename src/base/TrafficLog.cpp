@@ -1,9 +1,13 @@
 #include "base/TrafficLog.h"
 
 #include "base/DataDirectory.h"
+#include "base/PrivateFiles.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,8 +21,8 @@ const char* LogKindLabel(LogKind kind) {
     return kLabels[static_cast<std::uint8_t>(kind) & 3];
 }
 
-TLogThread::TLogThread(int instanceNumber, std::vector<fs::path> directories, Clock& clock)
-    : m_clock(clock), m_candidates(std::move(directories)) {
+TLogThread::TLogThread(int instanceNumber, fs::path directory, Clock& clock)
+    : m_clock(clock), m_directory(std::move(directory)) {
     char name[32];
     std::snprintf(name, sizeof name, "gate_%.2d.log", instanceNumber);
     m_logFileName = name;
@@ -61,10 +65,16 @@ fs::path TLogThread::LogPath() const {
     return m_logDir / m_logFileName;
 }
 
+std::string TLogThread::Problem() const {
+    return m_dirChosen ? m_problem : std::string();
+}
+
 void TLogThread::Execute() {
     // One step below normal priority: the log must never compete with the modem dialogue.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + 1);
     ChooseLogDir();
+    if (!m_problem.empty())
+        std::fprintf(stderr, "%s\n", m_problem.c_str());
     for (;;) {
         TMsgItem item;
         {
@@ -94,33 +104,46 @@ void TLogThread::WaitUntilWritten() {
 
 namespace {
 
-// Writes a one-line probe file and removes it again; true when the directory takes files.
-bool ProbeDirectory(const fs::path& dir) {
+int OpenNewProbe(const fs::path& probe) {
+    int fd;
+    do {
+        fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+// Writes a one-line probe file and removes it again; 0 when the directory takes files, else the error.
+// The probe is always a new file of its own: a file or link found under its name (left by a crash, or
+// planted) is removed, never written to or through.
+int ProbeDirectory(const fs::path& dir) {
     if (dir.empty())
-        return false;
+        return ENOENT;
     const fs::path probe = dir / "proba.log";
-    FILE* file = std::fopen(probe.c_str(), "w");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fputs("proba\n", file) >= 0;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    const bool exists = fs::exists(probe, error);
-    if (exists)
-        fs::remove(probe, error);
-    return written && closed && exists;
+    int fd = OpenNewProbe(probe);
+    if (fd == -1 && errno == EEXIST && ::unlink(probe.c_str()) == 0)
+        fd = OpenNewProbe(probe);
+    if (fd == -1)
+        return errno;
+    static constexpr char kLine[] = "proba\n";
+    const bool written = ::write(fd, kLine, sizeof kLine - 1) == static_cast<ssize_t>(sizeof kLine - 1);
+    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (::unlink(probe.c_str()) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 } // namespace
 
 void TLogThread::ChooseLogDir() {
     m_logDir.clear();
-    for (const auto& dir : m_candidates) {
-        if (ProbeDirectory(dir)) {
-            m_logDir = dir;
-            break;
-        }
-    }
+    m_problem.clear();
+    if (const int error = ProbeDirectory(m_directory); error == 0)
+        m_logDir = m_directory;
+    else
+        m_problem = "Журнал обмена с модемом не ведётся: в папке данных «" + m_directory.string() +
+                    "» нельзя создать файл (" + std::strerror(error) + ").";
     m_dirChosen = true;
 }
 
@@ -176,7 +199,10 @@ void TLogThread::WriteItem(const std::string& text, LogKind kind, TDateTime time
         m_lastSizeCheck = now;
     }
     // Errors of the log file are never reported: a failed open leaves `file` null and the writes void.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
+    const int fd = OpenPrivateForAppend(path);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fd == -1 ? nullptr : ::fdopen(fd, "ab"), &std::fclose);
+    if (fd != -1 && !file)
+        ::close(fd);
     const auto put = [&file](const std::string& s) {
         if (file)
             std::fwrite(s.data(), 1, s.size(), file.get());
@@ -210,15 +236,6 @@ void TLogThread::WriteItem(const std::string& text, LogKind kind, TDateTime time
     }
 }
 
-std::vector<fs::path> TrafficLogDirectories() {
-    std::vector<fs::path> dirs{DataDirectory()};
-    std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error);
-    if (!error && fs::is_directory(temp, error))
-        dirs.push_back(temp);
-    return dirs;
-}
-
 namespace {
 
 std::mutex g_writerMutex;
@@ -230,7 +247,7 @@ void StartLogs(int instanceNumber) {
     std::lock_guard lock(g_writerMutex);
     if (g_writer)
         return;
-    g_writer = std::make_unique<TLogThread>(instanceNumber, TrafficLogDirectories());
+    g_writer = std::make_unique<TLogThread>(instanceNumber, DataDirectory());
     g_writer->Start();
 }
 
@@ -261,6 +278,11 @@ void FlushLogs() {
 fs::path TrafficLogPath() {
     std::lock_guard lock(g_writerMutex);
     return g_writer ? g_writer->LogPath() : fs::path{};
+}
+
+std::string TrafficLogProblem() {
+    std::lock_guard lock(g_writerMutex);
+    return g_writer ? g_writer->Problem() : std::string();
 }
 
 } // namespace vexlor

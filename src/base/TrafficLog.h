@@ -37,9 +37,10 @@ inline constexpr std::uint32_t kSizeCheckInterval = 30000;
 // touches the file, so a slow disk never holds up the modem dialogue.
 class TLogThread {
 public:
-    // `directories` are tried in order; the first one where a probe file can be written holds the log.
-    TLogThread(int instanceNumber, std::vector<std::filesystem::path> directories,
-               Clock& clock = SystemClock());
+    // The log goes to `directory` (the data directory) when a probe file can be written there; when it
+    // cannot, nothing is logged (never anywhere else: the log holds every number and text) and Problem()
+    // says why, which the thread also writes to the standard error when it starts.
+    TLogThread(int instanceNumber, std::filesystem::path directory, Clock& clock = SystemClock());
     ~TLogThread();
     TLogThread(const TLogThread&) = delete;
     TLogThread& operator=(const TLogThread&) = delete;
@@ -51,8 +52,11 @@ public:
     // Waits until every item queued so far has been written (or the writer was terminated).
     void WaitUntilWritten();
 
-    // The path of the log file, empty when no directory was usable (known once the thread has started).
+    // The path of the log file, empty when the directory was not usable (known once the thread has
+    // started).
     std::filesystem::path LogPath() const;
+    // Why nothing is logged, empty while the log is written or before the directory was tried.
+    std::string Problem() const;
 
     // The pieces of the writer, open for tests on the file itself.
     void ChooseLogDir();
@@ -65,7 +69,7 @@ private:
     void Execute();
 
     Clock& m_clock;
-    std::vector<std::filesystem::path> m_candidates;
+    std::filesystem::path m_directory;
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<TMsgItem> m_queue;
@@ -74,6 +78,7 @@ private:
     std::thread m_thread;
 
     std::filesystem::path m_logDir;
+    std::string m_problem;
     std::string m_logFileName;
     bool m_atLineStart = true;
     long long m_lastDate = 0;
@@ -81,10 +86,7 @@ private:
     std::atomic<bool> m_dirChosen{false};
 };
 
-// The directories a traffic log may go to: the data directory, else the system's temporary directory.
-std::vector<std::filesystem::path> TrafficLogDirectories();
-
-// Starts the process's traffic log writer when none runs.
+// Starts the process's traffic log writer, in the data directory, when none runs.
 void StartLogs(int instanceNumber = 0);
 // Stops it; texts still queued, and texts queued from now on, are not written.
 void StopLogs();
@@ -92,7 +94,9 @@ void StopLogs();
 void AddLog(std::string_view text, LogKind kind);
 // Waits until the running writer has written what is queued, so that nothing is lost at StopLogs.
 void FlushLogs();
-// The file of the running writer, empty when none runs or no directory was usable.
+// The file of the running writer, empty when none runs or the data directory was not usable.
 std::filesystem::path TrafficLogPath();
+// Why the running writer logs nothing (see TLogThread::Problem), empty when it logs or none runs.
+std::string TrafficLogProblem();
 
 } // namespace vexlor

@@ -1,5 +1,6 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
 #include "base/InstanceSlots.h"
+#include "base/OutsideText.h"
 #include "cli/CliCommon.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
@@ -73,12 +74,10 @@ Database OpenJournalStore() {
     return OpenStore();
 }
 
-// One line per row: tabs and line breaks inside a text would break the table.
-std::string Cell(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return text;
+// One line per row: tabs and line breaks inside a text would break the table, and a stranger's escape
+// sequences must not reach the terminal.
+std::string Cell(const std::string& text) {
+    return OutsideTextForTerminal(text);
 }
 
 void PrintRow(const std::vector<std::string>& cells) {

@@ -3,9 +3,9 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "journals/ReceivedStoreIntake.h"
 #include "link/ConnectionTest.h"
 #include "link/ModemPreparation.h"
-#include "reception/StoreIntake.h"
 #include "store/StoreLocation.h"
 
 #include <iostream>
@@ -81,14 +81,15 @@ int RunPrepare(const ModemOptions& options) {
         context.variant = PreparationVariant::Reception;
         context.timeZone = LocalTimeZoneQuarters();
         context.startTime = NowLocal();
-        // The SIM is emptied after the listing: its messages go to the received-message journal first,
+        // The SIM's messages go to the received-message journal and are deleted one by one once stored,
         // exactly as when the reception starts.
-        ReceivedStore store(db, notifier, [&channel](std::string line) {
+        const ProgramLog programLog = [&channel](std::string line) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             channel.LogLine(line);
-        });
-        ReceivedStoreIntake intake(store);
+        };
+        ReceivedStore store(db, notifier, programLog);
+        ReceivedStoreIntake intake(store, programLog);
         result = PrepareModem(channel, context, op, intake);
         channel.ClosePort();
     }

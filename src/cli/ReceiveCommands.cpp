@@ -1,6 +1,7 @@
 // smsvexlor-cli receive: the reception until Ctrl-C or for a number of seconds, printing every message it
 // stores.
 #include "base/InstanceSlots.h"
+#include "base/OutsideText.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
@@ -75,11 +76,8 @@ public:
 class PrintingNotifier : public ArrivalNotifier {
 public:
     void NotifyArrival(const std::string& sender, const std::string& text) override {
-        std::string line = text;
-        for (char& c : line)
-            if (c == '\r' || c == '\n' || c == '\t')
-                c = ' ';
-        std::cout << JournalTimeText(NowLocal()) << '\t' << PrettyNumber(sender) << '\t' << line << std::endl;
+        std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
+                  << '\t' << OutsideTextForTerminal(text) << std::endl;
         ++count;
     }
     int count = 0;
@@ -140,7 +138,7 @@ int RunReceive(const ReceiveOptions& options) {
     reception.StopReception();
     std::cout << "Принято СМС: " << notifier.count << std::endl;
     if (switchedOff)
-        throw CliFailure(kDeviceLostText);
+        throw CliFailure(op.LastText().empty() ? kDeviceLostText : op.LastText());
     return 0;
 }
 

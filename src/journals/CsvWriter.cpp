@@ -5,7 +5,7 @@
 namespace vexlor {
 namespace {
 
-bool NeedsQuotes(const std::string& value) {
+bool NeedsQuotes(std::string_view value) {
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == ';' || c == ' ' || (byte >= 1 && byte <= 31))
@@ -14,21 +14,60 @@ bool NeedsQuotes(const std::string& value) {
     return false;
 }
 
+// A phone number as the journals keep it: "+" and digits only. A spreadsheet reads it as text already.
+bool IsPlusNumber(std::string_view value) {
+    if (value.size() < 2 || value.front() != '+')
+        return false;
+    for (const char c : value.substr(1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Received texts and senders come from strangers: a field a spreadsheet would take for a formula is
+// marked as text instead.
+bool LooksLikeFormula(std::string_view value) {
+    if (value.empty() || IsPlusNumber(value))
+        return false;
+    switch (value.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends one field (already in the file's encoding) as the exports write it.
+void AppendField(std::string_view value, std::string& out) {
+    const bool formula = LooksLikeFormula(value);
+    if (!formula && !NeedsQuotes(value)) {
+        out += value;
+        return;
+    }
+    out += '"';
+    if (formula)
+        out += '\'';
+    for (const char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 constexpr std::size_t kFlushSize = 1 << 16;
 
 } // namespace
 
 std::string CsvField(const std::string& value) {
-    if (!NeedsQuotes(value))
-        return value;
-    std::string quoted = "\"";
-    for (const char c : value) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    std::string field;
+    AppendField(value, field);
+    return field;
 }
 
 void CsvWriter::WriteRawLine(const std::string& line) {
@@ -49,17 +88,7 @@ void CsvWriter::WriteField(std::string_view value) {
     m_lineStarted = true;
     m_field.clear();
     AppendWindows1251(value, m_field);
-    if (!NeedsQuotes(m_field)) {
-        m_buffer += m_field;
-        return;
-    }
-    m_buffer += '"';
-    for (const char c : m_field) {
-        if (c == '"')
-            m_buffer += '"';
-        m_buffer += c;
-    }
-    m_buffer += '"';
+    AppendField(m_field, m_buffer);
 }
 
 void CsvWriter::EndLine() {

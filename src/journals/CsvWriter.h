@@ -8,7 +8,10 @@
 namespace vexlor {
 
 // A field as the journal exports write it: in double quotes, inner quotes doubled, when it holds a
-// double quote, a semicolon, a space or a byte from 1 to 31; otherwise unchanged.
+// double quote, a semicolon, a space or a byte from 1 to 31; otherwise unchanged. A field that begins
+// with "=", "+", "-", "@", a tab or a carriage return, which a spreadsheet would run as a formula, gets
+// an apostrophe in front and the quotes, so that it is shown as text; a "+" followed by digits only (a
+// phone number) is left as it is.
 std::string CsvField(const std::string& value);
 
 // Writes ";"-separated lines ended by CR LF, in Windows-1251, to a stream.

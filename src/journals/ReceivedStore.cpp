@@ -1,7 +1,11 @@
 #include "journals/ReceivedStore.h"
 
+#include "store/StoreError.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -22,27 +26,29 @@ bool IsPartOfConcatenated(const TSMSDeliver& sms) {
     return sms.UDHI == 1 && sms.IED2 > 1;
 }
 
-long long DistanceMs(TDateTime a, TDateTime b) {
-    return std::llabs(std::llround((a - b) * 86400000.0));
+// How many keys past its own CRC a message may take before the store gives up.
+constexpr int kKeyProbes = 64;
+
+std::int64_t NextKey(std::int64_t key) {
+    return key == INT32_MAX ? INT32_MIN : key + 1;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
+bool SamePdu(const std::string& stored, const std::string& pdu) {
+    return stored.size() == pdu.size() &&
+           std::equal(stored.begin(), stored.end(), pdu.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) ==
+                      std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+// A NUL in a received text would cut it short wherever it is shown or exported: it is not stored.
+std::string WithoutNul(std::string text) {
+    std::erase(text, '\0');
+    return text;
+}
+
+long long DistanceMs(TDateTime a, TDateTime b) {
+    return std::llabs(std::llround((a - b) * 86400000.0));
 }
 
 std::string Printf(const char* format, int a, int b = 0, int c = 0) {
@@ -53,42 +59,28 @@ std::string Printf(const char* format, int a, int b = 0, int c = 0) {
 
 } // namespace
 
-int ListingStatus(const std::string& line) {
-    const auto first = line.find(',');
-    if (first == std::string::npos)
-        return -1;
-    const auto second = line.find(',', first + 1);
-    if (second == std::string::npos)
-        return -1;
-    const std::string field = line.substr(first + 1, second - first - 1);
-    std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
-        negative = field[i++] == '-';
-    if (i == field.size() || field.size() - i > 9)
-        return -1;
-    int value = 0;
-    for (; i < field.size(); ++i) {
-        if (field[i] < '0' || field[i] > '9')
-            return -1;
-        value = value * 10 + (field[i] - '0');
-    }
-    return negative ? -value : value;
-}
-
 ReceivedStore::ReceivedStore(Database& db, ArrivalNotifier& notifier, ProgramLog log, Clock clock)
     : m_db(db), m_notifier(notifier), m_log(std::move(log)), m_clock(std::move(clock)) {}
 
-bool ReceivedStore::IsStored(std::uint32_t hash) {
-    Statement lookup = m_db.Prepare("select Hash from receivedsms where Hash=:prmInt");
-    lookup.BindInt("prmInt", StoredHash(hash));
-    return lookup.Step();
+std::optional<std::int64_t> ReceivedStore::KeyFor(const TSMSDeliver& sms) {
+    // The key is the PDU's CRC-32; another message with the same CRC takes the next free value, so that
+    // only the very same PDU counts as stored already.
+    Statement lookup = m_db.Prepare("select PDU from receivedsms where Hash=:prmInt");
+    std::int64_t key = StoredHash(sms.Hash);
+    for (int probe = 0; probe < kKeyProbes; ++probe) {
+        lookup.Reset();
+        lookup.BindInt("prmInt", key);
+        if (!lookup.Step())
+            return key;
+        if (SamePdu(lookup.Text("PDU"), sms.PDU))
+            return std::nullopt;
+        key = NextKey(key);
+    }
+    throw StoreError("Слишком много принятых СМС с одинаковой контрольной суммой");
 }
 
-void ReceivedStore::Insert(const TSMSDeliver& sms, const ReceptionContext& context, TDateTime receiveTimeSC,
-                           bool single) {
+void ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
+                           TDateTime receiveTimeSC, bool single) {
     Statement insert = m_db.Prepare("insert into receivedsms\n"
                                     "(Hash, SCA, Number, ReceiveTimeSC, ReceiveTimeClient, TextSMS, PDU, "
                                     "StartTime, IMEI, SMSCount, SMSNo,\n"
@@ -96,12 +88,12 @@ void ReceivedStore::Insert(const TSMSDeliver& sms, const ReceptionContext& conte
                                     "values (:prmInt, :prmStr, :prmStr2, :prmDT, :prmDT2, :prmStr3, "
                                     ":prmStr4, :prmStr5, :prmStr6, :prmInt2,\n"
                                     ":prmInt3, :prmBool, :prmInt4, :prmInt5)");
-    insert.BindInt("prmInt", StoredHash(sms.Hash))
+    insert.BindInt("prmInt", key)
         .BindText("prmStr", sms.SCA)
         .BindText("prmStr2", sms.Number)
         .BindDateTime("prmDT", receiveTimeSC)
         .BindDateTime("prmDT2", m_clock())
-        .BindText("prmStr3", sms.Text)
+        .BindText("prmStr3", WithoutNul(sms.Text))
         .BindText("prmStr4", sms.PDU)
         .BindText("prmStr5", FormatStartTime(context.StartTime))
         .BindText("prmStr6", context.IMEI)
@@ -109,11 +101,12 @@ void ReceivedStore::Insert(const TSMSDeliver& sms, const ReceptionContext& conte
         .BindInt("prmInt3", single ? 1 : sms.IED3)
         .BindBool("prmBool", single)
         .BindInt("prmInt4", single ? 0 : sms.IED1)
-        .BindInt("prmInt5", single ? StoredHash(sms.Hash) : 0);
+        .BindInt("prmInt5", single ? key : 0);
     insert.Execute();
 }
 
-bool ReceivedStore::TryComplete(const TSMSDeliver& sms, TDateTime receiveTimeSC, std::string& joinedText) {
+bool ReceivedStore::TryComplete(std::int64_t key, const TSMSDeliver& sms, TDateTime receiveTimeSC,
+                                std::string& joinedText) {
     struct Slot {
         std::optional<std::int64_t> hash;
         std::string text;
@@ -145,7 +138,7 @@ bool ReceivedStore::TryComplete(const TSMSDeliver& sms, TDateTime receiveTimeSC,
     joinedText.clear();
     for (const Slot& slot : slots)
         joinedText += slot.text;
-    const std::int64_t mainHash = StoredHash(sms.Hash);
+    const std::int64_t mainHash = key;
     Statement link = m_db.Prepare("update receivedsms set MainHash=:prmInt where Hash=:prmInt2");
     for (const Slot& slot : slots) {
         if (*slot.hash == mainHash)
@@ -161,43 +154,26 @@ bool ReceivedStore::TryComplete(const TSMSDeliver& sms, TDateTime receiveTimeSC,
     return true;
 }
 
-void ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionContext& context) {
+bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionContext& context) {
     const TDateTime receiveTimeSC = AddMinutes(sms.SCTS, (context.LocalZone - sms.TimeZone) * 15.0);
     const bool single = !IsPartOfConcatenated(sms);
     std::optional<std::string> arrived;
     {
         Transaction transaction(m_db);
-        if (IsStored(sms.Hash))
-            return;
-        Insert(sms, context, receiveTimeSC, single);
+        const std::optional<std::int64_t> key = KeyFor(sms);
+        if (!key)
+            return false;
+        Insert(*key, sms, context, receiveTimeSC, single);
         std::string joinedText;
         if (single)
-            arrived = sms.Text;
-        else if (TryComplete(sms, receiveTimeSC, joinedText))
+            arrived = WithoutNul(sms.Text);
+        else if (TryComplete(*key, sms, receiveTimeSC, joinedText))
             arrived = std::move(joinedText);
         transaction.Commit();
     }
     if (arrived)
         m_notifier.NotifyArrival(sms.Number, *arrived);
-}
-
-void ReceivedStore::ImportStoredMessages(const std::string& listing, const ReceptionContext& context) {
-    const std::vector<std::string> lines = SplitLines(listing);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("+CMGL:") == std::string::npos)
-            continue;
-        const int status = ListingStatus(lines[i]);
-        // 0 received unread, 1 received read; stored outgoing messages are passed over.
-        if ((status != 0 && status != 1) || i + 1 >= lines.size())
-            continue;
-        ++i;
-        TSMSDeliver sms;
-        const int code = DeliverResultCode(ParseReceivedSMS(lines[i], CurrentLocalYear(), sms));
-        if (code == 0)
-            StoreReceivedSMS(sms, context);
-        else if (code != 4 && m_log)
-            m_log(Printf("Read SMS parse error: %d\r", code));
-    }
+    return true;
 }
 
 } // namespace vexlor

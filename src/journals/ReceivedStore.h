@@ -4,7 +4,9 @@
 #include "pdu/DeliverParser.h"
 #include "store/Database.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vexlor {
@@ -38,27 +40,22 @@ public:
     // waiting until all its parts (sender, part count and reference alike, service-centre times within
     // two hours of each other) are there; the last one then carries the joined text and every part points
     // to it through MainHash. Storing and joining are one transaction; the notification follows it.
-    void StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionContext& context);
-
-    // Stores every received message of an "AT+CMGL=4" answer; entries of stored outgoing messages,
-    // other lines and unsolicited lines are passed over.
-    void ImportStoredMessages(const std::string& listing, const ReceptionContext& context);
+    // False when the very same PDU is stored already. A refused write throws StoreError.
+    bool StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionContext& context);
 
 private:
-    bool IsStored(std::uint32_t hash);
-    void Insert(const TSMSDeliver& sms, const ReceptionContext& context, TDateTime receiveTimeSC,
-                bool single);
+    // The key the message is stored under; none when the very same PDU is stored already.
+    std::optional<std::int64_t> KeyFor(const TSMSDeliver& sms);
+    void Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
+                TDateTime receiveTimeSC, bool single);
     // Joins the message when this part was the last one missing; gives whether it did.
-    bool TryComplete(const TSMSDeliver& sms, TDateTime receiveTimeSC, std::string& joinedText);
+    bool TryComplete(std::int64_t key, const TSMSDeliver& sms, TDateTime receiveTimeSC,
+                     std::string& joinedText);
 
     Database& m_db;
     ArrivalNotifier& m_notifier;
     ProgramLog m_log;
     Clock m_clock;
 };
-
-// The status of a "+CMGL:" line: the integer between its first and second comma; -1 when there is no
-// second comma or the text there is not a number.
-int ListingStatus(const std::string& line);
 
 } // namespace vexlor

@@ -1,6 +1,6 @@
 #include "link/ModemPreparation.h"
 
-#include "link/UnsolicitedLines.h"
+#include "link/ModemMemory.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -88,6 +88,18 @@ private:
         }
     }
 
+    // Each form in turn until one is answered: some modems refuse a form for good, so its refusal goes
+    // straight to the next one, and the whole series is what a starting modem's refusal repeats.
+    bool FirstAnswered(std::initializer_list<std::string_view> forms, std::string_view echo = {}) {
+        for (int repeat = 1;; ++repeat) {
+            for (const std::string_view form : forms)
+                if (Once(form, echo, nullptr))
+                    return true;
+            if (repeat > kRefusedCommandRepeats || !RepeatAfterRefusal(*(forms.end() - 1), repeat))
+                return false;
+        }
+    }
+
     bool Once(std::string_view command, std::string_view echo, std::string* response) {
         if (response != nullptr)
             response->clear();
@@ -154,34 +166,31 @@ private:
 
     bool Memory() {
         m_channel.LogLine("Установить предпочтительную память для принятых СМС");
-        return Command("AT+CPMS=\"SM\"\r") || CommandError();
+        // New messages must land where the listing and the reads look: the SIM for all three memories.
+        // A modem that refuses the three-memory form gets the one-memory form, as before.
+        return FirstAnswered({"AT+CPMS=\"SM\",\"SM\",\"SM\"\r", "AT+CPMS=\"SM\"\r"}) || CommandError();
     }
 
     bool Indications() {
         m_channel.LogLine("Включить уведомление о доставке/приеме СМС");
-        std::string answer;
-        // The first form has the modem buffer indications while the link is busy; some modems refuse it
-        // for good, so its refusal goes straight to the second form, and the pair is what a starting
-        // modem's refusal repeats.
-        for (int repeat = 1;; ++repeat) {
-            if (Once("AT+CNMI=2,2,0,1,0\r", "AT+CNMI", &answer) ||
-                Once("AT+CNMI=1,2,0,1,0\r", "AT+CNMI", &answer))
-                return true;
-            if (repeat > kRefusedCommandRepeats || !RepeatAfterRefusal("AT+CNMI=1,2,0,1,0\r", repeat))
-                return CommandError();
-        }
+        // New messages are stored in the modem's memory with a "+CMTI:" indication (mt=1), never handed
+        // to the port alone: what arrives while nobody reads, or while the program is killed, stays there
+        // until the program has committed it. Status reports still come straight as "+CDS:". The first
+        // form has the modem buffer indications while the link is busy.
+        return FirstAnswered({"AT+CNMI=2,1,0,1,0\r", "AT+CNMI=1,1,0,1,0\r"}, "AT+CNMI") || CommandError();
     }
 
+    // Every received message the memory holds is stored, then deleted by its index; a failed listing
+    // deletes nothing and leaves them for the next start.
     void StoredMessages() {
         std::string listing;
         if (!Command("AT+CMGL=4\r", "AT+CMGL", &listing)) {
-            listing.clear();
-            CommandError();
+            m_channel.LogLine(kListingFailedText);
+            m_operator.ShowMessage(kListingFailedText, kCaptionWarning, MessageIcon::Warning);
+            return;
         }
-        m_intake.ImportStoredMessages(StripUnsolicitedLines(listing), m_context.timeZone, m_context.startTime,
-                                      m_result.imei);
-        if (!Command("AT+CMGD=1,4\r"))
-            CommandError();
+        ModemMemory(m_channel, m_intake)
+            .ImportListing(listing, IntakeContext{m_context.timeZone, m_context.startTime, m_result.imei});
     }
 
     ModemChannel& m_channel;

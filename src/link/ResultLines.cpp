@@ -1,6 +1,7 @@
 #include "link/ResultLines.h"
 
 #include "link/ModemChannel.h"
+#include "link/ModemMemoryLines.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -72,30 +73,21 @@ bool NextResultLine(std::string& buffer, std::uint8_t& pendingPduKind, ResultLin
         pendingPduKind = kPendingStatusReport;
     } else if (line.find("+CMT:") != std::string::npos) {
         pendingPduKind = kPendingIncomingSms;
+    } else if (const auto at = line.find("+CMTI:"); at != std::string::npos) {
+        // Only the SIM memory: the preparation makes it the one the reads and deletions address.
+        std::string memory;
+        int index = 0;
+        if (ParseNewMessageIndication(std::string_view(line).substr(at), memory, index) &&
+            (memory == "SM" || memory.empty())) {
+            kind = ResultLineKind::StoredIncoming;
+            text = std::to_string(index);
+        }
     }
     return true;
 }
 
 bool NextResultLine(ModemChannel& channel, ResultLineKind& kind, std::string& text) {
     return NextResultLine(channel.ReceiveBuffer(), channel.PendingPduKind(), kind, text);
-}
-
-bool NextResultLine(std::string& buffer, std::uint8_t& pendingPduKind, std::string& text) {
-    std::string line;
-    if (!TakeLine(buffer, line))
-        return false;
-    text.clear();
-    if (pendingPduKind != kPendingNone) {
-        text = line;
-        pendingPduKind = kPendingNone;
-    } else if (line.find("+CMT:") != std::string::npos) {
-        pendingPduKind = kPendingIncomingSms;
-    }
-    return true;
-}
-
-bool NextResultLine(ModemChannel& channel, std::string& text) {
-    return NextResultLine(channel.ReceiveBuffer(), channel.PendingPduKind(), text);
 }
 
 } // namespace vexlor

@@ -21,8 +21,9 @@ namespace vexlor {
 void WriteListFile(const NumberGrid& grid, std::ostream& out);
 
 // Export to a file: nothing (false) in the blank state; otherwise the file is replaced whole (see
-// WriteFileAtomically: a failure never leaves half a file, an existing file keeps its permissions, a
-// symbolic link keeps pointing to the file it names). I/O errors raise std::system_error.
+// WriteFileAtomically: a failure never leaves half a file, a new file is private, an existing file keeps
+// its permissions, a symbolic link keeps pointing to the file it names, and another user's link in a
+// shared folder is refused with RefusedLinkError). I/O errors raise std::system_error.
 bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file);
 
 // What a list file may hold: larger files, longer lines or wider lines are refused before anything

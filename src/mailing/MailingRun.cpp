@@ -20,19 +20,6 @@ std::string Printf(const char* pattern, const std::string& value) {
     return text;
 }
 
-// The listing of "AT+CMGL=4" goes to the received-message store with the run's zone, start and IMEI.
-class StoreIntake : public StoredMessageIntake {
-public:
-    explicit StoreIntake(ReceivedStore& store) : m_store(store) {}
-    void ImportStoredMessages(const std::string& listing, int timeZone, TDateTime startTime,
-                              const std::string& imei) override {
-        m_store.ImportStoredMessages(listing, {timeZone, startTime, imei});
-    }
-
-private:
-    ReceivedStore& m_store;
-};
-
 SqlNote ListNote(const char* statement, std::int64_t listId) {
     return {statement, {IntParameter("prmInt", listId)}};
 }
@@ -204,20 +191,19 @@ bool MailingRun::PrepareDB() {
 
 MailingOutcome MailingRun::RunOnPort() {
     // 10.
-    m_received = std::make_unique<ReceivedStore>(
-        m_db, m_observer,
-        [this](const std::string& line) {
-            if (m_env.hooks.log)
-                m_env.hooks.log(line, m_env.profile.programKind);
-        },
-        [this] { return m_channel.ChannelClock().Now(); });
-    StoreIntake intake(*m_received);
+    const ProgramLog programLog = [this](const std::string& line) {
+        if (m_env.hooks.log)
+            m_env.hooks.log(line, m_env.profile.programKind);
+    };
+    m_received = std::make_unique<ReceivedStore>(m_db, m_observer, programLog,
+                                                 [this] { return m_channel.ChannelClock().Now(); });
+    m_intake = std::make_unique<ReceivedStoreIntake>(*m_received, programLog);
     PreparationContext context;
     context.variant = PreparationVariant::Mailing;
     context.timeZone = m_timeZone;
     context.startTime = m_startTime;
     context.showSignal = [this](const SignalIndicator& indicator) { m_observer.SignalChanged(indicator); };
-    const PreparationResult prepared = PrepareModem(m_channel, context, m_operator, intake);
+    const PreparationResult prepared = PrepareModem(m_channel, context, m_operator, *m_intake);
     CheckDevice();
     if (!prepared.ok)
         return MailingOutcome::PreparationFailed;
@@ -297,6 +283,7 @@ void MailingRun::EndSteps() {
     m_observer.RunEnded(journal);
     // E3: the run's queries are closed; the values it read go.
     m_values.reset();
+    m_intake.reset();
     m_received.reset();
     // E5.
     if (m_receptionWasOn && m_reception != nullptr) {

@@ -3,8 +3,10 @@
 #include "base/Operator.h"
 #include "base/Settings.h"
 #include "journals/ReceivedStore.h"
+#include "journals/ReceivedStoreIntake.h"
 #include "journals/SendJournal.h"
 #include "link/ModemChannel.h"
+#include "link/ResultLines.h"
 #include "mailing/DatabaseErrorLine.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingObserver.h"
@@ -111,7 +113,8 @@ private:
     void RecordSend(const std::string& text, int reference, bool ok);
     void HandleResultLines(const std::string& partText);
     void HandleStatusReport(const std::string& pduLine);
-    void HandleIncoming(const std::string& pduLine);
+    // A message the modem announced ("+CMTI:", read from its memory) or handed over ("+CMT:").
+    void HandleIncoming(ResultLineKind kind, const std::string& text);
     void RereadImei();
     void WaitForReports();
     void Pause();
@@ -121,7 +124,7 @@ private:
     void ShowStatistics();
     void RecomputeReports();
     void LogLine(const std::string& line) { m_channel.LogLine(line); }
-    ReceptionContext ReceivedContext() const { return {m_timeZone, m_startTime, m_imei}; }
+    IntakeContext ReceivedContext() const { return {m_timeZone, m_startTime, m_imei}; }
 
     // Runs a database step; a store error is logged with its statement and values, then passed on.
     void ResetForRun();
@@ -161,6 +164,7 @@ private:
     bool m_numberFinished = false;
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
+    std::unique_ptr<ReceivedStoreIntake> m_intake;
 };
 
 // The insert of a send-journal record with its values, for the program line of a failed write.

@@ -1,5 +1,6 @@
 // The per-number steps of a mailing run, the handling of the modem's result lines and the waiting stage.
 #include "journals/SendJournal.h"
+#include "link/ModemMemory.h"
 #include "link/ModemPreparation.h"
 #include "link/ResultLines.h"
 #include "mailing/MailingRun.h"
@@ -263,7 +264,8 @@ void MailingRun::HandleResultLines(const std::string& partText) {
                 HandleStatusReport(text);
             break;
         case ResultLineKind::IncomingSms:
-            HandleIncoming(text);
+        case ResultLineKind::StoredIncoming:
+            HandleIncoming(kind, text);
             break;
         case ResultLineKind::Other:
             break;
@@ -288,19 +290,13 @@ void MailingRun::HandleStatusReport(const std::string& pduLine) {
         [&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
 }
 
-void MailingRun::HandleIncoming(const std::string& pduLine) {
-    if (pduLine.empty())
+void MailingRun::HandleIncoming(ResultLineKind kind, const std::string& text) {
+    if (text.empty())
         return;
-    TSMSDeliver sms;
-    if (const int code = DeliverResultCode(ParseReceivedSMS(pduLine, CurrentLocalYear(), sms)); code != 0) {
-        char line[64];
-        std::snprintf(line, sizeof line, kParseErrorLine, code);
-        LogLine(line);
-        return;
-    }
-    m_received->StoreReceivedSMS(sms, ReceivedContext());
-    if (!m_channel.SendAndWait("AT+CMGD=1,4\r", "OK"))
-        LogLine(kCommandErrorText);
+    if (kind == ResultLineKind::StoredIncoming)
+        ModemMemory(m_channel, *m_intake).ImportOne(std::stoi(text), ReceivedContext());
+    else
+        m_intake->TakeStoredMessage(text, ReceivedContext()); // handed to the port: the modem kept no copy
     CheckDevice();
 }
 
@@ -332,8 +328,8 @@ void MailingRun::WaitForReports() {
                     [&] { return SMSAllReportsReceived(m_db, m_firstID, m_lastID, m_imei); });
                 RecomputeReports();
                 ShowStatistics();
-            } else if (kind == ResultLineKind::IncomingSms) {
-                HandleIncoming(text);
+            } else if (kind == ResultLineKind::IncomingSms || kind == ResultLineKind::StoredIncoming) {
+                HandleIncoming(kind, text);
             }
         }
         Pump();

@@ -1,11 +1,12 @@
 #include "reception/Reception.h"
 
 #include "base/DeviceLoss.h"
+#include "journals/ReceivedStoreIntake.h"
 #include "link/ModemAnswers.h"
+#include "link/ModemMemory.h"
 #include "link/ModemPreparation.h"
 #include "link/ResultLines.h"
 #include "pdu/DeliverParser.h"
-#include "reception/StoreIntake.h"
 
 #include <cstdio>
 
@@ -18,6 +19,8 @@ constexpr std::size_t kReadSize = 255;
 // A tick keeps reading while full reads come in, for at most this long.
 constexpr std::uint32_t kReadBurstMs = 4000;
 constexpr std::uint32_t kImeiRefreshMs = 60000;
+// The memory is listed again this often, for messages whose indication a busy modem dropped.
+constexpr std::uint32_t kMemorySweepMs = 60000;
 
 std::string WithoutTrailingCr(const std::string& line) {
     return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
@@ -36,9 +39,12 @@ Reception::Reception(ReceptionSetup setup, Operator& op, Database& db, ArrivalNo
     : m_setup(std::move(setup)), m_operator(op),
       m_clock(m_setup.clock != nullptr ? *m_setup.clock : SystemClock()),
       m_channel(m_setup.profile, op, HooksOf(m_setup)),
-      m_store(
-          db, notifier, [this](const std::string& line) { m_channel.LogLine(WithoutTrailingCr(line)); },
-          [this] { return m_clock.Now(); }) {}
+      m_store(db, notifier, ProgramLine(), [this] { return m_clock.Now(); }),
+      m_intake(m_store, ProgramLine()) {}
+
+ProgramLog Reception::ProgramLine() {
+    return [this](const std::string& line) { m_channel.LogLine(WithoutTrailingCr(line)); };
+}
 
 Reception::~Reception() {
     // The port is never left open behind the owner's back; what arrived is not read any more.
@@ -82,8 +88,13 @@ bool Reception::StartReception() {
     context.variant = PreparationVariant::Reception;
     context.timeZone = m_localZone;
     context.startTime = m_startTime;
-    ReceivedStoreIntake intake(m_store);
-    const PreparationResult prepared = PrepareModem(m_channel, context, m_operator, intake);
+    PreparationResult prepared;
+    try {
+        prepared = PrepareModem(m_channel, context, m_operator, m_intake);
+    } catch (const StoreError& error) {
+        SwitchOffRefusedWrite(error);
+        return false;
+    }
     if (!prepared.ok) {
         // The preparation has told the operator why; the end-of-reception line belongs to a reception
         // that ran.
@@ -92,6 +103,7 @@ bool Reception::StartReception() {
     }
     m_imei = prepared.imei;
     m_imeiTick = prepared.imeiTick;
+    m_sweepTick = m_clock.Tick();
     m_timerOn = true;
     m_active = true;
     if (m_setup.observer != nullptr)
@@ -125,7 +137,14 @@ bool Reception::Tick() {
         m_active = false;
         return false;
     }
-    ReadIncomingLocked();
+    try {
+        ReadIncomingLocked();
+        if (m_channel.IsOpen())
+            SweepMemoryLocked();
+    } catch (const StoreError& error) {
+        SwitchOffRefusedWrite(error);
+        return false;
+    }
     if (m_channel.IsOpen())
         RefreshImeiLocked();
     return m_timerOn && m_channel.IsOpen();
@@ -133,8 +152,13 @@ bool Reception::Tick() {
 
 void Reception::ReadIncoming() {
     std::lock_guard guard(m_lock);
-    if (m_channel.IsOpen())
+    if (!m_channel.IsOpen())
+        return;
+    try {
         ReadIncomingLocked();
+    } catch (const StoreError& error) {
+        SwitchOffRefusedWrite(error);
+    }
 }
 
 void Reception::RefreshIMEI() {
@@ -164,23 +188,24 @@ void Reception::ReadIncomingLocked() {
 }
 
 void Reception::TakeIncomingMessages() {
-    std::string pdu;
-    // The deletion's own exchange appends to the buffer, so lines that come with it are taken here too.
-    while (NextResultLine(m_channel, pdu)) {
-        if (pdu.empty())
-            continue;
-        TSMSDeliver sms;
-        const int code = DeliverResultCode(ParseReceivedSMS(pdu, CurrentLocalYear(), sms));
-        if (code != 0) {
-            char line[64];
-            std::snprintf(line, sizeof line, "Read SMS parse error: %d", code);
-            m_channel.LogLine(line);
-            continue;
+    ResultLineKind kind;
+    std::string text;
+    // A read's own exchange appends to the buffer, so lines that come with it are taken here too.
+    while (NextResultLine(m_channel, kind, text)) {
+        if (kind == ResultLineKind::StoredIncoming) {
+            ModemMemory(m_channel, m_intake).ImportOne(std::stoi(text), Intake());
+        } else if (kind == ResultLineKind::IncomingSms && !text.empty()) {
+            // A modem that hands a message to the port keeps no copy of it: it is stored, nothing deleted.
+            m_intake.TakeStoredMessage(text, Intake());
         }
-        m_store.StoreReceivedSMS(sms, Context());
-        if (!m_channel.SendAndWait("AT+CMGD=1,4\r", "OK"))
-            m_channel.LogLine(kCommandErrorText);
     }
+}
+
+void Reception::SweepMemoryLocked() {
+    if (GetTickInterval(m_sweepTick, m_clock.Tick()) <= kMemorySweepMs)
+        return;
+    m_sweepTick = m_clock.Tick();
+    ModemMemory(m_channel, m_intake).ImportAll(Intake());
 }
 
 void Reception::RefreshImeiLocked() {
@@ -217,6 +242,19 @@ void Reception::SwitchOffLostDevice() {
     if (m_setup.observer != nullptr)
         m_setup.observer->ReceptionSwitchedOff();
     m_operator.ShowMessage(kDeviceLostText, kCaptionError, MessageIcon::Error);
+}
+
+void Reception::SwitchOffRefusedWrite(const StoreError& error) {
+    m_timerOn = false;
+    m_active = false;
+    if (m_setup.detailLog)
+        m_setup.detailLog(std::string(error.what()) + "\r", m_setup.profile.programKind);
+    m_channel.LogLine(kReceptionRefusedWriteText);
+    m_channel.ClosePort();
+    m_channel.LogLine(kReceptionEndLine);
+    if (m_setup.observer != nullptr)
+        m_setup.observer->ReceptionSwitchedOff();
+    m_operator.ShowMessage(kReceptionRefusedWriteText, kCaptionError, MessageIcon::Error);
 }
 
 void Reception::TellImei() {

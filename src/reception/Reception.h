@@ -3,10 +3,12 @@
 #include "base/Operator.h"
 #include "base/TickClock.h"
 #include "journals/ReceivedStore.h"
+#include "journals/ReceivedStoreIntake.h"
 #include "link/ModemChannel.h"
 #include "mailing/ReceptionControl.h"
 #include "reception/ReceptionObserver.h"
 #include "store/Database.h"
+#include "store/StoreError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,10 @@ inline constexpr const char* kReceptionStartLine = "====== Начало прие
 inline constexpr const char* kReceptionEndLine = "====== Конец приема СМС ======";
 // Shown and logged when the modem's device disappears while reception is on.
 inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Прием СМС выключен.";
+// Shown and logged when the database refuses to store a received message.
+inline constexpr const char* kReceptionRefusedWriteText =
+    "База данных не принимает записи. Прием СМС выключен; принятые СМС хранятся в памяти модема, пока "
+    "база данных не сможет их принять.";
 
 // The owner's timer period: one PollTick every 100 ms while reception is on.
 inline constexpr std::uint32_t kPollPeriodMs = 100;
@@ -30,6 +36,8 @@ struct ReceptionSetup {
     ChannelProfile profile = ReceptionProfile();
     Clock* clock = &SystemClock();
     std::function<void(std::string_view text, LogKind kind)> log = &AddLog;
+    // Lines for the traffic log alone, never shown: the statement and SQLite's message of a refused write.
+    std::function<void(std::string_view text, LogKind kind)> detailLog = &AddLog;
     // The computer's zone in quarter hours east of UTC, taken when reception starts.
     std::function<int()> localZone = &LocalTimeZoneQuarters;
     // Told of a switch-off the owner did not ask for, of the IMEI and of the signal; may be null.
@@ -37,10 +45,11 @@ struct ReceptionSetup {
 };
 
 // The reception of incoming SMS: while on, it holds the modem's port, reads what the modem sends on every
-// tick of its owner's 100 ms timer, stores every incoming message and keeps the SIM memory empty and the
-// IMEI current. Plain synchronous code: the owner (a timer, a command-line loop or a worker thread) drives
-// the ticks; every operation holds one lock, so a tick never overlaps another tick or a switch-off asked
-// for from another thread.
+// tick of its owner's 100 ms timer, reads every message the modem announces from its memory, stores it and
+// only then deletes it there, and keeps the IMEI current. A refused database write switches it off with the
+// messages left in the modem's memory. Plain synchronous code: the owner (a timer, a command-line loop or a
+// worker thread) drives the ticks; every operation holds one lock, so a tick never overlaps another tick or a
+// switch-off asked for from another thread.
 class Reception : public ReceptionControl {
 public:
     Reception(ReceptionSetup setup, Operator& op, Database& db, ArrivalNotifier& notifier);
@@ -74,15 +83,19 @@ private:
     void ReadIncomingLocked();
     void RefreshImeiLocked();
     void TakeIncomingMessages();
+    void SweepMemoryLocked();
     void SwitchOffLostDevice();
+    void SwitchOffRefusedWrite(const StoreError& error);
     void TellImei();
-    ReceptionContext Context() const { return {m_localZone, m_startTime, m_imei}; }
+    ProgramLog ProgramLine();
+    IntakeContext Intake() const { return {m_localZone, m_startTime, m_imei}; }
 
     ReceptionSetup m_setup;
     Operator& m_operator;
     Clock& m_clock;
     ModemChannel m_channel;
     ReceivedStore m_store;
+    ReceivedStoreIntake m_intake;
 
     mutable std::mutex m_lock;
     std::atomic<bool> m_active{false}; // the port is open and the timer runs
@@ -91,6 +104,7 @@ private:
     TDateTime m_startTime = 0;
     std::string m_imei;
     std::uint32_t m_imeiTick = 0;
+    std::uint32_t m_sweepTick = 0;
 };
 
 } // namespace vexlor

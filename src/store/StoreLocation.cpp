@@ -1,6 +1,7 @@
 #include "store/StoreLocation.h"
 
 #include "base/DataDirectory.h"
+#include "base/PrivateFiles.h"
 #include "store/Schema.h"
 
 namespace vexlor {
@@ -15,7 +16,7 @@ Database OpenStore() {
 
 Database OpenStore(const std::filesystem::path& file) {
     if (file != ":memory:" && file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
+        CreatePrivateFile(file); // with its folders; SQLite's -wal and -shm files take the file's mode
     Database db(file);
     CreateMissingTables(db);
     return db;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vexlor {
 namespace {
@@ -73,11 +74,14 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissions) {
     }
 }
 
-TEST_F(AtomicFileTest, ANewFileGetsTheModeOfAnyNewFile) {
-    const auto reference = m_dir / "reference";
-    std::ofstream(reference) << "";
-    WriteFileAtomically(m_dir / "new.csv", "x");
-    EXPECT_EQ(ModeOf(m_dir / "new.csv"), ModeOf(reference));
+TEST_F(AtomicFileTest, ANewFileIsPrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        const mode_t previous = ::umask(mask);
+        WriteFileAtomically(m_dir / "new.csv", "x");
+        ::umask(previous);
+        EXPECT_EQ(ModeOf(m_dir / "new.csv"), mode_t{0600}) << "umask " << mask;
+        fs::remove(m_dir / "new.csv");
+    }
 }
 
 TEST_F(AtomicFileTest, WritesThroughASymbolicLinkToItsTarget) {
@@ -128,6 +132,95 @@ TEST_F(AtomicFileTest, WritesMoreThanItsBufferHolds) {
         out.write(big.data() + 100, static_cast<std::streamsize>(big.size() - 100));
     });
     EXPECT_EQ(Read(m_dir / "big.csv"), big);
+}
+
+struct LinkCase {
+    const char* name;
+    LinkPlace place;
+    bool followed;
+};
+
+constexpr uid_t kUser = 1000;
+constexpr uid_t kOther = 1001;
+constexpr uid_t kRoot = 0;
+
+class MayFollowLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(MayFollowLinkTest, FollowsTheKernelsProtectedLinkRule) {
+    EXPECT_EQ(MayFollowLink(GetParam().place), GetParam().followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MayFollowLinkTest,
+    ::testing::Values(
+        LinkCase{"AnotherUsersLinkInTmpIsRefused", {kRoot, 01777, kOther, kUser}, false},
+        LinkCase{"RootFollowsNoStrangersLinkThereEither", {kRoot, 01777, kOther, kRoot}, false},
+        LinkCase{"ThreeDifferentOwnersAreRefused", {kOther, 01773, 1002, kUser}, false},
+        LinkCase{"TheUsersOwnLinkInTmpIsFollowed", {kRoot, 01777, kUser, kUser}, true},
+        LinkCase{"TheFolderOwnersLinkIsFollowed", {kOther, 01777, kOther, kUser}, true},
+        LinkCase{"AFolderOnlyTheUserWritesIsTrusted", {kUser, 0700, kOther, kUser}, true},
+        LinkCase{"WorldWritableButNotStickyIsNotTheSharedCase", {kRoot, 0777, kOther, kUser}, true},
+        LinkCase{"StickyButNotWorldWritableIsNotTheSharedCase", {kRoot, 01775, kOther, kUser}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder like /tmp (everyone writes, sticky) with a link in it to a file of the user's own.
+class SharedFolderLinkTest : public AtomicFileTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_shared);
+        fs::permissions(m_shared, fs::perms::all | fs::perms::sticky_bit);
+        std::ofstream(m_victim) << "export PATH=/usr/bin\n";
+        fs::create_symlink(m_victim, m_link);
+    }
+    // Gives the link (and the folder) other owners; only root may.
+    void Chown(const fs::path& path, uid_t owner) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving a file another owner needs root";
+        ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    }
+
+    const fs::path m_shared = m_dir / "tmp";
+    const fs::path m_victim = m_dir / ".bashrc";
+    const fs::path m_link = m_shared / "export.csv";
+};
+
+constexpr uid_t kNobody = 65534;
+
+TEST_F(SharedFolderLinkTest, AnotherUsersLinkIsRefusedAndTheTargetStays) {
+    Chown(m_link, kNobody);
+    try {
+        WriteFileAtomically(m_link, "Номер;Текст\r\n");
+        FAIL() << "wrote through another user's link";
+    } catch (const RefusedLinkError& refused) {
+        const std::string text = refused.what();
+        EXPECT_NE(text.find("символическая ссылка"), std::string::npos) << text;
+        EXPECT_NE(text.find(m_link.string()), std::string::npos) << text;
+    }
+    EXPECT_EQ(Read(m_victim), "export PATH=/usr/bin\n");
+    EXPECT_TRUE(fs::is_symlink(m_link));
+    EXPECT_EQ(FileCount(), 2u); // tmp/ and .bashrc: no temporary beside the target
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_shared), {}), 1);
+}
+
+TEST_F(SharedFolderLinkTest, ALinkFurtherDownTheChainIsCheckedToo) {
+    // The user's own link leads to a stranger's link in the shared folder.
+    Chown(m_link, kNobody);
+    fs::create_symlink(m_link, m_dir / "mine.csv");
+    EXPECT_THROW(WriteFileAtomically(m_dir / "mine.csv", "x"), RefusedLinkError);
+    EXPECT_EQ(Read(m_victim), "export PATH=/usr/bin\n");
+}
+
+TEST_F(SharedFolderLinkTest, TheUsersOwnLinkThereIsFollowed) {
+    WriteFileAtomically(m_link, "new");
+    EXPECT_EQ(Read(m_victim), "new");
+    EXPECT_TRUE(fs::is_symlink(m_link));
+}
+
+TEST_F(SharedFolderLinkTest, TheFolderOwnersLinkIsFollowed) {
+    Chown(m_shared, kNobody);
+    Chown(m_link, kNobody);
+    WriteFileAtomically(m_link, "new");
+    EXPECT_EQ(Read(m_victim), "new");
 }
 
 } // namespace

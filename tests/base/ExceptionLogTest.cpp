@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vexlor {
@@ -80,6 +81,20 @@ TEST(ExceptionLogTest, BannerOncePerRunEntriesAppended) {
     text = ReadAll(file);
     EXPECT_EQ(Count(text, "|  Rev #"), 2u);
     EXPECT_LT(text.find("second"), text.rfind("|  Rev #"));
+}
+
+// The entries carry error texts with numbers and message texts in them.
+TEST(ExceptionLogTest, TheLogIsPrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        test::TempDir dir;
+        const mode_t previous = ::umask(mask);
+        ExceptionLog(dir / "exceptions.log").WriteLog("entry\r\n");
+        ::umask(previous);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "exceptions.log").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode_t{0600}) << "umask " << mask;
+        EXPECT_NE(ReadAll(dir / "exceptions.log").find("entry"), std::string::npos);
+    }
 }
 
 TEST(ExceptionLogTest, UnwritableLogIsIgnoredAndKeepsTheBannerPending) {

@@ -3,10 +3,16 @@
 #include "support/TempDir.h"
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -206,6 +212,89 @@ TEST(InstanceNumberTest, CopiesWithTheirOwnRuntimeDirectoriesShareTheSlotsOfThei
     EXPECT_TRUE(std::filesystem::exists(data.Path() / "Local Tables" / InstanceMutexName(0)));
 }
 
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Runs ClaimInstanceNumber for a data directory in a process of its own (a process claims once), under
+// the given umask; gives the slot, or -1.
+int ClaimInChild(const std::filesystem::path& data, mode_t mask) {
+    EXPECT_EQ(InstanceNumber(), -1) << "the child would inherit this process's slot instead of claiming";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::umask(mask);
+        setenv("SMSVEXLOR_DATA_DIR", data.c_str(), 1);
+        const auto slot = ClaimInstanceNumber();
+        _exit(slot ? *slot : 100);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 100 ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstanceNumberTest, TheFolderAndLockFilesArePrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        test::TempDir data;
+        ASSERT_EQ(ClaimInChild(data.Path(), mask), 0);
+        const auto folder = data.Path() / "Local Tables";
+        EXPECT_EQ(ModeOf(folder), mode_t{0700}) << "umask " << mask;
+        EXPECT_EQ(ModeOf(folder / "Quillet_Mutex_claim"), mode_t{0600}) << "umask " << mask;
+        EXPECT_EQ(ModeOf(folder / InstanceMutexName(0)), mode_t{0600}) << "umask " << mask;
+    }
+}
+
+// The lock files as an older version left them: readable by everyone in a folder everyone may enter.
+// Another user could open them read-only and hold them: the claim file to make every start wait, the 20
+// slot files to refuse every start. From the next start on, they can no longer be opened by others.
+TEST(InstanceNumberTest, AnotherUserCannotOpenTheLockFilesAfterAStart) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    test::TempDir data;
+    std::filesystem::permissions(data.Path(), std::filesystem::perms(0755));
+    const auto folder = data.Path() / "Local Tables";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::vector<std::filesystem::path> files{folder / "Quillet_Mutex_claim"};
+    for (int slot = 0; slot < kInstanceSlotCount; ++slot)
+        files.push_back(folder / InstanceMutexName(slot));
+    for (const auto& file : files) {
+        std::ofstream(file).close();
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+    }
+
+    ASSERT_EQ(ClaimInChild(data.Path(), 022), 0);
+
+    // Another user (nobody) tries to open each file the way it would to lock it.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        for (const auto& file : files) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const int error = fd == -1 ? errno : 0;
+            if (write(fds[1], &error, sizeof error) != sizeof error)
+                _exit(3);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    for (const auto& file : files) {
+        int error = -1;
+        ASSERT_EQ(read(fds[0], &error, sizeof error), static_cast<ssize_t>(sizeof error));
+        EXPECT_EQ(error, EACCES) << file << " can be opened by another user";
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ModeOf(folder), mode_t{0700});
+}
+
 TEST(InstanceNumberTest, ClaimedOnceForTheWholeProcess) {
     test::TempDir dir;
     setenv("SMSVEXLOR_DATA_DIR", dir.Path().c_str(), 1);
@@ -223,6 +312,44 @@ TEST(InstanceNumberTest, ClaimedOnceForTheWholeProcess) {
     EXPECT_FALSE(RunIfOnlyInstance([] {}));
     other.reset();
     EXPECT_TRUE(RunIfOnlyInstance([] {}));
+}
+
+// Another process holding the claim file (here a read-only open with a shared lock, which is all another
+// user needs when the file is readable) must not keep every copy waiting: the claim ends with a reason.
+TEST(ClaimWaitTest, AClaimFileHeldTooLongEndsTheWaitWithAReason) {
+    test::TempDir dir;
+    const auto claimFile = dir.Path() / "Quillet_Mutex_claim";
+    { std::ofstream create(claimFile); }
+    const int holder = ::open(claimFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(holder, -1);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+
+    const InstanceSlots slots(dir.Path(), std::chrono::milliseconds(200));
+    for (const bool runIfAlone : {false, true}) {
+        auto claim = std::async(std::launch::async, [&] {
+            if (runIfAlone)
+                slots.RunIfAlone(0, [] {});
+            else
+                slots.ClaimLowestFree();
+        });
+        if (claim.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ::close(holder); // lets the waiting claim end, so that the test can report
+            claim.wait();
+            FAIL() << "the claim waited on past its time-out";
+        }
+        try {
+            claim.get();
+            ADD_FAILURE() << "a claim went ahead while the claim file was held";
+        } catch (const ClaimWaitTimeout& timeout) {
+            const std::string text = timeout.what();
+            EXPECT_NE(text.find(claimFile.string()), std::string::npos) << text;
+            EXPECT_NE(text.find("занят другим процессом"), std::string::npos) << text;
+        }
+    }
+    ::close(holder);
+    auto claimed = slots.ClaimLowestFree();
+    ASSERT_TRUE(claimed.has_value()) << "once the file is free, claims work again";
+    EXPECT_EQ(claimed->Number(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        writer = std::make_unique<TLogThread>(3, std::vector<fs::path>{dir}, clock);
+        writer = std::make_unique<TLogThread>(3, dir, clock);
         writer->ChooseLogDir();
     }
     void TearDown() override {
@@ -151,25 +152,93 @@ TEST_F(TrafficLogFile, SizeIsLookedAtOnlyEveryThirtySeconds) {
     EXPECT_EQ(ReadFile(path()), "09:05:07.042[PR_S]: third\r\n");
 }
 
-TEST(TrafficLogDirectory, FallsBackToTheNextUsableDirectory) {
-    FakeClock clock;
-    const fs::path missing = fs::path(::testing::TempDir()) / "no_such_dir_for_tlog" / "deeper";
-    const fs::path usable = fs::path(::testing::TempDir());
-    TLogThread writer(0, {missing, usable}, clock);
-    writer.ChooseLogDir();
-    EXPECT_EQ(writer.LogPath(), usable / "gate_00.log");
-    EXPECT_FALSE(fs::exists(usable / "proba.log"));
+// The log holds every number and text, so it stays in the data folder or is not written at all; the
+// shared temporary folder is never used instead.
+TEST(TrafficLogDirectory, AnUnusableDataFolderIsReportedAndNothingGoesElsewhere) {
+    const fs::path temp = fs::temp_directory_path();
+    const fs::path dir = fs::path(::testing::TempDir()) / ("tlog_unusable_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "a file") << "x";
+    // A folder that cannot exist (its parent is a file), so that even root cannot write there.
+    const fs::path unusable = dir / "a file" / "data";
+    std::error_code none;
+    const auto sizeBefore = fs::file_size(temp / "gate_07.log", none); // another run's file, if any
+    setenv("SMSVEXLOR_DATA_DIR", unusable.c_str(), 1);
+    StartLogs(7);
+    AddLog("secret text\r", LogKind::GT_R);
+    FlushLogs();
+    const fs::path used = TrafficLogPath();
+    const std::string problem = TrafficLogProblem();
+    StopLogs();
+    unsetenv("SMSVEXLOR_DATA_DIR");
 
-    TLogThread off(0, {missing}, clock);
-    off.ChooseLogDir();
-    EXPECT_TRUE(off.LogPath().empty());
-    off.WriteItem("dropped\r", LogKind::PR_S, clock.now); // must not crash or create anything
-    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(used.empty()) << used;
+    std::error_code sizeError;
+    EXPECT_EQ(fs::file_size(temp / "gate_07.log", sizeError), sizeBefore) << "the log went to " << temp;
+    EXPECT_NE(problem.find("Журнал обмена с модемом не ведётся"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(unusable.string()), std::string::npos) << problem;
+    fs::remove_all(dir);
+}
+
+TEST(TrafficLogDirectory, AUsableFolderLeavesNoProbeAndNoProblem) {
+    FakeClock clock;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("tlog_usable_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    TLogThread writer(0, dir, clock);
+    writer.ChooseLogDir();
+    EXPECT_EQ(writer.LogPath(), dir / "gate_00.log");
+    EXPECT_TRUE(writer.Problem().empty()) << writer.Problem();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "proba.log")));
+    fs::remove_all(dir);
+}
+
+// Whatever lies under the probe's name (a file left by a crash, or a link planted there) is neither
+// written to nor followed: the probe is always a new file of its own.
+TEST(TrafficLogDirectory, TheProbeNeverWritesThroughWhatItFinds) {
+    FakeClock clock;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("tlog_probe_" + std::to_string(getpid()));
+    fs::create_directories(dir / "data");
+    const fs::path victim = dir / "victim.txt";
+    for (const bool link : {true, false}) {
+        std::ofstream(victim) << "keep me";
+        if (link)
+            fs::create_symlink(victim, dir / "data" / "proba.log");
+        else
+            std::ofstream(dir / "data" / "proba.log") << "left over";
+        TLogThread writer(0, dir / "data", clock);
+        writer.ChooseLogDir();
+        EXPECT_EQ(writer.LogPath(), dir / "data" / "gate_00.log") << link;
+        EXPECT_EQ(ReadFile(victim), "keep me") << link;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "data" / "proba.log"))) << link;
+    }
+    fs::remove_all(dir);
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(TrafficLogDirectory, TheLogIsPrivateWhateverTheUmask) {
+    FakeClock clock;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("tlog_mode_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        const mode_t previous = ::umask(mask);
+        TLogThread writer(4, dir, clock);
+        writer.ChooseLogDir();
+        writer.WriteItem("AT+CMGL=4\r", LogKind::PR_R, clock.now);
+        ::umask(previous);
+        EXPECT_EQ(ModeOf(dir / "gate_04.log"), mode_t{0600}) << "umask " << mask;
+        fs::remove(dir / "gate_04.log");
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(TrafficLogFile, KeepsQueueOrderUnderLoadFromSeveralThreads) {
     writer.reset();
-    writer = std::make_unique<TLogThread>(3, std::vector<fs::path>{dir}, clock);
+    writer = std::make_unique<TLogThread>(3, dir, clock);
     writer->Start();
     constexpr int kThreads = 4;
     constexpr int kItems = 500;

@@ -24,6 +24,45 @@ TEST(CsvFieldTest, QuotesOnlyWhenNeeded) {
         EXPECT_EQ(CsvField(value), written) << value;
 }
 
+// Senders and received texts come from strangers: whatever a spreadsheet would run as a formula is
+// written so that it shows as text.
+TEST(CsvFieldTest, AFieldThatLooksLikeAFormulaIsMarkedAsText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"=1+2", "\"'=1+2\""},
+        {"+1+2", "\"'+1+2\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\t=1", "\"'\t=1\""},
+        {"\r=1", "\"'\r=1\""},
+        {"+", "\"'+\""},
+        {"+7916 123", "\"'+7916 123\""},
+        {"+7916-123", "\"'+7916-123\""},
+        // A phone number stays as it was: "+" and digits only.
+        {"+79161234567", "+79161234567"},
+        {"+1", "+1"},
+        // Only the first character counts.
+        {"a=1", "a=1"},
+        {"79161234567", "79161234567"},
+        {" =1", "\" =1\""},
+    };
+    for (const auto& [value, written] : cases)
+        EXPECT_EQ(CsvField(value), written) << value;
+}
+
+TEST(CsvWriterTest, TheExportMarksFormulasInEveryField) {
+    std::ostringstream out;
+    {
+        CsvWriter writer(out);
+        writer.WriteField("+79161234567");
+        writer.WriteField("=cmd|' /C calc'!A0");
+        writer.WriteField("-");
+        writer.WriteField("Привет");
+        writer.EndLine();
+    }
+    EXPECT_EQ(out.str(), "+79161234567;\"'=cmd|' /C calc'!A0\";\"'-\";\xCF\xF0\xE8\xE2\xE5\xF2\r\n");
+}
+
 TEST(CsvWriterTest, RawHeaderFieldsAndLineEnds) {
     std::ostringstream out;
     {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexlor {
 namespace {
@@ -75,6 +77,30 @@ TEST_F(JournalCliTest, ExportsCsv) {
     EXPECT_EQ(body, "79261234567;\"12.05.2016 17:02:00\";\xD3\xF1\xEF\xE5\xF5;;"
                     "\"\xCE\xF2\xF7\xE5\xF2 \xED\xE5 \xEF\xEE\xEB\xF3\xF7\xE5\xED\";100%;1;list;"
                     "\"2016.05.12 17:00:00\";351234567890123\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t{0600}) << "the journal is the user's alone";
+}
+
+// Another user's link in a folder like /tmp, under the name the user exports to, pointing to one of the
+// user's files: the export is refused with the reason, and the file stays as it was.
+TEST_F(JournalCliTest, ExportRefusesAnotherUsersLinkInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the link another owner needs root";
+    const auto shared = m_dir / "tmp";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const auto victim = m_dir / ".bashrc";
+    std::ofstream(victim) << "alias ls='ls -F'\n";
+    const auto link = shared / "journal.csv";
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+    const test::CliResult run = Cli(m_dir.Path(), "journal sent --csv '" + link.string() + "'");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("символическая ссылка"), std::string::npos) << run.err;
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alias ls='ls -F'\n");
 }
 
 TEST_F(JournalCliTest, WrongUsage) {

@@ -241,45 +241,35 @@ TEST_F(ReceivedStoreTest, PerMessageStatementsSearchIndexes) {
     EXPECT_EQ(WholeTexts(), (std::vector<std::string>{"n5end", "single"}));
 }
 
-TEST(ListingStatusTest, FieldBetweenFirstAndSecondComma) {
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"+CMGL: 1,0,,23", 0}, {"+CMGL: 2,1,,23", 1},  {"+CMGL: 3,2,,23", 2}, {"+CMGL: 3, 1,,23", 1},
-        {"+CMGL: 1,0", -1},    {"+CMGL: 1,x,,23", -1}, {"+CMGL: 1,,,23", -1}, {"+CMGL: 1,1 ,,2", -1},
-    };
-    for (const auto& [line, status] : cases)
-        EXPECT_EQ(ListingStatus(line), status) << line;
+TEST_F(ReceivedStoreTest, SameCrcAnotherPduIsStoredUnderTheNextKeyAndOnlyTheSamePduIsADuplicate) {
+    TSMSDeliver first = Parsed({kA, "first", At(2016, 5, 12, 8, 0)});
+    TSMSDeliver second = Parsed({kA, "second", At(2016, 5, 12, 8, 1)});
+    // One in about 100,000 messages shares its CRC-32 with another: forced here.
+    second.Hash = first.Hash;
+    TSMSDeliver part = Parsed({kB, "part one ", At(2016, 5, 12, 8, 2), 12, 9, 2, 1});
+    part.Hash = first.Hash;
+    EXPECT_TRUE(m_store.StoreReceivedSMS(first, m_context));
+    EXPECT_TRUE(m_store.StoreReceivedSMS(second, m_context));
+    EXPECT_TRUE(m_store.StoreReceivedSMS(part, m_context));
+    EXPECT_FALSE(m_store.StoreReceivedSMS(first, m_context)) << "the very same PDU again";
+    EXPECT_FALSE(m_store.StoreReceivedSMS(second, m_context));
+    EXPECT_FALSE(m_store.StoreReceivedSMS(part, m_context));
+    // The part that completes the series finds its partner under the key it was given.
+    Store({kB, "two", At(2016, 5, 12, 8, 3), 12, 9, 2, 2});
+    EXPECT_EQ(WholeTexts(), (std::vector<std::string>{"first", "part one two", "second"}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(m_notifier.arrivals.size(), 3u);
 }
 
-TEST_F(ReceivedStoreTest, ListingIntake) {
-    const std::string received = test::MakeDeliverPdu({kA, "from SIM", At(2016, 5, 12, 8, 0)});
-    const std::string unread = test::MakeDeliverPdu({kB, "unread", At(2016, 5, 12, 8, 1)});
-    // An SMS-SUBMIT as a stored outgoing message, and an SMS-STATUS-REPORT kept under a received status.
-    const std::string outgoing = "0011000B919761214365F70000AA0441F1980C";
-    const std::string report = "07919761989901F006050B919761214365F7615021710330216150217103402100";
-    const std::string broken = "07919761989901F0040B919761214365F70004615021710330210400480069"; // 8-bit data
-    const std::string listing = "AT+CMGL=4\r\r\n"
-                                "+CMGL: 1,1,,27\r\n" +
-                                received +
-                                "\r\n"
-                                "+CMGL: 2,2,,17\r\n" +
-                                outgoing +
-                                "\r\n"
-                                "+CMTI: \"SM\",5\r\n"
-                                "+CMGL: 3,0,,30\r" +
-                                report +
-                                "\n"
-                                "+CMGL: 4,0,,29\n" +
-                                broken +
-                                "\n"
-                                "RING\r\n"
-                                "+CMGL: 5,0,,29\r\n" +
-                                unread +
-                                "\r\n"
-                                "\r\nOK\r\n";
-    m_store.ImportStoredMessages(listing, m_context);
-    EXPECT_EQ(WholeTexts(), (std::vector<std::string>{"from SIM", "unread"}));
-    EXPECT_EQ(m_log, std::vector<std::string>{"Read SMS parse error: 9\r"});
-    EXPECT_EQ(m_notifier.arrivals.size(), 2u);
+TEST_F(ReceivedStoreTest, NulInATextIsNotStoredNorAnnounced) {
+    using namespace std::string_literals;
+    TSMSDeliver sms = Parsed({kA, "placeholder", At(2016, 5, 12, 8, 0)});
+    sms.Text = "a\0b\0"s; // what a UCS2 message with U+0000 in it decodes to
+    ASSERT_TRUE(m_store.StoreReceivedSMS(sms, m_context));
+    EXPECT_EQ(WholeTexts(), std::vector<std::string>{"ab"});
+    ASSERT_EQ(m_notifier.arrivals.size(), 1u);
+    EXPECT_EQ(m_notifier.arrivals[0].second, "ab");
 }
 
 } // namespace

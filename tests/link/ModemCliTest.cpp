@@ -97,11 +97,11 @@ TEST_F(ModemCli, PrepareWritesTheTrafficLog) {
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("[PR_R]: Установить эхо команд\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[GT_R]: 356938035643809\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[GT_R]: AT+CMGD=1,4\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[GT_R]: AT+CMGL=4\r"), std::string::npos) << log;
 }
 
-// Checking a modem must not lose what its SIM holds: the listing goes to the received-message journal
-// before the SIM is emptied.
+// Checking a modem must not lose what its SIM holds: each message goes to the received-message journal
+// before it is deleted from the SIM.
 TEST_F(ModemCli, PrepareStoresTheSimMessagesBeforeDeletingThem) {
     sim::SimScenario scenario;
     scenario.stored = {{1, 1, "07919730071111F1040B919700214365F70000421030214365800441E19008"},
@@ -111,8 +111,9 @@ TEST_F(ModemCli, PrepareStoresTheSimMessagesBeforeDeletingThem) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Сохранено СМС с SIM-карты: 2"), std::string::npos) << run.output;
     const auto commands = modem.Commands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "AT+CMGD=1,4");
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
+              (std::vector<std::string>{"AT+CMGL=4", "AT+CMGD=1", "AT+CMGD=2"}));
 
     const ProgramRun journal = Cli("journal received --full");
     ASSERT_EQ(journal.exitCode, 0) << journal.output;
@@ -191,7 +192,7 @@ TEST_F(ModemCli, SimulatorProgramServesTheCommandLine) {
     }
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "ATE1");
-    EXPECT_EQ(commands.back(), "AT+CMGD=1,4");
+    EXPECT_EQ(commands.back(), "AT+CMGL=4");
 }
 
 } // namespace

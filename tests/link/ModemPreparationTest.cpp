@@ -1,10 +1,14 @@
 #include "link/ModemPreparation.h"
 
 #include "link/LinkFixture.h"
+#include "link/ModemMemory.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
+#include <stdexcept>
+#include <thread>
 
 namespace vexlor {
 namespace {
@@ -13,20 +17,16 @@ using testing::CapturedLog;
 using testing::RecordingOperator;
 using testing::SimulatedModem;
 
-// A stored-message intake that keeps what it was handed.
+// A stored-message intake that keeps what it was handed and says it stored it.
 class RecordingIntake : public StoredMessageIntake {
 public:
-    void ImportStoredMessages(const std::string& listing, int zone, TDateTime start,
-                              const std::string& imei) override {
-        listings.push_back(listing);
-        timeZone = zone;
-        startTime = start;
-        imeis.push_back(imei);
+    IntakeResult TakeStoredMessage(const std::string& pduLine, const IntakeContext& context) override {
+        pdus.push_back(pduLine);
+        contexts.push_back(context);
+        return IntakeResult::Stored;
     }
-    std::vector<std::string> listings;
-    std::vector<std::string> imeis;
-    int timeZone = 0;
-    TDateTime startTime = 0;
+    std::vector<std::string> pdus;
+    std::vector<IntakeContext> contexts;
 };
 
 const std::string kStoredPdu = "07919730071111F1040B919700214365F70000421030214365800441E19008";
@@ -48,12 +48,15 @@ sim::SimScenario With(std::function<void(sim::SimScenario&)> change) {
     return s;
 }
 
-const std::vector<std::string> kMailingCommands = {"ATE1",      "AT+CSQ",         "AT+CMGF=0",
-                                                   "AT+CGSN",   "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
-                                                   "AT+CMGL=4", "AT+CMGD=1,4"};
-const std::vector<std::string> kReceptionCommands = {"ATE1",      "AT+CSQ",         "AT+CGSN",
-                                                     "AT+CMGF=0", "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
-                                                     "AT+CMGL=4", "AT+CMGD=1,4"};
+const char* const kMemories = "AT+CPMS=\"SM\",\"SM\",\"SM\"";
+const std::vector<std::string> kMailingCommands = {
+    "ATE1", "AT+CSQ", "AT+CMGF=0", "AT+CGSN", kMemories, "AT+CNMI=2,1,0,1,0", "AT+CMGL=4"};
+const std::vector<std::string> kReceptionCommands = {
+    "ATE1", "AT+CSQ", "AT+CGSN", "AT+CMGF=0", kMemories, "AT+CNMI=2,1,0,1,0", "AT+CMGL=4"};
+std::vector<std::string> Then(std::vector<std::string> commands, const std::vector<std::string>& more) {
+    commands.insert(commands.end(), more.begin(), more.end());
+    return commands;
+}
 const char* const kCommandError = "Ошибка при выполнении AT-команды.";
 const char* const kImei = "356938035643809";
 
@@ -86,12 +89,14 @@ TEST_P(Preparation, RunsTheCommandsAndAsksAsTheModemAnswers) {
     EXPECT_EQ(modem.Commands(), c.commands);
     const bool signalRead = c.commands.size() > 1 && c.scenario.silent.empty();
     EXPECT_EQ(indicators.size(), mailing && signalRead ? 1u : 0u);
-    if (c.ok) {
-        ASSERT_EQ(intake.listings.size(), 1u);
-        EXPECT_EQ(intake.imeis[0], c.imei);
-        EXPECT_EQ(intake.timeZone, 12);
-        EXPECT_EQ(intake.startTime, 45000.5);
-        EXPECT_EQ(intake.listings[0].find('^'), std::string::npos) << "status lines reach the intake";
+    const auto received = std::count_if(c.scenario.stored.begin(), c.scenario.stored.end(),
+                                        [](const sim::StoredMessage& m) { return m.stat <= 1; });
+    ASSERT_EQ(intake.pdus.size(), c.ok && !c.scenario.cmglError ? static_cast<std::size_t>(received) : 0u);
+    for (std::size_t i = 0; i < intake.pdus.size(); ++i) {
+        EXPECT_EQ(intake.pdus[i], kStoredPdu);
+        EXPECT_EQ(intake.contexts[i].imei, c.imei);
+        EXPECT_EQ(intake.contexts[i].timeZone, 12);
+        EXPECT_EQ(intake.contexts[i].startTime, 45000.5);
     }
 }
 
@@ -145,19 +150,33 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         true,
                         {},
-                        {"ATE1", "AT+CSQ", "AT+CMGF=0", "AT+CGSN", "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
-                         "AT+CNMI=1,2,0,1,0", "AT+CMGL=4", "AT+CMGD=1,4"},
+                        {"ATE1", "AT+CSQ", "AT+CMGF=0", "AT+CGSN", kMemories, "AT+CNMI=2,1,0,1,0",
+                         "AT+CNMI=1,1,0,1,0", "AT+CMGL=4"},
                         kImei},
-        // A listing refused with "ERROR" is first taken for a starting modem's refusal and sent again.
-        PreparationCase{"ListingRefused",
-                        PreparationVariant::Reception,
-                        With([](auto& s) { s.cmglError = true; }),
+        // A listing refused with "ERROR" is first taken for a starting modem's refusal and sent again; a
+        // listing that fails for good deletes nothing.
+        PreparationCase{
+            "ListingRefused",
+            PreparationVariant::Reception,
+            With([](auto& s) {
+                s.cmglError = true;
+                s.stored = {{1, 0, kStoredPdu}};
+            }),
+            {},
+            true,
+            {kListingFailedText},
+            Then(kReceptionCommands, {"AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4"}),
+            kImei},
+        PreparationCase{"ThreeMemoriesRefused",
+                        PreparationVariant::Mailing,
+                        With([](auto& s) {
+                            s.answers = {{"AT+CPMS=\"SM\",\"SM\",\"SM\"", "\r\n+CMS ERROR: 302\r\n"}};
+                        }),
                         {},
                         true,
-                        {kCommandError},
-                        {"ATE1", "AT+CSQ", "AT+CGSN", "AT+CMGF=0", "AT+CPMS=\"SM\"", "AT+CNMI=2,2,0,1,0",
-                         "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4", "AT+CMGL=4",
-                         "AT+CMGD=1,4"},
+                        {},
+                        {"ATE1", "AT+CSQ", "AT+CMGF=0", "AT+CGSN", kMemories, "AT+CPMS=\"SM\"",
+                         "AT+CNMI=2,1,0,1,0", "AT+CMGL=4"},
                         kImei},
         PreparationCase{"ImeiWithoutEcho",
                         PreparationVariant::Mailing,
@@ -203,12 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                             s.noiseBeforeFinal = true;
                             s.chunkSize = 5;
                             s.chunkGapMs = 1;
-                            s.stored = {{1, 1, kStoredPdu}};
+                            s.stored = {{1, 1, kStoredPdu}, {2, 2, kStoredPdu}};
                         }),
                         {},
                         true,
                         {},
-                        kReceptionCommands,
+                        Then(kReceptionCommands, {"AT+CMGD=1"}),
                         kImei}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -349,9 +368,27 @@ TEST(Preparation, MissingImeiIsLoggedWithTheLastAnswer) {
     EXPECT_TRUE(log.HasProgramLine("I can't extract IMEI: \"AT+CGSN\r\r\nOK\r\n\"")) << log.ProgramLines();
 }
 
-TEST(Preparation, StoredMessagesAreHandedOverThenDeleted) {
+// What the intake says of each message decides whether the modem deletes it.
+class AnsweringIntake : public StoredMessageIntake {
+public:
+    IntakeResult TakeStoredMessage(const std::string& pduLine, const IntakeContext&) override {
+        if (pduLine == refuseAt)
+            throw std::runtime_error("database or disk is full");
+        const auto found = results.find(pduLine);
+        return found != results.end() ? found->second : IntakeResult::Stored;
+    }
+    std::map<std::string, IntakeResult> results;
+    std::string refuseAt;
+};
+
+// Distinct PDU lines; the intake here does not read them.
+std::string Pdu(int n) {
+    return kStoredPdu.substr(0, kStoredPdu.size() - 2) + "0" + std::to_string(n);
+}
+
+TEST(Preparation, StoredMessagesAreDeletedByIndexOnlyWhenTheIntakeStoredThem) {
     sim::SimScenario scenario;
-    scenario.stored = {{1, 1, kStoredPdu}, {4, 3, kStoredPdu}};
+    scenario.stored = {{1, 1, Pdu(1)}, {4, 3, Pdu(2)}, {5, 0, Pdu(3)}, {7, 0, Pdu(4)}, {9, 0, Pdu(5)}};
     scenario.noise = {"^BOOT:1,0,0,4"};
     scenario.noiseBeforeFinal = true;
     SimulatedModem modem(scenario);
@@ -360,17 +397,19 @@ TEST(Preparation, StoredMessagesAreHandedOverThenDeleted) {
     hooks.log = nullptr;
     ModemChannel channel(testing::FastReception(), op, hooks);
     ASSERT_TRUE(channel.OpenPort(modem.Path()));
-    RecordingIntake intake;
+    AnsweringIntake intake;
+    intake.results = {{Pdu(3), IntakeResult::AlreadyStored}, {Pdu(4), IntakeResult::Unreadable}};
+    intake.refuseAt = Pdu(5);
     PreparationContext context;
     context.variant = PreparationVariant::Reception;
-    ASSERT_TRUE(PrepareModem(channel, context, op, intake).ok);
-    ASSERT_EQ(intake.listings.size(), 1u);
-    // The status line before "OK" is gone; the blank line that led it stays.
-    EXPECT_EQ(intake.listings[0], "AT+CMGL=4\r\r\n+CMGL: 1,1,,23\r\n" + kStoredPdu +
-                                      "\r\n+CMGL: 4,3,,23\r\n" + kStoredPdu + "\r\n\r\n\r\nOK\r\n");
-    std::string again;
-    ASSERT_TRUE(channel.SendAndCapture("AT+CMGL=4\r", "AT+CMGL", "OK", again));
-    EXPECT_EQ(again.find("+CMGL:"), std::string::npos);
+    // A refused write goes on to the owner; what was stored before it is deleted, the rest stays.
+    EXPECT_THROW(PrepareModem(channel, context, op, intake), std::runtime_error);
+    const auto commands = modem.Commands();
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
+              (std::vector<std::string>{"AT+CMGL=4", "AT+CMGD=1", "AT+CMGD=5"}));
+    for (int i = 0; i < 100 && modem.Sim().StoredIndexes().size() != 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(modem.Sim().StoredIndexes(), (std::vector<int>{4, 7, 9}));
 }
 
 TEST(Preparation, MailingShowsTheSignalIndicator) {

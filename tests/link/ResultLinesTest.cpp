@@ -35,9 +35,9 @@ std::vector<Taken> TakeAll(std::string& buffer, std::uint8_t& pending) {
     return lines;
 }
 
-class MailingSplitter : public ::testing::TestWithParam<SplitterCase> {};
+class ResultSplitter : public ::testing::TestWithParam<SplitterCase> {};
 
-TEST_P(MailingSplitter, TakesCompleteLinesFromTheFront) {
+TEST_P(ResultSplitter, TakesCompleteLinesFromTheFront) {
     std::string buffer = GetParam().buffer;
     std::uint8_t pending = 0;
     EXPECT_EQ(TakeAll(buffer, pending), GetParam().lines);
@@ -46,7 +46,7 @@ TEST_P(MailingSplitter, TakesCompleteLinesFromTheFront) {
 }
 
 // The same lines whatever pieces the modem output arrives in, also when CR and LF come apart.
-TEST_P(MailingSplitter, GivesTheSameLinesWhenFedInOddPieces) {
+TEST_P(ResultSplitter, GivesTheSameLinesWhenFedInOddPieces) {
     for (const std::size_t piece : {1u, 2u, 3u, 7u}) {
         std::string buffer;
         std::uint8_t pending = 0;
@@ -63,7 +63,7 @@ TEST_P(MailingSplitter, GivesTheSameLinesWhenFedInOddPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MailingSplitter,
+    Cases, ResultSplitter,
     ::testing::Values(
         SplitterCase{"SendPrompt", "AT+CMGS=25\r\r\n> ", {{0, ""}, {0, ""}}, "> "},
         SplitterCase{
@@ -80,11 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
             "IncomingThenEmptyLine", "+CMT: ,20\r\n\r\n0791PDU\r\n", {{0, ""}, {2, ""}, {0, ""}}, ""},
         SplitterCase{
             "IncomingSms", "+CMT: ,20\r\n07911326\r\nOK\r\n", {{0, ""}, {2, "07911326"}, {0, ""}}, ""},
+        SplitterCase{"StoredIncoming", "\r\n+CMTI: \"SM\",12\r\n", {{0, ""}, {4, "12"}}, ""},
+        SplitterCase{"StoredIncomingInAnotherMemoryIsLeftAlone", "+CMTI: \"ME\",3\r\n", {{0, ""}}, ""},
+        SplitterCase{"StoredIncomingUnreadable", "+CMTI: \"SM\",X\r\n", {{0, ""}}, ""},
         SplitterCase{"NoCompleteLine", "+CMGS: 1", {}, "+CMGS: 1"},
         SplitterCase{"LineFeedWithoutCarriageReturnIsPartOfTheLine", "A\nB\r", {{0, ""}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MailingSplitter, HeaderTakenAtTheEndOfOneLoopMakesTheNextLineThePdu) {
+TEST(ResultSplitter, HeaderTakenAtTheEndOfOneLoopMakesTheNextLineThePdu) {
     std::string buffer = "+CDS: 25\r\n";
     std::uint8_t pending = 0;
     EXPECT_EQ(TakeAll(buffer, pending), (std::vector<Taken>{{0, ""}}));
@@ -92,31 +95,6 @@ TEST(MailingSplitter, HeaderTakenAtTheEndOfOneLoopMakesTheNextLineThePdu) {
     buffer += "0006A10B91\r\n";
     EXPECT_EQ(TakeAll(buffer, pending), (std::vector<Taken>{{1, "0006A10B91"}}));
 }
-
-struct ReceptionCase {
-    const char* name;
-    std::string buffer;
-    std::vector<std::string> texts;
-};
-
-class ReceptionSplitter : public ::testing::TestWithParam<ReceptionCase> {};
-
-TEST_P(ReceptionSplitter, GivesOnlyIncomingPdus) {
-    std::string buffer = GetParam().buffer;
-    std::uint8_t pending = 0;
-    std::vector<std::string> texts;
-    std::string text;
-    while (NextResultLine(buffer, pending, text))
-        texts.push_back(text);
-    EXPECT_EQ(texts, GetParam().texts);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReceptionSplitter,
-    ::testing::Values(ReceptionCase{"StatusReportIgnored", "+CDS: 25\r\n0006A1\r\n", {"", ""}},
-                      ReceptionCase{"Incoming", "+CMT: ,20\r\n0791AB\r\n", {"", "0791AB"}},
-                      ReceptionCase{"Reference", "+CMGS: 3\r\n", {""}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Lines from the modem over a real terminal, one byte per read: the splitter sees them only complete.
 TEST(ResultLinesOverTheLine, ReferenceAndReportArriveInPieces) {

@@ -70,6 +70,9 @@ TEST_F(ListCommandsCliTest, ImportListShowExportRenameRemove) {
     std::ifstream in(data / "out.csv", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "+79001234567;\xC8\xE2\xE0\xED;100;\r\n+79007654321;\xCF\xB8\xF2\xF0;200;");
+    EXPECT_EQ(std::filesystem::status(data / "out.csv").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "an exported list is the user's alone";
 
     EXPECT_EQ(Run({"list", "rename", "Клиенты", "  Партнёры "}).status, 0);
     EXPECT_EQ(Run({"list", "ls"}).out, "Партнёры\t2\t0\n");

@@ -466,8 +466,9 @@ TEST_P(IncomingTest, StoredAndDeletedFromTheModem) {
     EXPECT_EQ(rows.IntAt(0), static_cast<std::int64_t>(c.parts.size()));
     ASSERT_EQ(m_observer.arrivals.size(), 1u);
     EXPECT_EQ(m_observer.arrivals[0].second, c.whole);
-    EXPECT_EQ(CommandCount("AT+CMGD=1,4"), 1 + static_cast<int>(c.parts.size()))
-        << "once by the preparation, then once per message";
+    EXPECT_EQ(CommandCount("AT+CMGR="), static_cast<int>(c.parts.size())) << "each read where announced";
+    EXPECT_EQ(CommandCount("AT+CMGD="), static_cast<int>(c.parts.size())) << "each deleted once stored";
+    EXPECT_TRUE(m_modem->Sim().StoredIndexes().empty());
     EXPECT_EQ(Journal().size(), 2u);
 }
 

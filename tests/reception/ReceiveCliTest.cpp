@@ -3,6 +3,7 @@
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -88,7 +89,7 @@ TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
         << output;
     EXPECT_EQ(StoredTexts(), (std::vector<std::string>{"from the SIM", "while on", "first half, second half",
                                                        "second half"}));
-    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1,4"), std::string::npos);
+    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1\r"), std::string::npos);
 
     sim->Signal(SIGTERM);
     EXPECT_EQ(sim->Wait(), 0);
@@ -160,6 +161,35 @@ TEST_F(ReceiveCli, StopSignalStopsCleanlyAndKeepsWhatArrived) {
         EXPECT_NE(cli->Output().find("====== Конец приема СМС ======\nПринято СМС: 1\n"), std::string::npos)
             << cli->Output();
     }
+}
+
+// A program killed outright runs no exit step: what arrived after its last read, and while no program ran,
+// waits in the SIM for the next start, and nothing it had stored comes twice.
+TEST_F(ReceiveCli, KilledReceptionLosesNothingAndStoresNothingTwice) {
+    testing::SimulatedModem modem({});
+    auto first = Receive({"--port", modem.Path()});
+    ASSERT_TRUE(first->WaitForOutput("Прием СМС включен")) << first->Output();
+    std::vector<std::string> sent;
+    const auto arrive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            sent.push_back("message " + std::to_string(sent.size()));
+            modem.Sim().InjectIncoming(SinglePdu(sent.back(), static_cast<int>(sent.size())));
+        }
+    };
+    arrive(3);
+    ASSERT_TRUE(first->WaitForOutput("message 2")) << first->Output();
+    arrive(4);
+    first->Signal(SIGKILL);
+    first->Wait();
+    arrive(3);
+
+    auto second = Receive({"--port", modem.Path(), "--seconds", "2"});
+    EXPECT_EQ(second->Wait(), 0) << second->Output();
+    std::vector<std::string> stored = StoredTexts();
+    std::sort(stored.begin(), stored.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(stored, sent);
+    EXPECT_TRUE(modem.Sim().StoredIndexes().empty()) << "every stored message deleted from the SIM";
 }
 
 TEST_F(ReceiveCli, VanishedDeviceEndsTheRunWithItsReason) {

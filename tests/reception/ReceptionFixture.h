@@ -54,6 +54,12 @@ class ReceptionFixture : public ::testing::Test {
 protected:
     void StartModem(const sim::SimScenario& scenario) {
         modem = std::make_unique<SimulatedModem>(scenario);
+        MakeReception();
+    }
+
+    // A reception on the modem of StartModem, as one start of the program makes it.
+    void MakeReception() {
+        reception = nullptr;
         ReceptionSetup setup;
         setup.portName = modem->Path();
         setup.profile = FastReception();
@@ -102,6 +108,14 @@ protected:
     std::size_t CommandCount(const std::string& command) const {
         const auto commands = modem->Commands();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
+
+    // Deletions from the modem's memory, of any form.
+    std::size_t DeletionCount() const {
+        const auto commands = modem->Commands();
+        return static_cast<std::size_t>(
+            std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.rfind("AT+CMGD", 0) == 0; }));
     }
 
     std::vector<StoredSms> Rows() {

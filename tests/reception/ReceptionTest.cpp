@@ -1,4 +1,5 @@
 // The reception against a simulated modem over a real pseudo-terminal.
+#include "link/ModemMemory.h"
 #include "reception/ReceptionFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using testing::SinglePdu;
 
 class ReceptionTest : public testing::ReceptionFixture {};
 
-TEST_F(ReceptionTest, StartImportsTheSimMemoryOnceAndDeletesIt) {
+TEST_F(ReceptionTest, StartImportsTheSimMemoryOnceAndDeletesWhatItStored) {
     sim::SimScenario scenario;
     scenario.stored = {{1, 0, SinglePdu("unread")},
                        {2, 1, SinglePdu("read", 1)},
@@ -26,8 +27,9 @@ TEST_F(ReceptionTest, StartImportsTheSimMemoryOnceAndDeletesIt) {
     const auto commands = modem->Commands();
     const auto listing = std::find(commands.begin(), commands.end(), "AT+CMGL=4");
     ASSERT_NE(listing, commands.end());
-    EXPECT_EQ(std::find(listing, commands.end(), "AT+CMGD=1,4") - listing, 1)
-        << "the SIM memory is emptied right after the listing";
+    EXPECT_EQ(std::vector<std::string>(listing + 1, commands.end()),
+              (std::vector<std::string>{"AT+CMGD=1", "AT+CMGD=2"}))
+        << "exactly the stored messages are deleted, by index; the outgoing one and the unreadable one stay";
     EXPECT_TRUE(log.HasProgramLine(kReceptionStartLine));
     EXPECT_NE(log.ProgramLines().find("Read SMS parse error: "), std::string::npos);
 
@@ -39,12 +41,13 @@ TEST_F(ReceptionTest, StartImportsTheSimMemoryOnceAndDeletesIt) {
     EXPECT_EQ(rows[1].imei, "356938035643809");
     EXPECT_EQ(Arrived(), (std::vector<std::string>{"unread", "read"}));
 
-    // The next start finds the SIM empty, so nothing is imported twice.
+    // The next start finds only what was left, so nothing is imported twice.
     reception->StopReception();
     EXPECT_FALSE(reception->IsReceptionActive());
     ASSERT_TRUE(reception->StartReception());
     EXPECT_EQ(Rows().size(), 2u);
     EXPECT_EQ(CommandCount("AT+CMGL=4"), 2u);
+    EXPECT_EQ(modem->Sim().StoredIndexes(), (std::vector<int>{3, 4}));
 }
 
 // How a "+CMT:" and its PDU line come in pieces: the first piece is read by one tick, the rest by a later.
@@ -66,13 +69,12 @@ TEST_P(SplitCmt, IsCompletedInALaterTick) {
     ASSERT_TRUE(TickUntil([&] { return ReadFromModem(first); }));
     reception->PollTick();
     EXPECT_TRUE(Rows().empty()) << "stored before its PDU line was complete";
-    EXPECT_EQ(CommandCount("AT+CMGD=1,4"), 1u);
 
     modem->Sim().InjectRaw(whole.substr(cut));
     ASSERT_TRUE(TickUntil([&] { return !Rows().empty(); }));
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].text, "split");
-    EXPECT_EQ(CommandCount("AT+CMGD=1,4"), 2u) << "the message is deleted from the modem once stored";
+    EXPECT_EQ(DeletionCount(), 0u) << "a message handed to the port is not in the modem's memory";
     EXPECT_EQ(log.ProgramLines().find("parse error"), std::string::npos) << log.ProgramLines();
 }
 
@@ -101,7 +103,9 @@ TEST_F(ReceptionTest, PartsArrivingOutOfOrderAreJoinedInTheStore) {
     EXPECT_FALSE(rows[0].full || rows[1].full);
     EXPECT_EQ(rows[2].text, "one two three") << "the last part to arrive carries the whole text";
     EXPECT_TRUE(rows[2].full);
-    EXPECT_EQ(CommandCount("AT+CMGD=1,4"), 4u) << "one deletion at start and one per stored part";
+    EXPECT_EQ(CommandCount("AT+CMGR=1") + CommandCount("AT+CMGR=2"), 3u) << "each part read where announced";
+    EXPECT_EQ(DeletionCount(), 3u) << "one deletion per stored part";
+    EXPECT_TRUE(modem->Sim().StoredIndexes().empty());
 }
 
 // Lines of the modem that reception reads and leaves alone.
@@ -123,7 +127,7 @@ TEST_P(IgnoredLines, StoreNothingAndDeleteNothing) {
 
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(notifier.arrivals.empty());
-    EXPECT_EQ(CommandCount("AT+CMGD=1,4"), 1u) << "only the deletion at start";
+    EXPECT_EQ(DeletionCount(), 0u);
     const std::string written = log.ProgramLines().substr(programBefore.size());
     if (GetParam().logLine.empty())
         EXPECT_EQ(written, "");
@@ -164,8 +168,8 @@ TEST_F(ReceptionTest, SwitchingOffStoresWhatArrivedSinceTheLastTick) {
 
 TEST_F(ReceptionTest, MessageThatCameWithACommandAnswerIsStoredWithoutFurtherInput) {
     sim::SimScenario scenario;
-    // The modem announces a message together with its answer to the start's deletion.
-    scenario.incoming = {{SinglePdu("with the answer"), std::nullopt, "AT+CMGD", 0}};
+    // The modem announces a message together with its answer to the start's listing.
+    scenario.incoming = {{SinglePdu("with the answer"), std::nullopt, "AT+CMGL", 0}};
     StartModem(scenario);
     ASSERT_TRUE(reception->StartReception());
     ASSERT_TRUE(SimulatorLogged("incoming"));
@@ -173,18 +177,19 @@ TEST_F(ReceptionTest, MessageThatCameWithACommandAnswerIsStoredWithoutFurtherInp
     EXPECT_EQ(Arrived(), std::vector<std::string>{"with the answer"});
 }
 
-TEST_F(ReceptionTest, MessageInTheListingAndAsCmtIsStoredOnce) {
+TEST_F(ReceptionTest, MessageInTheListingAndAnnouncedAgainIsStoredOnceAndDeleted) {
     const std::string pdu = SinglePdu("twice");
     sim::SimScenario scenario;
     scenario.stored = {{1, 0, pdu}};
-    // The modem announces the same message once more right after the start's deletion.
+    // The modem keeps the same message once more right after the start's deletion.
     scenario.incoming = {{pdu, std::nullopt, "AT+CMGD", 0}};
     StartModem(scenario);
     ASSERT_TRUE(reception->StartReception());
-    ASSERT_TRUE(TickUntil([&] { return CommandCount("AT+CMGD=1,4") == 2; }));
+    ASSERT_TRUE(TickUntil([&] { return DeletionCount() == 2; }));
 
     EXPECT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Arrived(), std::vector<std::string>{"twice"});
+    EXPECT_TRUE(modem->Sim().StoredIndexes().empty()) << "a message stored before is deleted all the same";
 }
 
 // Ways the modem takes the start: whether reception comes on and what the operator was shown.
@@ -232,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                   With([](sim::SimScenario& s) { s.cmglError = true; }),
                   {},
                   true,
-                  {"Ошибка при выполнении AT-команды."}},
+                  {kListingFailedText}},
         StartCase{"WeakSignalAccepted",
                   With([](sim::SimScenario& s) { s.rssi = 5; }),
                   {Answer::Yes},
@@ -252,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Ошибка при выполнении AT-команды."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReceptionTest, FirstCnmiRefusedStillRoutesMessagesToTheProgram) {
+TEST_F(ReceptionTest, FirstCnmiRefusedStillAnnouncesMessagesToTheProgram) {
     sim::SimScenario scenario;
     scenario.refuseFirstCnmi = true;
     StartModem(scenario);
     ASSERT_TRUE(reception->StartReception());
-    EXPECT_EQ(CommandCount("AT+CNMI=2,2,0,1,0"), 1u);
-    EXPECT_EQ(CommandCount("AT+CNMI=1,2,0,1,0"), 1u);
+    EXPECT_EQ(CommandCount("AT+CNMI=2,1,0,1,0"), 1u);
+    EXPECT_EQ(CommandCount("AT+CNMI=1,1,0,1,0"), 1u);
     modem->Sim().InjectIncoming(SinglePdu("routed"));
     ASSERT_TRUE(TickUntil([&] { return !notifier.arrivals.empty(); }));
     EXPECT_EQ(Arrived(), std::vector<std::string>{"routed"});

@@ -57,6 +57,7 @@ ModemSimulator::ModemSimulator(SimScenario scenario)
     : m_scenario(std::move(scenario)), m_start(std::chrono::steady_clock::now()), m_echo(m_scenario.echo),
       m_nextReference(m_scenario.firstReference), m_stored(m_scenario.stored),
       m_incomingFired(m_scenario.incoming.size(), false) {
+    PublishStored();
     if (m_scenario.atPrompt) {
         m_inPdu = true;
         m_pduLength = m_scenario.atPromptLength;
@@ -157,6 +158,20 @@ void ModemSimulator::InjectRaw(const std::string& text) {
 std::vector<nlohmann::json> ModemSimulator::LogEntries() const {
     std::lock_guard lock(m_logMutex);
     return m_log;
+}
+
+std::vector<int> ModemSimulator::StoredIndexes() const {
+    std::lock_guard lock(m_logMutex);
+    return m_storedIndexes;
+}
+
+void ModemSimulator::PublishStored() {
+    std::vector<int> indexes;
+    for (const auto& m : m_stored)
+        indexes.push_back(m.index);
+    std::sort(indexes.begin(), indexes.end());
+    std::lock_guard lock(m_logMutex);
+    m_storedIndexes = std::move(indexes);
 }
 
 std::uint32_t ModemSimulator::ElapsedMs() const {
@@ -283,6 +298,7 @@ void ModemSimulator::OnCommand(const std::string& line) {
             Schedule(in.delayMs, "\x01" + in.pdu);
         }
     }
+    PublishStored();
 }
 
 // False for a command this modem does not know.
@@ -314,7 +330,9 @@ bool ModemSimulator::Answer(const std::string& command) {
             Respond({}, "OK");
         }
     } else if (command == "AT+CMGL=4") {
-        if (m_scenario.cmglError) {
+        ++m_listings;
+        if (m_scenario.cmglError ||
+            std::count(m_scenario.failListings.begin(), m_scenario.failListings.end(), m_listings) > 0) {
             Respond({}, "ERROR");
         } else {
             std::vector<std::string> info;
@@ -324,6 +342,19 @@ bool ModemSimulator::Answer(const std::string& command) {
                 info.push_back(m.pdu);
             }
             Respond(info, "OK");
+        }
+    } else if (StartsWith(command, "AT+CMGR=") && !params.empty()) {
+        const auto found = std::find_if(m_stored.begin(), m_stored.end(),
+                                        [&](const StoredMessage& m) { return m.index == params[0]; });
+        if (found == m_stored.end()) {
+            Respond({}, "+CMS ERROR: 321"); // invalid memory index
+        } else {
+            Respond({"+CMGR: " + std::to_string(found->stat) + ",," +
+                         std::to_string(PduLengthAfterSca(found->pdu)),
+                     found->pdu},
+                    "OK");
+            if (found->stat == 0)
+                found->stat = 1; // read now
         }
     } else if (StartsWith(command, "AT+CMGD=")) {
         if (params.size() >= 2 && params[1] == 4)
@@ -456,11 +487,16 @@ void ModemSimulator::DeliverIncoming(const std::string& pdu) {
         Emit("\r\n+CMT: ," + std::to_string(PduLengthAfterSca(pdu)) + "\r\n" + pdu + "\r\n");
         return;
     }
-    // Without routing the message stays in the SIM, to be listed later.
+    // Without routing the message stays in the SIM, to be listed later; mt=1 announces where it went.
+    // A real SIM reuses the lowest free place.
     int index = 1;
-    for (const auto& m : m_stored)
-        index = std::max(index, m.index + 1);
+    while (std::any_of(m_stored.begin(), m_stored.end(),
+                       [&](const StoredMessage& m) { return m.index == index; }))
+        ++index;
     m_stored.push_back({index, 0, pdu});
+    PublishStored();
+    if (m_cnmiMt == 1 && !m_scenario.dropIndications)
+        Emit("\r\n+CMTI: \"SM\"," + std::to_string(index) + "\r\n");
 }
 
 } // namespace vexlor::sim

@@ -15,7 +15,9 @@
 namespace vexlor::sim {
 
 // A GSM modem on a pseudo-terminal: answers AT commands as the scenario says, sends the "+CMGS:"
-// references, "+CDS:" status reports and "+CMT:" messages a real modem sends, and logs what it got.
+// references and "+CDS:" status reports a real modem sends, and takes incoming messages as the last
+// "AT+CNMI" asked: handed to the port as "+CMT:" (mt=2), kept in the SIM memory with a "+CMTI:"
+// indication (mt=1) or kept silently; it logs what it got.
 class ModemSimulator {
 public:
     explicit ModemSimulator(SimScenario scenario);
@@ -35,6 +37,9 @@ public:
     // From any thread: an incoming SMS-DELIVER as "+CMT:" now, or any raw text.
     void InjectIncoming(const std::string& pdu);
     void InjectRaw(const std::string& text);
+
+    // The places of the SIM memory that hold a message, as of the last command or arrival.
+    std::vector<int> StoredIndexes() const;
 
     // The log: one object per command ({"command": ...}) and per SMS-SUBMIT ({"submit": {...}}).
     std::vector<nlohmann::json> LogEntries() const;
@@ -57,6 +62,7 @@ private:
     void RunDue();
     void DeliverIncoming(const std::string& pdu);
     void Log(nlohmann::json entry);
+    void PublishStored();
     std::uint32_t ElapsedMs() const;
     bool EchoFor(const std::string& command) const;
 
@@ -74,6 +80,7 @@ private:
     std::deque<std::string> m_injected;
     mutable std::mutex m_logMutex;
     std::vector<nlohmann::json> m_log;
+    std::vector<int> m_storedIndexes; // under m_logMutex
 
     // Protocol state, touched only by the thread that runs the simulator.
     bool m_echo = true;
@@ -82,7 +89,8 @@ private:
     int m_pduLength = 0;
     std::string m_pdu;
     int m_sends = 0;
-    int m_refused = 0; // AT commands refused so far as a starting modem
+    int m_refused = 0;  // AT commands refused so far as a starting modem
+    int m_listings = 0; // "AT+CMGL=4" received so far
     int m_nextReference = 0;
     int m_cnmiMt = 0;
     int m_cnmiDs = 0;

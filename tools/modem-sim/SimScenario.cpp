@@ -38,6 +38,8 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
                "imei",
                "refuse_first_cnmi",
                "cmgl_error",
+               "fail_listings",
+               "drop_indications",
                "stored",
                "first_reference",
                "fail_sends",
@@ -66,6 +68,8 @@ SimScenario ScenarioFromJson(const nlohmann::json& json) {
     s.imei = json.value("imei", s.imei);
     s.refuseFirstCnmi = json.value("refuse_first_cnmi", s.refuseFirstCnmi);
     s.cmglError = json.value("cmgl_error", s.cmglError);
+    s.failListings = json.value("fail_listings", s.failListings);
+    s.dropIndications = json.value("drop_indications", s.dropIndications);
     for (const auto& m : json.value("stored", nlohmann::json::array())) {
         CheckKeys(m, {"index", "stat", "pdu"}, "stored");
         s.stored.push_back({m.value("index", static_cast<int>(s.stored.size()) + 1), m.value("stat", 0),

@@ -39,8 +39,10 @@ struct SimScenario {
     int rssi = 20;
     int ber = 0;
     std::string imei = "356938035643809";
-    bool refuseFirstCnmi = false; // "AT+CNMI=2,..." answered ERROR
-    bool cmglError = false;       // "AT+CMGL=4" answered ERROR
+    bool refuseFirstCnmi = false;  // "AT+CNMI=2,..." answered ERROR
+    bool cmglError = false;        // "AT+CMGL=4" answered ERROR
+    std::vector<int> failListings; // these "AT+CMGL=4" (counted from 1) answered ERROR
+    bool dropIndications = false;  // messages kept in the SIM without their "+CMTI:", as a busy modem may
     std::vector<StoredMessage> stored;
     int firstReference = 0; // the first "+CMGS:" reference
     std::vector<SendFailure> failSends;

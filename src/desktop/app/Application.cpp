@@ -23,6 +23,7 @@ void ShowErrorBox(const QString& caption, const QString& text) {
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("errorBox");
+    box.setTextFormat(Qt::PlainText); // an error names files, lists and modem answers
     box.exec();
 }
 

@@ -83,11 +83,16 @@ Desktop::~Desktop() {
 }
 
 std::optional<int> ClaimSlotOrRefuse(Operator& op) {
-    if (auto slot = ClaimInstanceNumber())
-        return slot;
+    std::string refusal = InstanceLimitMessage();
+    try {
+        if (auto slot = ClaimInstanceNumber())
+            return slot;
+    } catch (const ClaimWaitTimeout& timeout) {
+        refusal = timeout.what();
+    }
     // Also said on the terminal, for a start from a script.
-    std::fprintf(stderr, "%s\n", InstanceLimitMessage().c_str());
-    op.ShowMessage(InstanceLimitMessage(), kCaptionWarning, MessageIcon::Error);
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    op.ShowMessage(refusal, kCaptionWarning, MessageIcon::Error);
     return std::nullopt;
 }
 

@@ -45,6 +45,7 @@ void DesktopOperator::ShowMessage(const std::string& text, const std::string& ca
         QMessageBox box(ToBoxIcon(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok,
                         m_parent);
         box.setObjectName("messageBox");
+        box.setTextFormat(Qt::PlainText); // texts carry list names, file names and modem answers
         box.exec();
     });
 }
@@ -58,6 +59,7 @@ Answer DesktopOperator::Ask(const Question& question) {
         QMessageBox box(ToBoxIcon(question.icon), QString::fromStdString(question.caption),
                         BoxText(question.text), buttons, m_parent);
         box.setObjectName("questionBox");
+        box.setTextFormat(Qt::PlainText);
         switch (question.defaultAnswer) {
         case Answer::Yes:
             box.setDefaultButton(QMessageBox::Yes);

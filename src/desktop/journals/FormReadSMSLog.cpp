@@ -1,5 +1,6 @@
 #include "desktop/journals/FormReadSMSLog.h"
 
+#include "base/OutsideText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilterReadSMSReport.h"
 #include "journals/ReceivedLogView.h"
@@ -151,7 +152,7 @@ void FormReadSMSLog::SetViewMode(ReceivedViewMode mode) {
 
 void FormReadSMSLog::ShowCurrentText() {
     const ReceivedLogRow* row = m_model->RowAt(m_grid->currentIndex().row());
-    const QString text = row ? QString::fromStdString(row->TextSMS) : QString();
+    const QString text = row ? QString::fromStdString(OutsideTextForDisplay(row->TextSMS)) : QString();
     if (m_text->toPlainText() != text)
         m_textGuard->Change([this, &text] { m_text->setPlainText(text); });
 }

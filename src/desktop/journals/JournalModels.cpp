@@ -1,5 +1,6 @@
 #include "desktop/journals/JournalModels.h"
 
+#include "base/OutsideText.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
 #include "pdu/PhoneNumber.h"
@@ -11,6 +12,11 @@ namespace {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Numbers, senders, texts and list names come from outside the program.
+QString Outside(const std::string& text) {
+    return QString::fromStdString(OutsideTextForDisplay(text));
 }
 
 QVariant Header(const JournalColumn& column, Qt::Orientation orientation, int role) {
@@ -54,13 +60,13 @@ QVariant SendLogModel::headerData(int section, Qt::Orientation orientation, int 
 static std::vector<QString> PresentSendRow(const SendLogRow& row) {
     return {QString::number(row.ID),
             QString::number(row.NumID),
-            Q(PrettyNumber(row.Number)),
+            Outside(PrettyNumber(row.Number)),
             Q(JournalTimeText(row.SendTime)),
             Q(SendResultText(row.SendResultOK)),
             Q(JournalTimeText(row.ReceiveTimeClient)),
             Q(StatusDisplayText(row.StatusSC)),
-            Q(row.TextSMS),
-            Q(row.Name),
+            Outside(row.TextSMS),
+            Outside(row.Name),
             Q(StartTimeForDisplay(row.StartTime)),
             Q(row.IMEI)};
 }
@@ -117,13 +123,13 @@ bool ReceivedLogModel::IsShown(int column, ReceivedViewMode mode) {
 
 static std::vector<QString> PresentReceivedRow(const ReceivedLogRow& row) {
     return {QString::number(row.Hash),
-            Q(PrettyNumber(row.Number)),
+            Outside(PrettyNumber(row.Number)),
             Q(JournalTimeText(row.ReceiveTimeClient)),
             Q(JournalTimeText(row.ReceiveTimeSC)),
             Q(StartTimeForDisplay(row.StartTime)),
-            Q(PrettyNumber(row.SCA)),
+            Outside(PrettyNumber(row.SCA)),
             Q(row.IMEI),
-            Q(row.TextSMS)};
+            Outside(row.TextSMS)};
 }
 
 ReceivedLogModel::ReceivedLogModel(QObject* parent) : PagedJournalModel(&PresentReceivedRow, parent) {}

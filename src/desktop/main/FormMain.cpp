@@ -304,6 +304,7 @@ void FormMain::BuildLayout() {
     setCentralWidget(m_splitter);
 
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText); // shows the list name
     m_status->setObjectName("statusPanel");
     m_status->setMinimumWidth(kStatusPanelWidth);
     statusBar()->setObjectName("StatusBar");

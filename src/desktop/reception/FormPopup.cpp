@@ -1,5 +1,6 @@
 #include "desktop/reception/FormPopup.h"
 
+#include "base/OutsideText.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "pdu/PhoneNumber.h"
 
@@ -29,6 +30,9 @@ QPixmap EnvelopeIcon() {
 QLabel* PassiveLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // The sender and the text come from strangers: "<h1>Bank" must show as typed, and "<img src=...>"
+    // must not make the popup read a file.
+    label->setTextFormat(Qt::PlainText);
     // The window handles the mouse for all its parts: dragging by the strip, closing by the right button.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -57,7 +61,7 @@ FormPopup::FormPopup(const std::string& sender, const std::string& text, const N
     m_caption->setFont(bold);
 
     m_number = PassiveLabel(this, "lblNumber");
-    m_number->setText(QString::fromStdString("Номер: " + PrettyNumber(sender)));
+    m_number->setText(QString::fromStdString("Номер: " + OutsideTextForDisplay(PrettyNumber(sender))));
     m_number->setAccessibleName(m_number->text());
     QFont numberFont = font();
     numberFont.setPointSize(10);
@@ -66,14 +70,13 @@ FormPopup::FormPopup(const std::string& sender, const std::string& text, const N
     m_number->setStyleSheet("color: rgb(115, 115, 115);");
 
     m_text = PassiveLabel(this, "lblText");
-    m_text->setText(QString::fromStdString(text));
+    m_text->setText(QString::fromStdString(OutsideTextForDisplay(text)));
     m_text->setAccessibleName(m_text->text());
     QFont textFont = font();
     textFont.setPointSize(10);
     m_text->setFont(textFont);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setTextFormat(Qt::PlainText);
 
     resize(std::max(1, m_params.PopupWidth), std::max(1, m_params.PopupHeight));
 

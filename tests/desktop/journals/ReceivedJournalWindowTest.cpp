@@ -191,6 +191,41 @@ private slots:
         }
     }
 
+    // A sender and a text from a stranger: characters that turn the text around show as a mark, a NUL
+    // (which would end the text on the screen) is dropped, in the grid and in the text panel.
+    void outsideTextsShowWhatIsThere() {
+        using namespace std::string_literals;
+        const std::string sender = "\xE2\x80\xAE"
+                                   "knab";
+        {
+            Database db = OpenStore();
+            db.Prepare(
+                  "insert into receivedsms (Hash, Number, ReceiveTimeClient, TextSMS, StartTime, IMEI, "
+                  "SMSCount, SMSNo, FullSMS, RefNum, MainHash) values (999001, :prmStr, :prmDT, :prmStr2, "
+                  "'', '', 1, 1, 1, 0, 0)")
+                .BindText("prmStr", sender)
+                .BindDateTime("prmDT", At(2016, 5, 13, 9, 0))
+                .BindText("prmStr2", "Code 12\0"
+                                     "34 \xE2\x81\xA6"
+                                     "ok"s)
+                .Execute();
+        }
+        FormReadSMSLog::Filter().Number = sender;
+        {
+            FormReadSMSLog window(nullptr, m_operator);
+            window.show();
+            window.RefreshLog();
+            WaitOpened(window);
+            QCOMPARE(window.Model()->rowCount(), 1);
+            const QString shownText = QString::fromUtf8("Code 1234 \xEF\xBF\xBDok");
+            QCOMPARE(Cell(window, 0, 1), QString::fromUtf8("\xEF\xBF\xBDknab"));
+            QCOMPARE(Cell(window, 0, 7), shownText);
+            QTest::mouseClick(window.findChild<QRadioButton*>("rbFull"), Qt::LeftButton);
+            QTRY_COMPARE(window.findChild<QPlainTextEdit*>("memoTextSMS")->toPlainText(), shownText);
+        }
+        OpenStore().Execute("delete from receivedsms where Hash=999001");
+    }
+
     // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
     void viewFollowsTheAccessibleToggle() {
         FormReadSMSLog window(nullptr, m_operator);

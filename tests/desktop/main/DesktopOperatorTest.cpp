@@ -4,10 +4,12 @@
 
 #include "WindowTestEnvironment.h"
 #include "base/ExceptionLog.h"
+#include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -28,7 +30,13 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+    bool laidOutAsLiteralText = false;
 };
+
+bool LaidOutAsLiteralText(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    return label != nullptr && vexlor::test::LaidOutAsLiteralText(*label);
+}
 
 // When the next box opens: records it and presses `press` (or the preselected button with Enter). Looks
 // again on every turn of the event loop until a box is up.
@@ -45,6 +53,7 @@ void AnswerNextBox(SeenBox& seen, std::optional<QMessageBox::StandardButton> pre
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.preselected = box->standardButton(box->defaultButton());
+        seen.laidOutAsLiteralText = LaidOutAsLiteralText(*box);
         if (press)
             box->button(*press)->click();
         else
@@ -125,6 +134,26 @@ private slots:
             : Answer(preselected) == Answer::No ? QMessageBox::No
                                                 : QMessageBox::Cancel;
         QCOMPARE(seen.preselected, expectedDefault);
+    }
+
+    // Messages and questions carry list names, file names and modem answers: they show as typed.
+    void textsShowAsTyped() {
+        const std::string text = "<h1>Список \"<img src=x>Клиенты\" не найден.";
+        DesktopOperator op;
+        SeenBox shown;
+        AnswerNextBox(shown, std::nullopt);
+        op.ShowMessage(text, "Ошибка", MessageIcon::Error);
+        QCOMPARE(shown.text, QString::fromStdString(text));
+        QVERIFY(shown.laidOutAsLiteralText);
+        SeenBox asked;
+        AnswerNextBox(asked, QMessageBox::No);
+        op.Ask(Question{text, "Вопрос", QuestionButtons::YesNo, Answer::No, MessageIcon::Question});
+        QVERIFY(asked.laidOutAsLiteralText);
+        SeenBox error; // the program's error box: an error names files, lists and modem answers
+        AnswerNextBox(error, std::nullopt);
+        vexlor::desktop::Application::ReportError(text);
+        QCOMPARE(error.text, QString::fromStdString(text));
+        QVERIFY(error.laidOutAsLiteralText);
     }
 
     // A worker thread asks through the operator: the box opens on the user-interface thread while the

@@ -3,6 +3,7 @@
 
 #include "WindowTestEnvironment.h"
 #include "base/ExceptionLog.h"
+#include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
@@ -381,6 +382,18 @@ private slots:
         QCOMPARE(QString::fromStdString(m_op.messages[0].caption), caption);
         QCOMPARE(m_op.messages[0].icon,
                  caption == QString::fromUtf8("Ошибка") ? MessageIcon::Error : MessageIcon::Information);
+    }
+
+    // A list name is whatever was typed (or stored by another copy): the status panel shows it as typed.
+    void listNameShowsAsTyped() {
+        FillGrid(1, 1);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Текст"));
+        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+            return std::optional<std::string>("<h1>Клиенты<img src=x>");
+        };
+        m_form->Command("btnSave")->trigger();
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: <h1>Клиенты<img src=x>"));
+        QVERIFY(vexlor::test::LaidOutAsLiteralText(*m_form->StatusPanel()));
     }
 
     // Save, New and Load through the store; the picker is the operator's choice.

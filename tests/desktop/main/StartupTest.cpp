@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 using vexlor::InstanceSlot;
@@ -41,7 +44,8 @@ private:
     vexlor::test::WindowTestEnvironment& m_env;
 
     std::vector<std::optional<InstanceSlot>> HoldAll(const std::vector<int>& except = {}) {
-        std::filesystem::create_directories(vexlor::DefaultInstanceSlotDirectory()); // made by the first claim
+        std::filesystem::create_directories(
+            vexlor::DefaultInstanceSlotDirectory()); // made by the first claim
         InstanceSlots slotSet(vexlor::DefaultInstanceSlotDirectory());
         std::vector<std::optional<InstanceSlot>> held;
         for (int slot = 0; slot < vexlor::kInstanceSlotCount; ++slot)
@@ -105,6 +109,29 @@ private slots:
             started.Signal(SIGTERM);
             started.Wait();
         }
+    }
+
+    // A process that holds the claim file (a read-only open with a shared lock is enough) keeps a copy
+    // from starting for a while, never for good: the copy says which file is held.
+    void heldClaimFileEndsTheStartWithAReason() {
+        const std::string claimFile =
+            (vexlor::DefaultInstanceSlotDirectory() / "Quillet_Mutex_claim").string();
+        const int holder = ::open(claimFile.c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder != -1);
+        QCOMPARE(::flock(holder, LOCK_SH), 0);
+        vexlor::test::ChildProcess waiting({Program()}, ChildEnvironment(), m_env.Root().toStdString(),
+                                           "waiting");
+        const bool told = QTest::qWaitFor(
+            [&] {
+                return QString::fromStdString(waiting.Err())
+                    .contains(QString::fromUtf8("занят другим процессом"));
+            },
+            40000);
+        ::close(holder);
+        waiting.Signal(SIGKILL);
+        waiting.Wait();
+        QVERIFY2(told, waiting.Err().c_str());
+        QVERIFY(QString::fromStdString(waiting.Err()).contains(QString::fromStdString(claimFile)));
     }
 
     // The windows are created in their order and wired to the main window.

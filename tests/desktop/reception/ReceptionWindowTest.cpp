@@ -1,6 +1,7 @@
 // The reception switches, the arrival notification with its popup and the notification settings dialog,
 // against a simulated modem on a pseudo-terminal.
 
+#include "desktop/LiteralText.h"
 #include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/FormStart.h"
 #include "desktop/reception/ArrivalNotification.h"
@@ -343,6 +344,51 @@ private slots:
         send(QEvent::MouseButtonRelease, {100, 10}, Qt::LeftButton, Qt::NoButton);
         send(QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::NoButton);
         QCOMPARE(popup->pos(), QPoint(770, 520));
+        delete guard.data();
+    }
+
+    // Senders and texts come from strangers. An alphanumeric sender is whatever the sending side typed: it
+    // must show as typed, never as a heading or a picture (which would also read a file), and characters
+    // that turn the text around or cut it short must not hide what it says.
+    void popupShowsOutsideTextsAsTheyCame_data() {
+        QTest::addColumn<QByteArray>("sender");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("shownNumber");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("heading") << QByteArray("<h1>Bank") << QByteArray("<h1>Your card is blocked</h1>")
+                                 << QString("Номер: <h1>Bank") << QString("<h1>Your card is blocked</h1>");
+        QTest::newRow("picture") << QByteArray("<img src=x>") << QByteArray("<img src=x> <b>call</b>")
+                                 << QString("Номер: <img src=x>") << QString("<img src=x> <b>call</b>");
+        QTest::newRow("reversed") << QByteArray("\xE2\x80\xAEmoc.knab")
+                                  << QByteArray("a\xE2\x81\xA6"
+                                                "b")
+                                  << QString::fromUtf8("Номер: \xEF\xBF\xBDmoc.knab")
+                                  << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                       "b");
+        QTest::newRow("nul") << QByteArray("Bank")
+                             << QByteArray("Code 12\0"
+                                           "34",
+                                           10)
+                             << QString("Номер: Bank") << QString("Code 1234");
+    }
+
+    void popupShowsOutsideTextsAsTheyCame() {
+        QFETCH(QByteArray, sender);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, shownNumber);
+        QFETCH(QString, shownText);
+        NotifyParams params;
+        params.PopupDirect = 0;
+        auto* popup = new FormPopup(sender.toStdString(), text.toStdString(), params);
+        QPointer<FormPopup> guard(popup);
+        popup->ShowAt(kWorkArea);
+        const std::pair<const char*, QString> expected[] = {{"lblNumber", shownNumber},
+                                                            {"lblText", shownText}};
+        for (const auto& [name, shown] : expected) {
+            const QLabel* label = Child<QLabel>(*popup, name);
+            QCOMPARE(label->text(), shown);
+            QVERIFY2(vexlor::test::LaidOutAsLiteralText(*label), name); // not a heading, not a picture
+        }
         delete guard.data();
     }
 

@@ -1,0 +1,25 @@
+#include "journals/ReceivedStoreIntake.h"
+
+#include <cstdio>
+
+namespace vexlor {
+
+IntakeResult ReceivedStoreIntake::TakeStoredMessage(const std::string& pduLine,
+                                                    const IntakeContext& context) {
+    TSMSDeliver sms;
+    const int code = DeliverResultCode(ParseReceivedSMS(pduLine, CurrentLocalYear(), sms));
+    if (code != 0) {
+        // 4: not an SMS-DELIVER (a status report kept by the modem), which is not a received message.
+        if (code != 4 && m_log) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Read SMS parse error: %d\r", code);
+            m_log(line);
+        }
+        return IntakeResult::Unreadable;
+    }
+    return m_store.StoreReceivedSMS(sms, ReceptionContext{context.timeZone, context.startTime, context.imei})
+               ? IntakeResult::Stored
+               : IntakeResult::AlreadyStored;
+}
+
+} // namespace vexlor
