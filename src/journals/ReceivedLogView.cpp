@@ -146,8 +146,11 @@ const std::string& ReceivedLogView::MatchingSeries() const {
             return;
         like.Reset();
         like.BindText("prmStr", JoinWaitingParts(message->count, std::move(message->parts)));
-        if (like.Step() && like.IntAt(0) == 1)
-            keys += (keys.empty() ? "" : ",") + std::to_string(message->key);
+        if (like.Step() && like.IntAt(0) == 1) {
+            if (!keys.empty())
+                keys += ',';
+            keys += std::to_string(message->key);
+        }
     };
     while (waiting.Step()) {
         const std::string_view number = waiting.TextViewAt(1);

@@ -12,7 +12,10 @@ namespace vexlor {
 namespace {
 
 std::string Quoted(const std::filesystem::path& file) {
-    return "\"" + file.string() + "\"";
+    std::string quoted = "\"";
+    quoted += file.string();
+    quoted += '"';
+    return quoted;
 }
 
 // "Файл базы данных "…" поврежден" or "… пуст (0 байт)".

@@ -69,8 +69,11 @@ std::filesystem::path SetAsideName(const std::filesystem::path& file, TDateTime 
 std::filesystem::path SetAsideStoreFile(const std::filesystem::path& file, TDateTime when) {
     const std::filesystem::path base = SetAsideName(file, when);
     std::filesystem::path target = base;
-    for (int attempt = 2; TakenWithCompanions(target); ++attempt)
-        target = WithSuffix(base, "-" + std::to_string(attempt));
+    for (int attempt = 2; TakenWithCompanions(target); ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%d", attempt);
+        target = WithSuffix(base, suffix);
+    }
     for (const char* companion : kCompanions) {
         const std::filesystem::path from = WithSuffix(file, companion);
         std::error_code error;
