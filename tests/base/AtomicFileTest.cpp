@@ -1,5 +1,6 @@
 #include "base/AtomicFile.h"
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -55,11 +56,7 @@ TEST_F(AtomicFileTest, MissingFolderIsAnError) {
                  std::runtime_error);
 }
 
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::ModeOf;
 
 TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissions) {
     for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,

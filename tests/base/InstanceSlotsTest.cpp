@@ -1,5 +1,6 @@
 #include "base/InstanceSlots.h"
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -212,11 +213,7 @@ TEST(InstanceNumberTest, CopiesWithTheirOwnRuntimeDirectoriesShareTheSlotsOfThei
     EXPECT_TRUE(std::filesystem::exists(data.Path() / "Local Tables" / InstanceMutexName(0)));
 }
 
-mode_t ModeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::ModeOf;
 
 // Runs ClaimInstanceNumber for a data directory in a process of its own (a process claims once), under
 // the given umask; gives the slot, or -1.

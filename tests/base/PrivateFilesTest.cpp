@@ -1,5 +1,6 @@
 #include "base/PrivateFiles.h"
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -12,11 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::ModeOf;
 
 // Restores the process's umask when it goes.
 class Umask {

@@ -1,5 +1,7 @@
 #include "base/TrafficLog.h"
 
+#include "support/FileMode.h"
+
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -214,11 +216,7 @@ TEST(TrafficLogDirectory, TheProbeNeverWritesThroughWhatItFinds) {
     fs::remove_all(dir);
 }
 
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::ModeOf;
 
 TEST(TrafficLogDirectory, TheLogIsPrivateWhateverTheUmask) {
     FakeClock clock;

@@ -1,5 +1,6 @@
 #include "store/StoreLocation.h"
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::ModeOf;
 
 // The database holds every number and text; SQLite's -wal and -shm files beside it as well. None of them
 // may be readable by others, whatever the umask.
