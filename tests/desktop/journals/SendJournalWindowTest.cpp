@@ -332,9 +332,11 @@ private slots:
             QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
         });
         QTest::mouseClick(window.findChild<QToolButton*>("btnFilter"), Qt::LeftButton);
+        // The filtered page can arrive before the count: wait for the opened view.
         QTRY_COMPARE(window.Model()->rowCount(), 1);
+        WaitOpened(window);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8("Второй"));
-        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+        QTRY_COMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
                  QString::fromUtf8("Всего записей: 1"));
 
         // Refresh keeps the filter; removing it shows everything again.
