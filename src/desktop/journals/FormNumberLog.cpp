@@ -1,5 +1,6 @@
 #include "desktop/journals/FormNumberLog.h"
 
+#include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilter.h"
 #include "journals/SendLogView.h"
@@ -87,7 +88,7 @@ void FormNumberLog::done(int result) {
 
 void FormNumberLog::FilterRecords() {
     SendFilterValues values;
-    RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
+    desktop::RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
     if (FormFilter::Execute(this, Filter(), values))
         RefreshLog();
 }
@@ -100,7 +101,7 @@ void FormNumberLog::DeleteRecords() {
     m_model->Close();
     m_status->clearMessage();
     const auto filter = Filter();
-    RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
+    desktop::RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
     ResetFilter(Filter());
     RefreshLog();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "desktop/app/UiThread.h"
 #include "desktop/journals/JournalPaging.h"
 #include "store/StoreLocation.h"
 
 #include <QAbstractTableModel>
-#include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -303,9 +303,7 @@ private:
         return model->m_latestGeneration.load() != model->m_runningGeneration.load() ? 1 : 0;
     }
 
-    template <class F> void Post(F&& f) {
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-    }
+    template <class F> void Post(F&& f) { desktop::QueueOn(this, std::forward<F>(f)); }
 
     // State of the user-interface thread.
     unsigned m_generation = 0;
