@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -31,13 +28,10 @@ template <class Call> void QueueOn(QObject* context, Call&& call) {
 void StopAnswering();
 // The quit was refused (a window would not close): questions are shown again.
 void ResumeAnswering();
-bool IsAnswering();
 
 namespace detail {
-// The one lock of all questions on their way, and the wake-up of their askers.
-std::mutex& QuestionLock();
-std::condition_variable& QuestionSettled();
-bool AnsweringLocked(); // under QuestionLock
+// Runs `ask` on the thread of `context` (another thread) and waits; whether it ran and was waited for.
+bool AskAndWait(QObject* context, std::function<void()> ask);
 } // namespace detail
 
 // A blocking ask: runs `ask` on the thread of `context` and waits for what it gives. On that thread
@@ -47,59 +41,13 @@ bool AnsweringLocked(); // under QuestionLock
 // must not refer to the asker's stack, which may be gone by the time it runs.
 template <class Ask, class Result = std::invoke_result_t<Ask&>>
 Result AskOn(QObject* context, Ask ask, std::type_identity_t<Result> fallback) {
-    if (context == nullptr)
-        return fallback;
-    if (QThread::currentThread() == context->thread())
+    if (context != nullptr && QThread::currentThread() == context->thread())
         return ask();
-    const QCoreApplication* application = QCoreApplication::instance();
-    const bool toInterface = application != nullptr && context->thread() == application->thread();
-    struct Slot {
-        std::optional<Result> answer;
-        bool dropped = false;   // the call was destroyed unrun
-        bool abandoned = false; // the asker has stopped waiting
-    };
-    // Destroyed with the last copy of the queued call, run or not.
-    struct Reply {
-        explicit Reply(std::shared_ptr<Slot> s) : slot(std::move(s)) {}
-        Reply(const Reply&) = delete;
-        Reply& operator=(const Reply&) = delete;
-        std::shared_ptr<Slot> slot;
-        ~Reply() {
-            {
-                const std::lock_guard lock(detail::QuestionLock());
-                slot->dropped = !slot->answer;
-            }
-            detail::QuestionSettled().notify_all();
-        }
-    };
-    const auto slot = std::make_shared<Slot>();
-    const auto wanted = [slot, toInterface] {
-        return !slot->abandoned && (!toInterface || detail::AnsweringLocked());
-    };
-    {
-        const std::lock_guard lock(detail::QuestionLock());
-        if (!wanted())
-            return fallback;
-    }
-    QueueOn(context, [reply = std::make_shared<Reply>(slot), wanted, ask]() mutable {
-        {
-            const std::lock_guard lock(detail::QuestionLock());
-            if (!wanted())
-                return;
-        }
-        Result answer = ask();
-        {
-            const std::lock_guard lock(detail::QuestionLock());
-            reply->slot->answer = std::move(answer);
-        }
-        detail::QuestionSettled().notify_all();
-    });
-    std::unique_lock lock(detail::QuestionLock());
-    detail::QuestionSettled().wait(lock, [&] { return slot->answer || slot->dropped || !wanted(); });
-    if (slot->answer)
-        return std::move(*slot->answer);
-    slot->abandoned = true;
-    return fallback;
+    // Shared: a question given up may still be running when its asker has gone on.
+    const auto answer = std::make_shared<std::optional<Result>>();
+    if (!detail::AskAndWait(context, [answer, ask]() mutable { *answer = ask(); }))
+        return fallback;
+    return std::move(**answer);
 }
 
 // Runs `work` on a thread of its own while this thread's event loop goes on, with `flags`; `window`, when

@@ -14,6 +14,11 @@ MailingWorker::MailingWorker(Operator& windowOperator, QObject* askingWindow, Re
 }
 
 MailingWorker::~MailingWorker() {
+    // The window refuses to close during a run, so a run still going here means that the event loops
+    // have ended under it: the application quits. This thread now waits for the run without an event
+    // loop; the run's questions are no longer waited for.
+    if (m_running)
+        StopAnswering();
     RequestStop();
     Join();
 }

@@ -89,6 +89,9 @@ FormGSM::FormGSM(Operator& op, QWidget* parent, std::filesystem::path ttyRoot, C
 }
 
 FormGSM::~FormGSM() {
+    // As with a mailing: a test still going means that the application quits under the window.
+    if (m_testing)
+        StopAnswering();
     if (m_thread.joinable())
         m_thread.join();
 }
