@@ -3,8 +3,8 @@
 
 #include "desktop/app/UiThread.h"
 
-#include "desktop/app/Application.h"
 #include "desktop/Watchdog.h"
+#include "desktop/app/Application.h"
 #include "desktop/app/QueuedOperator.h"
 #include "support/ScriptedOperator.h"
 
@@ -74,7 +74,9 @@ private slots:
         worker.join();
         QCOMPARE(askedOn.load(), QThread::currentThread());
         // On the context's own thread the ask is a plain call: no event loop turns.
-        QCOMPARE(AskOn(&context, [] { return 7; }, -1), 7);
+        QCOMPARE(AskOn(
+                     &context, [] { return 7; }, -1),
+                 7);
     }
 
     // A question nobody will answer gives the fallback and is never asked.
@@ -188,7 +190,8 @@ private slots:
             });
             RunBesideEventLoop(nullptr, [&, ended = loopsEnded.get_future().share()] {
                 ended.wait();
-                given = AskOn(&context, [] { return 1; }, -1);
+                given = AskOn(
+                    &context, [] { return 1; }, -1);
             });
         });
         QApplication::exec();

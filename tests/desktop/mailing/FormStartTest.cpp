@@ -556,8 +556,9 @@ private slots:
         // An earlier run sent to the first number and left the second in doubt: a run asks whether to send
         // to it again and then, the list being processed, whether to start over.
         SetProcessed(*m_db, m_listId, 1);
-        m_db->Execute("update NumberList set SendingMark='2026.01.05 10:00:00 356938035643809' where ID=(select "
-                      "max(ID) from NumberList)");
+        m_db->Execute(
+            "update NumberList set SendingMark='2026.01.05 10:00:00 356938035643809' where ID=(select "
+            "max(ID) from NumberList)");
         ExitAtFirstQuestion op;
         QWidget mainWindow;
         mainWindow.show();
