@@ -1,7 +1,9 @@
 // The journals on a send journal of a million records against an empty one: the per-message work of a
 // mailing (record, report, count of numbers without report), opening the journal view, a filter on one
 // number, and the CSV export of every row. Then the received journal of a million messages: a screen of
-// rows at the start, in the middle and at the end, paged by key, next to the same screen read by offset.
+// rows at the start, in the middle and at the end, paged by key, next to the same screen read by offset;
+// and the same journal with one message in a hundred incomplete (two of its three parts stored): opening
+// the view, a screen paged by key, a jump by position, a text filter and the CSV export.
 #include "journals/ReceivedLogView.h"
 #include "journals/SendJournal.h"
 #include "journals/SendLogView.h"
@@ -154,30 +156,52 @@ void BM_CsvExportAll(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvExportAll)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// A received journal of `messages` single messages, one a second, built once and kept for the process.
+// Keys in no particular order, as the hashes of the PDUs are; distinct for values below 4294967291.
+std::int64_t ScatteredKey(std::int64_t i) {
+    return (i * 2654435761LL) % 4294967291LL;
+}
+
+// A received journal of `messages` messages, one a second, built once and kept for the process. All
+// single messages, or with every `incompleteEvery`-th one a three-part message of which only parts 1
+// and 2 are stored (a second apart), waiting for the third.
 class ReceivedJournal {
 public:
-    explicit ReceivedJournal(std::int64_t messages)
+    ReceivedJournal(std::int64_t messages, std::int64_t incompleteEvery)
         : m_file(std::filesystem::temp_directory_path() /
-                 ("vexlor-received-bench-" + std::to_string(getpid()) + ".sqlite3")),
+                 ("vexlor-received-bench-" + std::to_string(getpid()) + "-" +
+                  std::to_string(incompleteEvery) + ".sqlite3")),
           m_db(OpenStore(m_file)) {
         Transaction transaction(m_db);
         Statement insert = m_db.Prepare(
             "insert into receivedsms (Hash, SCA, Number, ReceiveTimeSC, ReceiveTimeClient, TextSMS, PDU, "
             "StartTime, IMEI, SMSCount, SMSNo, FullSMS, RefNum, MainHash) values (:prmInt, '79168999100', "
-            ":prmStr, :prmDT, :prmDT2, :prmStr2, '00', '2016.05.12 09:00:00', :prmStr3, 1, 1, 1, 0, 0)");
+            ":prmStr, :prmDT, :prmDT2, :prmStr2, '00', '2016.05.12 09:00:00', :prmStr3, :prmInt2, :prmInt3, "
+            ":prmBool, :prmInt4, :prmInt5)");
         const TDateTime start = Now();
-        for (std::int64_t i = 0; i < messages; ++i) {
-            const TDateTime at = AddMinutes(start, static_cast<double>(i) / 60.0);
+        const auto add = [&](std::int64_t key, std::int64_t i, TDateTime at, int count, int part) {
             insert.Reset();
-            // Keys in no particular order, as the hashes of the PDUs are.
-            insert.BindInt("prmInt", (i * 2654435761LL) % 4294967291LL)
+            insert.BindInt("prmInt", key)
                 .BindText("prmStr", NumberOf(i))
                 .BindDateTime("prmDT", at)
                 .BindDateTime("prmDT2", at)
-                .BindText("prmStr2", "Ответ " + std::to_string(i))
-                .BindText("prmStr3", kImei);
+                .BindText("prmStr2",
+                          "Ответ " + std::to_string(i) + (part > 0 ? "." + std::to_string(part) : ""))
+                .BindText("prmStr3", kImei)
+                .BindInt("prmInt2", count)
+                .BindInt("prmInt3", part > 0 ? part : 1)
+                .BindBool("prmBool", part == 0)
+                .BindInt("prmInt4", part > 0 ? i / kNumbers : 0) // one message per sender and reference
+                .BindInt("prmInt5", part > 0 ? 0 : key);
             insert.Execute();
+        };
+        for (std::int64_t i = 0; i < messages; ++i) {
+            const TDateTime at = AddMinutes(start, static_cast<double>(i) / 60.0);
+            if (incompleteEvery > 0 && i % incompleteEvery == incompleteEvery / 2) {
+                add(ScatteredKey(i), i, at, 3, 1);
+                add(ScatteredKey(messages + i), i, AddMinutes(at, 0.5 / 60.0), 3, 2);
+            } else {
+                add(ScatteredKey(i), i, at, 1, 0);
+            }
         }
         transaction.Commit();
         // The key of the row before each measured page.
@@ -195,11 +219,11 @@ public:
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(m_file.string() + suffix, ignored);
     }
-    static ReceivedJournal& Of(std::int64_t messages) {
-        static std::map<std::int64_t, std::unique_ptr<ReceivedJournal>> journals;
-        auto& journal = journals[messages];
+    static ReceivedJournal& Of(std::int64_t messages, std::int64_t incompleteEvery = 0) {
+        static std::map<std::pair<std::int64_t, std::int64_t>, std::unique_ptr<ReceivedJournal>> journals;
+        auto& journal = journals[{messages, incompleteEvery}];
         if (!journal)
-            journal = std::make_unique<ReceivedJournal>(messages);
+            journal = std::make_unique<ReceivedJournal>(messages, incompleteEvery);
         return *journal;
     }
     Database& Db() { return m_db; }
@@ -255,6 +279,76 @@ BENCHMARK(BM_ReceivedPageByOffset)
     ->Arg(kReceivedMessages / 2)
     ->Arg(kReceivedMessages - 101)
     ->Unit(benchmark::kMillisecond);
+
+constexpr std::int64_t kIncompleteEvery = 100;
+
+// Opening the received journal window: the first screen and the record count. Argument: 0 for the
+// journal of single messages, 1 for the one with incomplete messages.
+void BM_ReceivedOpenView(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages, state.range(0) ? kIncompleteEvery : 0);
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        const ReceivedLogView view(journal.Db(), {});
+        benchmark::DoNotOptimize(view.Rows(std::nullopt, 100));
+        count = view.Count();
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ReceivedOpenView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A screen of 100 rows of the journal with incomplete messages, paged by key: at the start (0), in the
+// middle (1) and at the end (2).
+void BM_ReceivedPageByKeyWithIncomplete(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages, kIncompleteEvery);
+    const ReceivedLogView view(journal.Db(), {});
+    const std::int64_t count = view.Count();
+    const std::int64_t first = state.range(0) == 0 ? 0 : state.range(0) == 1 ? count / 2 : count - 100;
+    const std::optional<std::int64_t> after = first == 0 ? std::nullopt : view.KeyAt(first - 1, count);
+    for (auto _ : state) {
+        const auto rows = view.Rows(after, 100);
+        if (rows.size() != 100)
+            state.SkipWithError("short page");
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ReceivedPageByKeyWithIncomplete)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A grid's jump far into the journal: the key at a position a third of the way in, counted over the index.
+void BM_ReceivedKeyAt(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages, state.range(0) ? kIncompleteEvery : 0);
+    const ReceivedLogView view(journal.Db(), {});
+    const std::int64_t count = view.Count();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.KeyAt(count / 3, count));
+}
+BENCHMARK(BM_ReceivedKeyAt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A text filter over the whole journal: count and first screen.
+void BM_ReceivedTextFilter(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages, state.range(0) ? kIncompleteEvery : 0);
+    ReceivedLogFilter filter;
+    filter.TextSMS = "%77%";
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        const ReceivedLogView view(journal.Db(), filter);
+        benchmark::DoNotOptimize(view.Rows(std::nullopt, 100));
+        count = view.Count();
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ReceivedTextFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CSV export of the whole received journal into a file.
+void BM_ReceivedCsvExportAll(benchmark::State& state) {
+    ReceivedJournal& journal = ReceivedJournal::Of(kReceivedMessages, state.range(0) ? kIncompleteEvery : 0);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("vexlor-received-bench-" + std::to_string(getpid()) + ".csv");
+    for (auto _ : state)
+        ReceivedLogView(journal.Db(), {}).ExportCsv(file, ReceivedViewMode::Short);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_ReceivedCsvExportAll)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vexlor

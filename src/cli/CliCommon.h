@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Database.h"
+
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <stdexcept>
@@ -18,6 +20,12 @@ using Action = std::function<int()>;
 
 // Makes `command` run `action` when it is chosen on the command line.
 void SetAction(CLI::App* command, Action action);
+
+// The start of every command that opens the database: claims an instance slot (all 20 taken is a
+// refusal) and opens the database at start (see OpenStoreAtStart), with `prepareLists` preparing the
+// lists too. A damaged file that was set aside is said on standard error and the command goes on; a
+// database that cannot be opened, or only read, ends the command with its one line.
+Database OpenCliStore(bool prepareLists);
 
 // Each command group (pdu, modem, list, ...) registers itself from its own file:
 //   static const vexlor::cli::CommandGroup group(&AddPduCommands);

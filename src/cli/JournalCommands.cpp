@@ -1,5 +1,4 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
-#include "base/InstanceSlots.h"
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
 #include "journals/DeliveryStatus.h"
@@ -7,7 +6,6 @@
 #include "journals/ReceivedLogView.h"
 #include "journals/SendLogView.h"
 #include "pdu/PhoneNumber.h"
-#include "store/StoreLocation.h"
 
 #include <cstdio>
 #include <iostream>
@@ -69,9 +67,7 @@ void AddOutputOptions(CLI::App* command, Output& output) {
 
 // Every command that opens the database first claims an instance slot, as every copy of the program does.
 Database OpenJournalStore() {
-    if (!ClaimInstanceNumber())
-        throw CliFailure(InstanceLimitMessage());
-    return OpenStore();
+    return OpenCliStore(false);
 }
 
 // One line per row: tabs and line breaks inside a text would break the table, and a stranger's escape

@@ -10,9 +10,7 @@
 #include "lists/ListManagement.h"
 #include "lists/ListStorage.h"
 #include "lists/ListText.h"
-#include "lists/StoreStartup.h"
 #include "store/StoreError.h"
-#include "store/StoreLocation.h"
 
 #include <iostream>
 #include <new>
@@ -45,11 +43,7 @@ private:
 
 // Every command that opens the database first claims an instance slot, as every copy of the program does.
 Database OpenListStore() {
-    if (!ClaimInstanceNumber())
-        throw CliFailure(InstanceLimitMessage());
-    Database db = OpenStore();
-    PrepareStoreAtStart(db);
-    return db;
+    return OpenCliStore(true);
 }
 
 TListName FindStoredList(Database& db, const std::string& name) {
@@ -138,23 +132,19 @@ int Remove(const std::string& name) {
 }
 
 // A database failure (a full disk, a read-only database, a pattern SQLite finds too complex) ends the
-// command with one line on standard error; the statement it ran goes to the traffic log of the slot.
+// command with one line on standard error, in the user's words; SQLite's message and the statement it
+// ran go to the traffic log of the slot.
 Action Guarded(std::function<int()> command) {
     return [command = std::move(command)] {
         try {
             return command();
         } catch (const StoreError& error) {
             const std::string text = error.what();
-            const std::size_t statement = text.find(" in: ");
             StartLogs(InstanceNumber() < 0 ? 0 : InstanceNumber());
             AddLog(text + "\r", LogKind::PR_S);
             FlushLogs();
             StopLogs();
-            std::string line = "Ошибка базы данных: " + text.substr(0, statement);
-            for (char& c : line)
-                if (c == '\r' || c == '\n' || c == '\t')
-                    c = ' ';
-            throw CliFailure(line);
+            throw CliFailure(StoreErrorText(error));
         } catch (const std::bad_alloc&) {
             throw CliFailure("Недостаточно памяти для выполнения команды.");
         }

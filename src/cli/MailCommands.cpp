@@ -5,11 +5,9 @@
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
 #include "lists/ListStorage.h"
-#include "lists/StoreStartup.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
 #include "settings/SettingsStore.h"
-#include "store/StoreLocation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -205,12 +203,9 @@ private:
     struct sigaction m_previous[std::size(kSignals)]{};
 };
 
-// SQLite's message without the statement, which the run has written to the traffic log.
+// The reason in the user's words; SQLite's message and the statement are in the traffic log of the run.
 std::string DatabaseFailureLine(const StoreError& error) {
-    std::string text = error.what();
-    if (const auto at = text.find(" in: "); at != std::string::npos)
-        text.erase(at);
-    return "Ошибка базы данных: " + CliOperator::OneLine(text) + ". Рассылка остановлена.";
+    return StoreErrorText(error) + " Рассылка остановлена.";
 }
 
 const char* OutcomeText(MailingOutcome outcome) {
@@ -232,8 +227,7 @@ const char* OutcomeText(MailingOutcome outcome) {
 int RunMail(const MailOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
-    Database db = OpenStore();
-    PrepareStoreAtStart(db);
+    Database db = OpenCliStore(true);
     const auto catalogue = ReadListNames(db);
     const TListName* list = FindListName(catalogue, options.name);
     if (list == nullptr)

@@ -6,7 +6,6 @@
 #include "journals/ReceivedStoreIntake.h"
 #include "link/ConnectionTest.h"
 #include "link/ModemPreparation.h"
-#include "store/StoreLocation.h"
 
 #include <iostream>
 #include <memory>
@@ -63,7 +62,7 @@ int RunPrepare(const ModemOptions& options) {
     // other copy of the program.
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
-    Database db = OpenStore();
+    Database db = OpenCliStore(false);
     CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
     TrafficLogRun logs;
     ChannelHooks hooks;

@@ -9,7 +9,6 @@
 #include "pdu/PhoneNumber.h"
 #include "reception/Reception.h"
 #include "settings/SettingsStore.h"
-#include "store/StoreLocation.h"
 
 #include <atomic>
 #include <csignal>
@@ -115,7 +114,7 @@ int RunReceive(const ReceiveOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
     const std::string port = ChosenPort(options);
-    Database db = OpenStore();
+    Database db = OpenCliStore(false);
     CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
     PrintingNotifier notifier;
     TrafficLogRun logs;

@@ -1,8 +1,10 @@
 // smsvexlor-cli: the engines of SMS Vexlor without windows, for automation and acceptance checks.
 #include "base/DataDirectory.h"
+#include "base/ExceptionLog.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
 #include "link/SimulatedModem.h"
+#include "store/StoreError.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
         return ChosenAction()();
     } catch (const CliFailure& failure) {
         std::cerr << failure.what() << '\n';
+        return 1;
+    } catch (const vexlor::StoreError& error) {
+        // SQLite's message and the statement are for the exception log, not the user's line.
+        vexlor::ProgramExceptionLog().WriteLog(error.what());
+        std::cerr << vexlor::StoreErrorText(error) << '\n';
         return 1;
     } catch (const std::exception& error) {
         std::cerr << "Ошибка: " << error.what() << '\n';

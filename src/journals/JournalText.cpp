@@ -1,5 +1,7 @@
 #include "journals/JournalText.h"
 
+#include <algorithm>
+
 namespace vexlor {
 namespace {
 
@@ -18,6 +20,10 @@ std::vector<std::string> Characters(const std::string& text) {
     }
     return characters;
 }
+
+// The part count of a concatenated message is one octet of its header: a larger stored count is not
+// from a modem, and it must not make the journal write millions of markers.
+constexpr std::int64_t kMostParts = 255;
 
 } // namespace
 
@@ -83,6 +89,33 @@ std::vector<std::string> KeepImeis(const std::vector<std::string>& values) {
         if (CharacterCount(TrimBlanks(value)) > 14)
             kept.push_back(value);
     return kept;
+}
+
+std::string MissingPartText(std::int64_t part, std::int64_t count) {
+    return "[часть " + std::to_string(part) + " из " + std::to_string(count) + " не получена]";
+}
+
+std::string JoinWaitingParts(std::int64_t count, std::vector<WaitingPart> parts) {
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const WaitingPart& a, const WaitingPart& b) { return a.SMSNo < b.SMSNo; });
+    const std::int64_t shownCount = std::min(count, kMostParts);
+    std::string text;
+    std::int64_t next = 1; // the first part number not yet accounted for
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const WaitingPart& part = parts[i];
+        for (; next <= shownCount && next < part.SMSNo; ++next)
+            text += MissingPartText(next, count);
+        // A part received twice with the same text (another service-centre time) is shown once.
+        bool repeated = false;
+        for (std::size_t j = i; j > 0 && parts[j - 1].SMSNo == part.SMSNo; --j)
+            repeated = repeated || parts[j - 1].TextSMS == part.TextSMS;
+        if (!repeated)
+            text += part.TextSMS;
+        next = std::max(next, std::min(part.SMSNo, kMostParts) + 1);
+    }
+    for (; next <= shownCount; ++next)
+        text += MissingPartText(next, count);
+    return text;
 }
 
 } // namespace vexlor

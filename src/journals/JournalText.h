@@ -3,6 +3,7 @@
 #include "base/DateTime.h"
 #include "base/TextTrim.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,19 @@ bool StoredTimeToDisplay(const std::string& stored, std::string& shown);
 // IMEIs whose trimmed text is longer than 14 characters; the values themselves stay untrimmed.
 std::vector<std::string> KeepNonBlank(const std::vector<std::string>& values);
 std::vector<std::string> KeepImeis(const std::vector<std::string>& values);
+
+// A stored part of a concatenated message still waiting for the others.
+struct WaitingPart {
+    std::int64_t SMSNo = 0;
+    std::string TextSMS;
+};
+
+// What the journal shows in place of a part that has not arrived: "[часть k из N не получена]".
+std::string MissingPartText(std::int64_t part, std::int64_t count);
+
+// The text of a concatenated message of `count` parts from the parts there are, given in order of
+// arrival: the parts in order of their numbers, each missing one as MissingPartText. A part that came
+// again with another text shows each of its texts, so that nothing received stays hidden.
+std::string JoinWaitingParts(std::int64_t count, std::vector<WaitingPart> parts);
 
 } // namespace vexlor

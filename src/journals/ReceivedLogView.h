@@ -13,7 +13,7 @@
 
 namespace vexlor {
 
-// One whole received message of the journal view.
+// One received message of the journal view: a whole message, or the parts there are of an incomplete one.
 struct ReceivedLogRow {
     std::int64_t Hash = 0;
     std::string Number;
@@ -35,8 +35,11 @@ struct ReceivedFilterValues {
     std::vector<std::string> IMEIs;
 };
 
-// The whole messages of ReceivedSMS (single messages and the joined row of a concatenated message) as
-// the filter selects them, in order of arrival.
+// The messages of ReceivedSMS as the filter selects them, in order of arrival: the whole ones (single
+// messages and the joined row of a concatenated message), and each incomplete concatenated message (the
+// parts that wait for the rest: same sender, part count and reference) as one row. That row is its
+// earliest part, with the text of all its parts and a marker for each missing one; the filter applies to
+// it as shown. Once the missing parts arrive, the reception joins the message and its whole row takes over.
 class ReceivedLogView {
 public:
     ReceivedLogView(Database& db, const ReceivedLogFilter& filter);
@@ -51,18 +54,28 @@ public:
     std::optional<std::int64_t> KeyAt(std::int64_t position, std::int64_t count) const;
     void ForEach(const std::function<void(const ReceivedLogRow&)>& visit) const;
 
-    // Deletes the messages of the view in one transaction; gives the count of rows removed. With a text
-    // condition it goes through the joined rows, so all parts of a matching concatenated message go;
-    // otherwise the condition applies to every row, parts of incomplete messages included.
+    // Deletes the messages of the view with all their parts in one transaction; gives the count of rows
+    // removed. Without a filter it empties the table.
     int Delete();
 
     void WriteCsv(std::ostream& out, ReceivedViewMode mode) const;
     void ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode) const;
 
 private:
+    // "where" with the view's condition and the extra ones.
+    std::string Where(const std::string& extra = {}) const;
+    // A statement built around the view's conditions, with their values bound: those of the whole
+    // messages' condition, of the incomplete messages' one, or both.
+    Statement Prepare(const std::string& sql, bool whole = true, bool series = true) const;
+    // The incomplete messages whose shown text matches the text condition, as a JSON array of their keys.
+    const std::string& MatchingSeries() const;
+
     Database& m_db;
-    SqlWhere m_where;
-    bool m_textCondition;
+    SqlWhere m_others; // the filter's conditions but the text, which applies to the shown text
+    std::string m_text;
+    std::string m_wholeCondition;
+    std::string m_seriesCondition;
+    mutable std::optional<std::string> m_matchingSeries;
 };
 
 ReceivedFilterValues ReadReceivedFilterValues(Database& db);

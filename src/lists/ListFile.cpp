@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -46,7 +46,7 @@ std::string ReadListFileBytes(const std::filesystem::path& file) {
     std::string data;
     data.reserve(static_cast<std::size_t>(info.st_size));
     // Lines are measured while the file is read, so that a file of one endless line is refused after
-    // its first 64 KiB instead of being read whole; an end-of-file mark ends the reading.
+    // its first 64 KiB instead of being read whole.
     std::size_t lineLength = 0;
     int lineNumber = 1;
     bool afterCr = false;
@@ -62,10 +62,6 @@ std::string ReadListFileBytes(const std::filesystem::path& file) {
             break;
         for (ssize_t i = 0; i < got; ++i) {
             const char c = buffer[i];
-            if (c == '\x1A') {
-                data.append(buffer, static_cast<std::size_t>(i));
-                return data;
-            }
             if (c == '\r' || (c == '\n' && !afterCr)) {
                 ++lineNumber;
                 lineLength = 0;
@@ -81,11 +77,26 @@ std::string ReadListFileBytes(const std::filesystem::path& file) {
     return data;
 }
 
+// The text without the end-of-file mark (Ctrl+Z, 0x1A) that old DOS editors put after the last line: a
+// mark followed by nothing but more marks and line breaks is dropped with them. A mark with data after it
+// (two files joined together) is refused rather than taken as the end, which would lose the rest.
+std::string_view WithoutEndOfFileMark(std::string_view text) {
+    const std::size_t mark = text.find('\x1A');
+    if (mark == std::string_view::npos)
+        return text;
+    if (text.find_first_not_of("\x1A\r\n", mark) == std::string_view::npos)
+        return text.substr(0, mark);
+    int line = 1;
+    for (std::size_t i = 0; i < mark; ++i)
+        if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')))
+            ++line;
+    throw ListFileError("В строке №" + std::to_string(line) +
+                        " файла стоит знак конца файла (Ctrl+Z), а после него есть данные.");
+}
+
 // Calls `line` for every line of the text (without its terminator): lines end at CR LF, LF or a lone CR,
-// and a final terminator adds no line. The text is cut at 0x1A before.
+// and a final terminator adds no line.
 template <typename OnLine> void ForEachLine(std::string_view text, OnLine&& line) {
-    if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos)
-        text = text.substr(0, end);
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);
@@ -177,6 +188,7 @@ bool ExportListFile(const NumberGrid& grid, const std::filesystem::path& file) {
 }
 
 ListFileContent ParseListFile(std::string_view text) {
+    text = WithoutEndOfFileMark(text);
     ListFileContent content;
     content.fieldCount = CheckedFieldCount(text);
     const auto width = static_cast<std::size_t>(content.fieldCount);
@@ -192,9 +204,7 @@ ListFileContent ParseListFile(std::string_view text) {
 
 void ImportListFile(const std::filesystem::path& file, ListEditor& editor) {
     std::string bytes = ReadListFileBytes(file);
-    // Cut before the encoding is judged: what follows the end-of-file mark does not count.
-    if (const std::size_t end = bytes.find('\x1A'); end != std::string::npos)
-        bytes.resize(end);
+    bytes.resize(WithoutEndOfFileMark(bytes).size());
     // The limits are checked on the bytes, before the text is decoded or anything is built.
     const int fieldCount = CheckedFieldCount(bytes);
     const std::string text = DecodeExchangeText(bytes);

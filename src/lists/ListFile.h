@@ -44,17 +44,19 @@ struct ListFileContent {
     std::vector<std::vector<std::string>> rows; // each exactly fieldCount fields
 };
 
-// Reads list file text: a line ends at CR LF, LF or a lone CR; a byte 0x1A ends the text; a final line
-// break adds no line. A line's field count is its ";" count, plus one when it does not end with ";"; the
-// widest line sets the field count of every row, missing fields are empty. Raises ListFileError for a
+// Reads list file text: a line ends at CR LF, LF or a lone CR; a final line break adds no line. An
+// end-of-file mark (0x1A) after the last line, followed by nothing but line breaks, is ignored. A line's
+// field count is its ";" count, plus one when it does not end with ";"; the widest line sets the field
+// count of every row, missing fields are empty. Raises ListFileError for a 0x1A with data after it, a
 // line longer than kMaxListLineBytes or with more than kMaxListFields fields (lines counted from 1).
 ListFileContent ParseListFile(std::string_view text);
 
 // Import into the editor: the file (Windows-1251 or UTF-8 with or without a byte-order mark) replaces the
 // grid, which turns editable, keeping the message text and the list name; blanks around each number are
 // dropped. Only a regular file is read. A file over kMaxListFileBytes, a line or field count beyond the
-// limits above, or a file without a single number raise ListFileError; a file that cannot be read raises
-// std::system_error. Either way the editor is left as it was.
+// limits above, an end-of-file mark with data after it, or a file without a single number raise
+// ListFileError; a file that cannot be read raises std::system_error. Either way the editor is left as it
+// was.
 void ImportListFile(const std::filesystem::path& file, ListEditor& editor);
 
 } // namespace vexlor

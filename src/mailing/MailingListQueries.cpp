@@ -1,5 +1,6 @@
 #include "mailing/MailingListQueries.h"
 
+#include "journals/SendJournal.h"
 #include "lists/ListStorage.h"
 #include "store/Transaction.h"
 
@@ -34,6 +35,12 @@ ListCounts CountByState(Database& db, std::int64_t listId) {
     int* const fields[] = {&counts.processed, &counts.unprocessed, &counts.total};
     while (query.Step() && row < 3)
         *fields[row++] = static_cast<int>(query.Int("cnt"));
+    if (counts.processed == 0) // a fresh list has no journal to look at
+        return counts;
+    Statement doubts = db.Prepare(kCountInDoubt);
+    doubts.BindInt("prmInt", listId).BindInt("prmInt2", kUnknownResultMR);
+    if (doubts.Step())
+        counts.inDoubt = static_cast<int>(doubts.Int("cnt"));
     return counts;
 }
 

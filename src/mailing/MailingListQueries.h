@@ -17,6 +17,10 @@ inline constexpr const char* kCountByState =
     "select count(*) as cnt from numberlist where Processed<>0 and listid=:prmInt union all "
     "select count(*) as cnt from numberlist where Processed=0 and listid=:prmInt union all "
     "select count(*) as cnt from numberlist where listid=:prmInt";
+// Processed numbers whose latest journal record is a send with an unknown result (:prmInt2).
+inline constexpr const char* kCountInDoubt =
+    "select count(*) as cnt from numberlist n where Processed<>0 and listid=:prmInt and "
+    "(select MR from NumberLog l where l.NumID=n.ID order by l.ID desc limit 1)=:prmInt2";
 inline constexpr const char* kResetProcessed = "update numberlist set Processed=0 where listid=:prmInt";
 inline constexpr const char* kUnprocessed =
     "select ID, Number from numberlist where Processed=0 and listid=:prmInt order by ID";
@@ -30,11 +34,13 @@ inline constexpr const char* kMarkedNumbers = "select ID, Number, SendingMark fr
                                               "where SendingMark is not null and listid=:prmInt order by ID";
 } // namespace mailing_sql
 
-// Processed, unprocessed and all numbers of a list.
+// Processed, unprocessed and all numbers of a list; of the processed, those whose send the journal
+// records with an unknown result.
 struct ListCounts {
     int processed = 0;
     int unprocessed = 0;
     int total = 0;
+    int inDoubt = 0;
 };
 
 // A number still to be mailed.

@@ -157,7 +157,10 @@ bool MailingRun::PrepareDB() {
                            [&] { return CountByState(m_db, listId); });
     m_stats.total = counts.total;
     m_stats.processed = counts.processed;
-    m_stats.sent = counts.processed;
+    // A number the journal records with an unknown result (this run's start settled it, or an earlier
+    // run lost its answer) is handled but not counted as sent: the figures say what the journal says.
+    m_stats.sent = counts.processed - counts.inDoubt;
+    m_stats.inDoubt = counts.inDoubt;
     m_stats.reports = 0;
 
     const auto restart = [&] {
@@ -165,6 +168,7 @@ bool MailingRun::PrepareDB() {
            [&] { ResetProcessed(m_db, listId); });
         m_stats.processed = 0;
         m_stats.sent = 0;
+        m_stats.inDoubt = 0;
     };
     if (counts.processed == counts.total) {
         if (m_operator.Ask({kRestartQuestion, kCaptionQuestion, QuestionButtons::YesNo, Answer::No}) !=

@@ -10,7 +10,8 @@ struct MailingStatistics {
     int processed = 0; // "Обработано:" handled, sent or not (earlier runs included)
     int sent = 0;      // "Успешно отправлено:" sent completely (earlier runs included)
     int reports = 0; // "Получено отчетов о доставке:" numbers of this run whose reports are all in
-    int inDoubt = 0; // numbers recorded in this run with an unknown result (counted in processed)
+    int inDoubt = 0; // numbers the journal records with an unknown result (counted in processed, not in
+                     // sent; earlier runs included)
     bool operator==(const MailingStatistics&) const = default;
 };
 

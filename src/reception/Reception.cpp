@@ -249,12 +249,14 @@ void Reception::SwitchOffRefusedWrite(const StoreError& error) {
     m_active = false;
     if (m_setup.detailLog)
         m_setup.detailLog(std::string(error.what()) + "\r", m_setup.profile.programKind);
-    m_channel.LogLine(kReceptionRefusedWriteText);
+    const std::string message = StoreErrorText(error) + "\r" + kReceptionRefusedWriteText;
+    if (m_setup.detailLog)
+        m_setup.detailLog(message + "\r", m_setup.profile.programKind);
     m_channel.ClosePort();
     m_channel.LogLine(kReceptionEndLine);
     if (m_setup.observer != nullptr)
         m_setup.observer->ReceptionSwitchedOff();
-    m_operator.ShowMessage(kReceptionRefusedWriteText, kCaptionError, MessageIcon::Error);
+    m_operator.ShowMessage(message, kCaptionError, MessageIcon::Error);
 }
 
 void Reception::TellImei() {

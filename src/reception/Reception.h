@@ -22,10 +22,9 @@ inline constexpr const char* kReceptionStartLine = "====== Начало прие
 inline constexpr const char* kReceptionEndLine = "====== Конец приема СМС ======";
 // Shown and logged when the modem's device disappears while reception is on.
 inline constexpr const char* kDeviceLostText = "Модем отключен от компьютера. Прием СМС выключен.";
-// Shown and logged when the database refuses to store a received message.
+// Shown and logged, after the store's reason, when the database refuses to store a received message.
 inline constexpr const char* kReceptionRefusedWriteText =
-    "База данных не принимает записи. Прием СМС выключен; принятые СМС хранятся в памяти модема, пока "
-    "база данных не сможет их принять.";
+    "Прием СМС выключен; принятые СМС хранятся в памяти модема, пока база данных не сможет их принять.";
 
 // The owner's timer period: one PollTick every 100 ms while reception is on.
 inline constexpr std::uint32_t kPollPeriodMs = 100;

@@ -22,8 +22,18 @@ public:
     // Waiting for another process's write lock before giving up with "database is locked". A list save
     // of 100,000 numbers holds it for about a second, so 20 copies saving at once must still fit.
     static constexpr std::chrono::milliseconds kBusyTimeout{120000};
+    // The wait in force: kBusyTimeout, or the milliseconds of the variable SMSVEXLOR_BUSY_TIMEOUT_MS when
+    // it holds a positive number (a script that would rather fail at once than wait two minutes).
+    static std::chrono::milliseconds BusyTimeout();
 
-    explicit Database(const std::filesystem::path& file);
+    enum class Access {
+        ReadWrite,           // created when missing; the journal switched to WAL
+        ReadOnly,            // an existing file, never written
+        ReadOnlyWithoutLocks // an existing file read as it stands, for a folder where SQLite cannot make
+                             // its lock and journal files; only right while nobody writes the file
+    };
+
+    explicit Database(const std::filesystem::path& file, Access access = Access::ReadWrite);
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -38,10 +48,12 @@ public:
     // The ID the store gave the row inserted last through this connection.
     std::int64_t LastInsertId() const;
     bool InTransaction() const;
+    // Whether writes are refused: opened for reading, or SQLite could open the file only for reading.
+    bool ReadOnly() const;
     sqlite3* Handle() const { return m_db; }
 
 private:
-    void Configure(bool inMemory);
+    void Configure(bool inMemory, Access access);
 
     sqlite3* m_db = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "store/Schema.h"
 
+#include "store/StoreError.h"
 #include "store/TextCase.h"
 #include "store/Transaction.h"
 
+#include <sqlite3.h>
 #include <string>
 
 namespace vexlor {
@@ -35,6 +37,8 @@ constexpr const char* kCreateStatements[] = {
     "CREATE INDEX IF NOT EXISTS UserValues_NumberID_ID ON UserValues(NumberID, ID)",
     "CREATE INDEX IF NOT EXISTS NumberLog_IMEI_ID ON NumberLog(IMEI, ID)",
     "CREATE INDEX IF NOT EXISTS NumberLog_Number_MR ON NumberLog(Number, MR)",
+    // A continued mailing reads the latest record of each processed number of its list.
+    "CREATE INDEX IF NOT EXISTS NumberLog_NumID_ID ON NumberLog(NumID, ID)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_MainHash ON ReceivedSMS(MainHash)",
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_Number_SMSCount_RefNum ON ReceivedSMS(Number, SMSCount, RefNum)",
     // The received journal view pages in arrival order.
@@ -61,14 +65,13 @@ ListColumns InspectList(Database& db) {
 }
 
 bool AllPresent(Database& db) {
-    auto count =
-        db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
-                   "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
-                   "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
-                   "'NumberLog_Number_MR', 'ReceivedSMS_MainHash', 'ReceivedSMS_Number_SMSCount_RefNum', "
-                   "'ReceivedSMS_ReceiveTimeClient_Hash')");
+    auto count = db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
+                            "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
+                            "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
+                            "'NumberLog_Number_MR', 'NumberLog_NumID_ID', 'ReceivedSMS_MainHash', "
+                            "'ReceivedSMS_Number_SMSCount_RefNum', 'ReceivedSMS_ReceiveTimeClient_Hash')");
     count.Step();
-    return count.IntAt(0) == 12;
+    return count.IntAt(0) == 13;
 }
 
 bool HasColumn(Database& db, const char* table, const char* column) {
@@ -79,12 +82,26 @@ bool HasColumn(Database& db, const char* table, const char* column) {
     return false;
 }
 
+bool TablesPresent(Database& db) {
+    auto count = db.Prepare("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                            "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS')");
+    count.Step();
+    return count.IntAt(0) == 5;
+}
+
 } // namespace
 
 void CreateMissingTables(Database& db) {
     // Checked first without the write lock: copies starting while another one saves need not wait.
     if (AllPresent(db) && HasColumn(db, "NumberList", "SendingMark"))
         return;
+    // A database that may only be read serves as it is once its tables are there; a missing index
+    // only slows the lookups down.
+    if (db.ReadOnly()) {
+        if (TablesPresent(db))
+            return;
+        throw StoreError("the tables are missing and the database is read-only", SQLITE_READONLY);
+    }
     Transaction transaction(db);
     for (const char* sql : kCreateStatements)
         db.Execute(sql);

@@ -29,14 +29,14 @@ Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK)
-        throw StoreError(std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql));
+        throw StoreError(std::string(sqlite3_errmsg(db)) + " in: " + std::string(sql), rc);
     if (m_stmt == nullptr)
-        throw StoreError("no SQL statement in: " + std::string(sql));
+        throw StoreError("no SQL statement in: " + std::string(sql), SQLITE_MISUSE);
     const std::string rest(tail, sql.data() + sql.size() - tail);
     if (!OnlyBlanksAndSemicolons(rest.c_str())) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw StoreError("several SQL statements in one string: " + std::string(sql));
+        throw StoreError("several SQL statements in one string: " + std::string(sql), SQLITE_MISUSE);
     }
 }
 
@@ -61,7 +61,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 void Statement::Check(int rc, const char* what) const {
     if (rc != SQLITE_OK)
-        throw StoreError(std::string(what) + ": " + sqlite3_errmsg(m_db) + " in: " + sqlite3_sql(m_stmt));
+        throw StoreError(std::string(what) + ": " + sqlite3_errmsg(m_db) + " in: " + sqlite3_sql(m_stmt), rc);
 }
 
 int Statement::ParameterIndex(std::string_view name) const {
@@ -75,7 +75,7 @@ int Statement::ParameterIndex(std::string_view name) const {
     full.append(name);
     const int index = sqlite3_bind_parameter_index(m_stmt, full.c_str());
     if (index == 0)
-        throw StoreError("no parameter " + full + " in: " + sqlite3_sql(m_stmt));
+        throw StoreError("no parameter " + full + " in: " + sqlite3_sql(m_stmt), SQLITE_RANGE);
     m_parameters.emplace_back(std::string(name), index);
     return index;
 }
@@ -113,7 +113,7 @@ bool Statement::Step() {
         return false;
     const std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
-    throw StoreError(message + " in: " + sqlite3_sql(m_stmt));
+    throw StoreError(message + " in: " + sqlite3_sql(m_stmt), rc);
 }
 
 int Statement::Execute() {
@@ -146,7 +146,7 @@ int Statement::ColumnIndex(std::string_view name) const {
     for (std::size_t i = 0; i < m_upperNames.size(); ++i)
         if (m_upperNames[i] == wanted)
             return static_cast<int>(i);
-    throw StoreError("no column " + std::string(name) + " in: " + sqlite3_sql(m_stmt));
+    throw StoreError("no column " + std::string(name) + " in: " + sqlite3_sql(m_stmt), SQLITE_RANGE);
 }
 
 bool Statement::IsNullAt(int index) const {

@@ -10,10 +10,16 @@ namespace vexlor {
 std::filesystem::path DatabaseFile();
 
 // Opens the program's database, creating the folder "Local Tables" and the missing tables at first
-// start. Every operation of the program opens its connection this way.
+// start. Every operation of the program opens its connection this way. A file the program may only read
+// (no write permission on it or on its folder) is opened for reading: lists and journals can be viewed,
+// and every write fails with SQLITE_READONLY (see Database::ReadOnly).
 Database OpenStore();
 
 // The same for a database file of the caller's choice (tests, tools).
 Database OpenStore(const std::filesystem::path& file);
+
+// Opens an existing database file for reading only, taking no lock files where SQLite cannot make them
+// (see Database::Access); raises StoreError when it cannot be read at all.
+Database OpenStoreForReading(const std::filesystem::path& file);
 
 } // namespace vexlor

@@ -1,4 +1,6 @@
 #include "JournalFixture.h"
+#include "base/Windows1251.h"
+#include "journals/ReceivedStore.h"
 #include "journals/SendJournal.h"
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
@@ -121,6 +123,54 @@ TEST_F(JournalCliTest, ReceivedJournalViews) {
     EXPECT_EQ(fullView.exitStatus, 0);
     EXPECT_EQ(fullView.out.substr(0, fullView.out.find('\n')),
               "Номер\tВремя получения\tВремя получения СЦ\tВремя старта приема\tНомер СЦ\tIMEI\tТекст СМС");
+}
+
+class NoNotifier : public ArrivalNotifier {
+public:
+    void NotifyArrival(const std::string&, const std::string&) override {}
+};
+
+// A message with its middle part missing is printed, exported and deleted as one record.
+TEST_F(JournalCliTest, ReceivedJournalShowsAnIncompleteMessage) {
+    {
+        Database db = OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
+        NoNotifier notifier;
+        int minute = 0;
+        for (const test::DeliverSpec& spec :
+             std::vector<test::DeliverSpec>{{"79161234567", "Привет", At(2016, 5, 12, 11, 0)},
+                                            {"79161234567", "Текст1", At(2016, 5, 12, 11, 0), 12, 9, 3, 1},
+                                            {"79161234567", "Текст3", At(2016, 5, 12, 11, 0), 12, 9, 3, 3}}) {
+            ReceivedStore store(db, notifier, {}, [minute] { return At(2016, 5, 12, 12, minute); });
+            TSMSDeliver sms;
+            ASSERT_EQ(ParseReceivedSMS(test::MakeDeliverPdu(spec), 2026, sms), DeliverResult::Parsed);
+            store.StoreReceivedSMS(sms, {12, At(2016, 5, 12, 9, 0), "351234567890123"});
+            ++minute;
+        }
+    }
+    const test::CliResult shown = Cli(m_dir.Path(), "journal received");
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.out, "Номер\tВремя получения\tТекст СМС\n"
+                         "7-916-123-45-67\t12.05.2016 12:00:00\tПривет\n"
+                         "7-916-123-45-67\t12.05.2016 12:01:00\tТекст1[часть 2 из 3 не получена]Текст3\n"
+                         "Всего записей: 2\n");
+
+    const auto file = m_dir / "received.csv";
+    ASSERT_EQ(
+        Cli(m_dir.Path(), "journal received --text '%не получена%' --csv '" + file.string() + "'").exitStatus,
+        0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written.substr(written.find("\r\n") + 2),
+              Utf8ToWindows1251(
+                  "79161234567;\"12.05.2016 12:01:00\";\"Текст1[часть 2 из 3 не получена]Текст3\"\r\n"));
+
+    const test::CliResult deleted =
+        Cli(m_dir.Path(), "journal received --text '%не получена%' --delete --yes");
+    EXPECT_EQ(deleted.exitStatus, 0);
+    EXPECT_EQ(deleted.out, "Удалено записей: 2\n");
+    EXPECT_EQ(Cli(m_dir.Path(), "journal received").out,
+              "Номер\tВремя получения\tТекст СМС\n7-916-123-45-67\t12.05.2016 12:00:00\tПривет\nВсего "
+              "записей: 1\n");
 }
 
 } // namespace

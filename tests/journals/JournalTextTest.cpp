@@ -34,6 +34,49 @@ TEST(FilterValueListsTest, KeepsUntrimmedValuesByTheirTrimmedText) {
               (std::vector<std::string>{" 123456789012345 ", "123456789012345"}));
 }
 
+struct JoinCase {
+    const char* name;
+    std::int64_t count;
+    std::vector<WaitingPart> parts; // in order of arrival
+    std::string text;
+};
+
+TEST(JoinWaitingPartsTest, PartsInOrderWithAMarkerForEachMissingOne) {
+    const std::vector<JoinCase> cases = {
+        {"MiddleMissing", 3, {{1, "Текст1"}, {3, "Текст3"}}, "Текст1[часть 2 из 3 не получена]Текст3"},
+        {"ArrivedOutOfOrder", 3, {{3, "c"}, {1, "a"}}, "a[часть 2 из 3 не получена]c"},
+        {"FirstAndLastMissing",
+         4,
+         {{3, "c"}, {2, "b"}},
+         "[часть 1 из 4 не получена]bc[часть 4 из 4 не получена]"},
+        {"NothingMissing", 2, {{2, "b"}, {1, "a"}}, "ab"},
+        // Both texts of a part that came again with another one, in order of arrival.
+        {"RepeatedWithAnotherText", 3, {{2, "b"}, {1, "a"}, {2, "B"}}, "abB[часть 3 из 3 не получена]"},
+        {"RepeatedWithTheSameText", 2, {{1, "a"}, {1, "a"}, {2, "b"}}, "ab"},
+        {"RepeatedAroundAnotherText", 2, {{1, "a"}, {1, "x"}, {1, "a"}}, "ax[часть 2 из 2 не получена]"},
+        {"NumbersOutsideTheCount", 2, {{3, "z"}, {0, "o"}, {2, "b"}}, "o[часть 1 из 2 не получена]bz"},
+        {"TwoDigitNumbers",
+         12,
+         {{11, "k"}},
+         [] {
+             std::string text;
+             for (int k = 1; k <= 10; ++k)
+                 text += "[часть " + std::to_string(k) + " из 12 не получена]";
+             return text + "k[часть 12 из 12 не получена]";
+         }()},
+    };
+    for (const JoinCase& c : cases)
+        EXPECT_EQ(JoinWaitingParts(c.count, c.parts), c.text) << c.name;
+    EXPECT_EQ(MissingPartText(2, 3), "[часть 2 из 3 не получена]");
+}
+
+TEST(JoinWaitingPartsTest, AnImpossiblePartCountStopsAtTheHeadersLimit) {
+    const std::string text = JoinWaitingParts(4000000000LL, {{1, "a"}});
+    EXPECT_TRUE(text.starts_with("a[часть 2 из 4000000000 не получена]")) << text.substr(0, 80);
+    EXPECT_TRUE(text.ends_with("[часть 255 из 4000000000 не получена]")) << text.substr(text.size() - 80);
+    EXPECT_EQ(JoinWaitingParts(0, {{1, "a"}}), "a");
+}
+
 TEST(TrimBlanksTest, ControlCharactersAndSpaces) {
     EXPECT_EQ(TrimBlanks("\r\n a b \t"), "a b");
     EXPECT_EQ(TrimBlanks("   "), "");

@@ -29,7 +29,10 @@ public:
             Statement plan = m_db.Prepare("EXPLAIN QUERY PLAN " + sql);
             while (plan.Step()) {
                 const std::string detail = plan.Text("detail");
-                if (detail.rfind("SCAN ", 0) == 0)
+                // A virtual table such as json_each walks a bound value, and a constant row ("select
+                // :prmStr like :prmStr2") reads nothing: neither scans stored rows.
+                if (detail.rfind("SCAN ", 0) == 0 && detail.find(" VIRTUAL TABLE") == std::string::npos &&
+                    detail != "SCAN CONSTANT ROW")
                     scans.push_back(sql + " -> " + detail);
             }
         }

@@ -143,6 +143,23 @@ TEST_F(ListCommandsCliTest, ImportOfAMissingFileFails) {
     EXPECT_THAT(result.err, HasSubstr("missing.csv"));
 }
 
+// A Ctrl+Z after row 500 of 1,001 refuses the file with its reason, rather than saving half of it; one
+// after the last row is the old end-of-file mark and the whole list is saved.
+TEST_F(ListCommandsCliTest, AnEndOfFileMarkNeverCutsTheImport) {
+    std::string head;
+    std::string tail;
+    for (int i = 1; i <= 1001; ++i)
+        (i <= 500 ? head : tail) += "+7900" + std::to_string(1000000 + i) + ";\r\n";
+    const Result joined =
+        Run({"list", "import", File("joined.csv", head + "\x1A" + tail), "--name", "Joined", "--text", "t"});
+    EXPECT_EQ(joined.status, 1);
+    EXPECT_EQ(joined.err, "В строке №501 файла стоит знак конца файла (Ctrl+Z), а после него есть данные.\n");
+    EXPECT_EQ(Run({"list", "ls"}).out, "");
+
+    Import("Whole", head + tail + "\x1A");
+    EXPECT_EQ(Run({"list", "ls"}).out, "Whole\t1001\t0\n");
+}
+
 TEST_F(ListCommandsCliTest, AFlagLeftByACopyThatDiedIsClearedWhenAlone) {
     Import("Stuck", "1;");
     Database(data / "Local Tables" / "vexlor.sqlite3").Execute("update List set Active=1");
@@ -361,7 +378,8 @@ TEST_F(ListCommandsCliTest, ListNamesMustBeOneLineAndNotBlank) {
     EXPECT_EQ(Run({"list", "ls"}).out, "КЛИЕНТЫ\t1\t0\n");
 }
 
-// A database that refuses a write ends the command with one line; the statement goes to the traffic log.
+// A database that refuses a write ends the command with one line in the user's words; SQLite's message
+// and the statement go to the traffic log.
 TEST_F(ListCommandsCliTest, ADatabaseFailureIsOneLineWithTheStatementInTheLog) {
     Import("Клиенты", "+7900;");
     Database(data / "Local Tables" / "vexlor.sqlite3")
@@ -369,12 +387,10 @@ TEST_F(ListCommandsCliTest, ADatabaseFailureIsOneLineWithTheStatementInTheLog) {
             "create trigger refuse before update on List begin select raise(abort, 'write refused'); end");
     const Result result = Run({"list", "rename", "Клиенты", "Партнёры"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_THAT(result.err, ::testing::StartsWith("Ошибка базы данных: "));
-    EXPECT_THAT(result.err, HasSubstr("write refused"));
-    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("update list")));
+    EXPECT_EQ(result.err, "Ошибка базы данных: база данных отклонила изменение.\n");
     std::ifstream in(data / "gate_00.log", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(log, HasSubstr("write refused"));
     EXPECT_THAT(log, HasSubstr("update list set name=:prmStr"));
     EXPECT_EQ(Run({"list", "ls"}).out, "Клиенты\t1\t0\n");
 }

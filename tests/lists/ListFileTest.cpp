@@ -122,18 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
             "CarriageReturnsOnly", "1;x\r2;y\r\r3;z\r", 2, {{"1", "x"}, {"2", "y"}, {"", ""}, {"3", "z"}}},
         ParseCase{"MixedLineEnds", "1;x\r\n2;y\n3;z\r4", 2, {{"1", "x"}, {"2", "y"}, {"3", "z"}, {"4", ""}}},
         ParseCase{"LineFeedOnlyEndsLines", "1;x\n2;y", 2, {{"1", "x"}, {"2", "y"}}},
-        ParseCase{"EndOfFileMark",
-                  "1;\n2;\x1A"
-                  "3;\n",
-                  1,
-                  {{"1"}, {"2"}}},
+        ParseCase{"EndOfFileMarkAfterTheLastLine", "1;\r\n2;\r\n\x1A", 1, {{"1"}, {"2"}}},
+        ParseCase{"EndOfFileMarkEndingTheLastLine", "1;\n2;\x1A", 1, {{"1"}, {"2"}}},
+        ParseCase{"EndOfFileMarksAndLineBreaks", "1;\n2;\r\n\x1A\x1A\r\n", 1, {{"1"}, {"2"}}},
         ParseCase{"QuotesAreOrdinary", "\"1\";\"a;b\"", 3, {{"\"1\"", "\"a", "b\""}}},
         ParseCase{"EmptyFile", "", 0, {}}, ParseCase{"EmptyFirstLine", "\r\n1;2;", 2, {{"", ""}, {"1", "2"}}},
-        ParseCase{"MarkAtTheStart",
-                  "\x1A"
-                  "1;2",
-                  0,
-                  {}}),
+        ParseCase{"OnlyTheMark", "\x1A", 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ListFileImportTest : public ::testing::Test {
@@ -180,6 +174,16 @@ TEST_F(ListFileImportTest, AWideLineAmongShortOnesPadsTheRest) {
     EXPECT_EQ(editor.grid.Cell(255, 1), "");
     EXPECT_EQ(editor.grid.Cell(255, 2), "v253");
     EXPECT_EQ(editor.grid.Cell(2, 3), "");
+}
+
+// Lines "79000000001;" ... for the numbers first..last, each ended by CR LF.
+std::string NumberLines(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) {
+        const std::string digits = std::to_string(i);
+        text += "7900" + std::string(7 - digits.size(), '0') + digits + ";\r\n";
+    }
+    return text;
 }
 
 struct RefusedFile {
@@ -229,10 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedFile{"Empty", "", "не содержит номеров."},
                       RefusedFile{"OnlyLineBreaks", "\r\n\r\n\n\r", "не содержит номеров."},
                       RefusedFile{"OnlyBlankNumbers", " ;a;\r\n\t;b;", "не содержит номеров."},
+                      RefusedFile{"OnlyTheEndMark", "\x1A\r\n", "не содержит номеров."},
+                      // Old DOS files joined together: what follows the mark is not left out.
                       RefusedFile{"EndMarkFirst",
                                   "\x1A"
                                   "1;2",
-                                  "не содержит номеров."},
+                                  "В строке №1 файла стоит знак конца файла (Ctrl+Z), а после него есть "
+                                  "данные."},
+                      RefusedFile{"EndMarkAfterRow500", NumberLines(1, 500) + "\x1A" + NumberLines(501, 1001),
+                                  "В строке №501 файла стоит знак конца файла (Ctrl+Z), а после него есть "
+                                  "данные."},
+                      RefusedFile{"EndMarkInsideALine", "1;a\n2;b\x1A;c\r\n3;d",
+                                  "В строке №2 файла стоит знак конца файла (Ctrl+Z), а после него есть "
+                                  "данные."},
+                      RefusedFile{"EndMarkBeforeBlanks", "1;a\r\n\x1A \r\n",
+                                  "В строке №2 файла стоит знак конца файла (Ctrl+Z), а после него есть "
+                                  "данные."},
                       RefusedFile{"LineOverTheLimit", "1;a\r\n2;" + std::string(kMaxListLineBytes - 1, 'x'),
                                   "Строка №2 файла длиннее 64 КБ."},
                       RefusedFile{"TooManyFields", "1;a\n\n3" + Repeated(";", 255) + "x",
@@ -278,8 +294,12 @@ TEST_F(ListFileImportTest, ReadsWindows1251AndUtf8WithOrWithoutMark) {
     }
 }
 
-TEST_F(ListFileImportTest, WhatFollowsTheEndMarkDoesNotDecideTheEncoding) {
-    Import("1;Иван\x1A\xFF\xFE");
+// The mark a DOS editor put after the last line is left out, whatever the encoding.
+TEST_F(ListFileImportTest, AnEndMarkAfterTheLastLineIsIgnored) {
+    Import(NumberLines(1, 1001) + "\x1A");
+    ASSERT_EQ(editor.grid.DataRowCount(), 1001);
+    EXPECT_EQ(editor.grid.Cell(NumberGrid::kNumberColumn, 1001), "79000001001");
+    Import("1;\xC8\xE2\xE0\xED\r\n\x1A");
     EXPECT_EQ(RowsOf(editor.grid), (Rows{{"1", "Иван"}}));
 }
 

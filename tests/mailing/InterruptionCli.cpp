@@ -164,9 +164,25 @@ protected:
             db.Execute(sql);
     }
 
+    // The traffic logs of every slot the runs used (each run of the test takes slot 0).
+    std::string TrafficLog() const {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            if (entry.path().filename().string().rfind("gate_", 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return text;
+    }
+
     static int SummaryProcessed(const std::string& out) {
         std::smatch match;
         static const std::regex summary("Итог: Всего номеров: \\d+; Обработано: (\\d+) ");
+        return std::regex_search(out, match, summary) ? std::stoi(match[1]) : -1;
+    }
+    static int SummarySent(const std::string& out) {
+        std::smatch match;
+        static const std::regex summary("Итог: .*; Успешно отправлено: (\\d+) ");
         return std::regex_search(out, match, summary) ? std::stoi(match[1]) : -1;
     }
     int ProcessedInStore() {
@@ -239,9 +255,10 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         break;
     case Event::WriteRefused: {
         EXPECT_EQ(firstStatus, 1);
-        const std::string err = first->Err();
-        EXPECT_NE(err.find("database or disk is full"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        // One line in the user's words; SQLite's message is in the traffic log.
+        EXPECT_EQ(first->Err(),
+                  "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
+        EXPECT_NE(TrafficLog().find("database or disk is full"), std::string::npos);
         AllowWrites();
         break;
     }
@@ -276,6 +293,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     Database db = Store();
     EXPECT_FALSE(ListActiveByName(db, "demo"));
     int inDoubt = 0;
+    int sentInJournal = 0;
     for (int i = 1; i <= kNumbers; ++i) {
         const std::string number = NumberAt(i);
         const int times = accepted.contains(number) ? accepted.at(number) : 0;
@@ -288,6 +306,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         const int ok = static_cast<int>(records.IntAt(0));
         const int unknown = static_cast<int>(records.IntAt(1));
         inDoubt += unknown;
+        sentInJournal += ok;
         EXPECT_LE(ok + unknown, 1) << number;
         EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
         if (unknown == 1) {
@@ -303,6 +322,8 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         EXPECT_EQ(row.BoolAt(0), ok + unknown == 1) << number << ": processed exactly when it has a record";
         EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
     }
+    // The continued run's summary agrees with the journal: a send in doubt is not counted as sent.
+    EXPECT_EQ(SummarySent(secondOut), sentInJournal) << secondOut;
     if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
         EXPECT_EQ(inDoubt, 0);
     }

@@ -177,6 +177,64 @@ TEST_F(SendsInDoubtTest, MessageWithoutAnswerIsRecordedAsUnknownAndNotSentAgain)
     EXPECT_EQ(m_operator.shown.back().caption, kCaptionWarning);
 }
 
+// A run cut off after a message whose answer never came (a pulled modem): the run that continues the list
+// counts that number as the journal records it, handled with an unknown result, not sent.
+TEST_F(SendsInDoubtTest, ContinuedRunCountsAnEarlierSendInDoubtAsTheJournalRecordsIt) {
+    MakeList("clients", "Hello", Numbers(3));
+    sim::SimScenario scenario;
+    scenario.failSends = {{1, sim::SendFailureMode::Silence}};
+    StartModem(scenario);
+    MailingRun& first = NewRun();
+    m_pumpHook = [this, &first] {
+        if (!Submits().empty())
+            first.RequestStop();
+    };
+    ASSERT_EQ(Run(Options(0)), MailingOutcome::Finished);
+    ASSERT_EQ(ProcessedCount(), 1);
+    ASSERT_EQ(first.Statistics(), (MailingStatistics{3, 1, 0, 0, 1}));
+
+    m_pumpHook = nullptr;
+    m_observer.statistics.clear();
+    MailingRun& second = NewRun();
+    m_operator.answers = {Answer::Yes}; // continue
+    ASSERT_EQ(Run(Options(0)), MailingOutcome::Finished);
+
+    ASSERT_GE(m_observer.statistics.size(), 2u);
+    EXPECT_EQ(m_observer.statistics[1], (MailingStatistics{3, 1, 0, 0, 1})) << "before the first number";
+    EXPECT_EQ(second.Statistics(), (MailingStatistics{3, 3, 2, 0, 1}));
+    int okInJournal = 0;
+    for (const auto& row : Journal())
+        okInJournal += row.ok ? 1 : 0;
+    EXPECT_EQ(second.Statistics().sent, okInJournal);
+}
+
+// Only a number's latest record counts: one sent again after a restart of the list is sent.
+TEST_F(SendsInDoubtTest, ContinuedRunCountsANumberByItsLatestRecord) {
+    MakeList("clients", "Hello", Numbers(3));
+    SetProcessed(2);
+    auto record = [this](int numberIndex, int mr, bool ok) {
+        m_db.Prepare(
+                "insert into NumberLog (Number, MR, SendResultOK, NumID, ListID) select Number, :prmInt, "
+                ":prmBool, ID, ListID from NumberList where ListID=:prmInt2 order by ID limit 1 offset "
+                ":prmInt3")
+            .BindInt("prmInt", mr)
+            .BindBool("prmBool", ok)
+            .BindInt("prmInt2", m_listId)
+            .BindInt("prmInt3", numberIndex - 1)
+            .Execute();
+    };
+    record(1, kUnknownResultMR, false);
+    record(1, 7, true); // the list was restarted and the number sent again
+    record(2, 8, true);
+    record(2, kUnknownResultMR, false);
+    StartModem({});
+    m_operator.answers = {Answer::Yes};
+    NewRun();
+    ASSERT_EQ(Run(Options(0)), MailingOutcome::Finished);
+    ASSERT_GE(m_observer.statistics.size(), 2u);
+    EXPECT_EQ(m_observer.statistics[1], (MailingStatistics{3, 2, 1, 0, 1}));
+}
+
 // ---- Marks an ended run left behind --------------------------------------------------------------------
 
 struct MarkCase {
@@ -230,8 +288,8 @@ TEST_P(MarkLeftTest, RecordedAsUnknownOrSentAgainAsChosen) {
         EXPECT_EQ(journal[1].text, "Hi Bob");
         EXPECT_TRUE(journal[2].ok);
         EXPECT_THAT(run.NumbersInDoubt(), ElementsAre("79160000001", "79160000002"));
-        // Counted processed before the run: the figures agree with the list.
-        EXPECT_EQ(run.Statistics(), (MailingStatistics{3, 3, 3, 0, 2}));
+        // Counted processed before the run, and as the journal records them: not sent.
+        EXPECT_EQ(run.Statistics(), (MailingStatistics{3, 3, 1, 0, 2}));
         const bool named = std::any_of(m_operator.shown.begin(), m_operator.shown.end(), [](const auto& s) {
             return !s.question && s.text.find("79160000001, 79160000002") != std::string::npos;
         });
@@ -283,7 +341,8 @@ TEST_F(SendsInDoubtTest, RefusedWriteStopsTheRunAndTheNextRunSettlesTheNumberWit
     EXPECT_TRUE(journal[2].ok);
     EXPECT_EQ(ProcessedCount(), 3);
     EXPECT_EQ(MarkedCount(), 0);
-    EXPECT_EQ(next.Statistics(), (MailingStatistics{3, 3, 3, 0, 1}));
+    // Two sent, one with an unknown result: as the journal has them.
+    EXPECT_EQ(next.Statistics(), (MailingStatistics{3, 3, 2, 0, 1}));
 }
 
 } // namespace

@@ -192,6 +192,33 @@ TEST_F(ReceiveCli, KilledReceptionLosesNothingAndStoresNothingTwice) {
     EXPECT_TRUE(modem.Sim().StoredIndexes().empty()) << "every stored message deleted from the SIM";
 }
 
+// A database that refuses the first message: one line, the message left on the SIM for the next start.
+TEST_F(ReceiveCli, RefusedWriteEndsWithOneLineAndLeavesTheMessageOnTheSim) {
+    sim::SimScenario scenario;
+    scenario.stored = {{1, 0, SinglePdu("kept for later")}};
+    testing::SimulatedModem modem(scenario);
+    const fs::path file = dataDir / "Local Tables" / "vexlor.sqlite3";
+    OpenStore(file).Execute("CREATE TRIGGER refuse BEFORE INSERT ON ReceivedSMS "
+                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    auto refused = Receive({"--port", modem.Path(), "--seconds", "1"});
+    EXPECT_EQ(refused->Wait(), 1) << refused->Output();
+    const std::string output = refused->Output();
+    const std::string error = refused->Err();
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(error.rfind("Ошибка базы данных: ", 0), 0u) << error;
+    EXPECT_NE(error.find(kReceptionRefusedWriteText), std::string::npos) << error;
+    EXPECT_EQ(output.find("database or disk"), std::string::npos) << "SQLite's text goes to the log\n" << output;
+    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("database or disk is full"), std::string::npos);
+    EXPECT_EQ(modem.Sim().StoredIndexes(), std::vector<int>{1});
+
+    OpenStore(file).Execute("DROP TRIGGER refuse");
+    auto next = Receive({"--port", modem.Path(), "--seconds", "1"});
+    EXPECT_EQ(next->Wait(), 0) << next->Output();
+    EXPECT_EQ(StoredTexts(), std::vector<std::string>{"kept for later"});
+    EXPECT_TRUE(modem.Sim().StoredIndexes().empty());
+}
+
 TEST_F(ReceiveCli, VanishedDeviceEndsTheRunWithItsReason) {
     auto modem = std::make_unique<testing::SimulatedModem>(sim::SimScenario{});
     auto cli = Receive({"--port", modem->Path(), "--seconds", "30"});

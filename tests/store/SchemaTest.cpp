@@ -57,7 +57,7 @@ TEST(SchemaTest, CreatesTheLookupIndexes) {
     Database db = OpenStore(":memory:");
     EXPECT_THAT(IndexedColumns(db, "NumberList"), IsSupersetOf({"ListID,ID"}));
     EXPECT_THAT(IndexedColumns(db, "UserValues"), IsSupersetOf({"NumberID,ID"}));
-    EXPECT_THAT(IndexedColumns(db, "NumberLog"), IsSupersetOf({"IMEI,ID", "Number,MR"}));
+    EXPECT_THAT(IndexedColumns(db, "NumberLog"), IsSupersetOf({"IMEI,ID", "Number,MR", "NumID,ID"}));
     EXPECT_THAT(IndexedColumns(db, "ReceivedSMS"),
                 IsSupersetOf({"MainHash", "Number,SMSCount,RefNum", "ReceiveTimeClient,Hash"}));
 }

@@ -17,16 +17,19 @@
 namespace vexlor::test {
 
 // A program run in a process of its own, its output caught in files of `outputDir`. A process still
-// running when the object goes is killed, so that no test leaves one behind.
+// running when the object goes is killed, so that no test leaves one behind. `inChild` runs in the new
+// process before the program starts (see PermissionChecks.h).
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& outputDir, const std::string& tag)
+                 const std::filesystem::path& outputDir, const std::string& tag, void (*inChild)() = nullptr)
         : m_out(outputDir / (tag + ".out")), m_err(outputDir / (tag + ".err")) {
         m_pid = fork();
         if (m_pid < 0)
             throw std::runtime_error("fork");
         if (m_pid == 0) {
+            if (inChild != nullptr)
+                inChild();
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
             const int out = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

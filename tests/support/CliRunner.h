@@ -38,21 +38,22 @@ struct CliResult {
     std::string err;
 };
 
-// Starts smsvexlor-cli with the arguments (no shell in between), its output caught in `outputDir`.
+// Starts smsvexlor-cli with the arguments (no shell in between), its output caught in `outputDir`;
+// `inChild` as for ChildProcess.
 inline std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& arguments,
                                               const std::map<std::string, std::string>& env,
-                                              const std::filesystem::path& outputDir,
-                                              const std::string& tag) {
+                                              const std::filesystem::path& outputDir, const std::string& tag,
+                                              void (*inChild)() = nullptr) {
     std::vector<std::string> argv{CliProgram()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>(argv, env, outputDir, tag);
+    return std::make_unique<ChildProcess>(argv, env, outputDir, tag, inChild);
 }
 
 // Runs smsvexlor-cli with the arguments and waits for its end.
 inline CliResult RunCli(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& env = {}) {
+                        const std::map<std::string, std::string>& env = {}, void (*inChild)() = nullptr) {
     TempDir output;
-    auto child = StartCli(arguments, env, output.Path(), "cli");
+    auto child = StartCli(arguments, env, output.Path(), "cli", inChild);
     CliResult result;
     result.exitStatus = child->Wait();
     result.out = child->Out();

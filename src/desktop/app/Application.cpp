@@ -3,6 +3,7 @@
 #include "base/ExceptionLog.h"
 #include "base/Version.h"
 #include "desktop/app/UiThread.h"
+#include "store/StoreError.h"
 
 #include <QMessageBox>
 #include <QThread>
@@ -59,10 +60,14 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ReportError(const std::string& message) {
+    ReportError(message, message);
+}
+
+void Application::ReportError(const std::string& message, const std::string& shown) {
     // The stack belongs to the throwing thread; the log and the box belong to the user-interface thread.
     const std::string entry = ExceptionEntryText(message, CapturedThrowStack());
     const QString caption = QString::fromUtf8(kApplicationTitle);
-    const QString text = QString::fromStdString(ErrorBoxText(message));
+    const QString text = QString::fromStdString(ErrorBoxText(shown));
     const auto report = [entry, caption, text] {
         ProgramExceptionLog().WriteLog(entry);
         ShowErrorBox(caption, text);
@@ -76,6 +81,9 @@ void Application::ReportError(const std::string& message) {
 void Application::ReportCurrentException() {
     try {
         throw;
+    } catch (const StoreError& error) {
+        // SQLite's message and the statement go to the log; the box says it in the user's words.
+        ReportError(error.what(), StoreErrorText(error));
     } catch (const std::exception& error) {
         ReportError(error.what());
     } catch (...) {

@@ -19,7 +19,10 @@ public:
     bool event(QEvent* event) override;
 
     // Logs and shows an error that ended an operation (the current exception when called from a catch).
+    // A database error is shown in the user's words (StoreErrorText), its SQLite text only logged.
     static void ReportError(const std::string& message);
+    // Logs `message` and shows `shown`.
+    static void ReportError(const std::string& message, const std::string& shown);
     static void ReportCurrentException();
 
     // Tests replace the error box to look at it without a modal loop.

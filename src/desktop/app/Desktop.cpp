@@ -18,6 +18,8 @@
 #include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
+#include "lists/StoreStartup.h"
+#include "store/StoreLocation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,18 @@ std::optional<int> ClaimSlotOrRefuse(Operator& op) {
     return std::nullopt;
 }
 
+bool OpenStoreOrRefuse(Operator& op) {
+    const StoreAtStart store = OpenStoreAtStart(DatabaseFile(), true);
+    if (!store.notice.empty()) {
+        std::fprintf(stderr, "%s\n", store.notice.c_str());
+        if (store.db)
+            op.ShowMessage(store.notice, kCaptionWarning, MessageIcon::Warning);
+        else
+            op.ShowMessage(store.notice, kCaptionError, MessageIcon::Error);
+    }
+    return store.db.has_value();
+}
+
 namespace {
 
 bool HasOption(int argc, char** argv, const char* option) {
@@ -134,13 +148,19 @@ int RunDesktop(int argc, char** argv) {
         Application app(argc, argv);
         Application::setApplicationName(QString::fromUtf8(kApplicationTitle));
         DesktopOperator op;
-        if (!ClaimSlotOrRefuse(op)) {
+        if (!ClaimSlotOrRefuse(op) || !OpenStoreOrRefuse(op)) {
             status = 1;
         } else {
-            Desktop desktop(op, simulator ? simulator->Port() : std::string());
-            op.SetParent(&desktop.Main());
-            desktop.Main().show();
-            status = Application::exec();
+            try {
+                Desktop desktop(op, simulator ? simulator->Port() : std::string());
+                op.SetParent(&desktop.Main());
+                desktop.Main().show();
+                status = Application::exec();
+            } catch (...) {
+                // A failure while the windows are made ends the program with its box, not an abort.
+                Application::ReportCurrentException();
+                status = 1;
+            }
         }
     }
     SetExceptionTracking(false);

@@ -48,6 +48,13 @@ private:
 // "Внимание", error icon) and gives nothing.
 std::optional<int> ClaimSlotOrRefuse(Operator& op);
 
+// Opens the database at start (see OpenStoreAtStart) and prepares the lists. What the start found is
+// shown in one box before any window, and echoed on standard error for a start from a script: a damaged
+// file set aside (caption "Внимание"), a database that can only be read (the program goes on for
+// viewing), or why the database cannot be opened (caption "Ошибка"; nothing is given and the program
+// ends). Gives whether the program can go on.
+bool OpenStoreOrRefuse(Operator& op);
+
 // The whole program: exception tracking, the application object, the slot, the windows, the event loop.
 int RunDesktop(int argc, char** argv);
 

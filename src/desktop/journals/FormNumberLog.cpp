@@ -1,5 +1,6 @@
 #include "desktop/journals/FormNumberLog.h"
 
+#include "base/ExceptionLog.h"
 #include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilter.h"
@@ -50,9 +51,10 @@ FormNumberLog::FormNumberLog(QWidget* parent, Operator& op)
         if (count > 0)
             m_grid->setCurrentIndex(m_model->index(0, 1));
     };
-    m_model->onFailed = [this](const std::string& error, const std::string& query) {
+    m_model->onFailed = [this](const std::string& shown, const std::string& detail) {
         m_model->Close();
-        m_operator.ShowMessage(error + "\r" + query, kCaptionError, MessageIcon::Error);
+        ProgramExceptionLog().WriteLog(detail);
+        m_operator.ShowMessage(shown, kCaptionError, MessageIcon::Error);
     };
 
     connect(m_tools.filter, &QAction::triggered, this, &FormNumberLog::FilterRecords);

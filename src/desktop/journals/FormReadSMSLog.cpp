@@ -1,5 +1,6 @@
 #include "desktop/journals/FormReadSMSLog.h"
 
+#include "base/ExceptionLog.h"
 #include "base/OutsideText.h"
 #include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
@@ -87,9 +88,10 @@ FormReadSMSLog::FormReadSMSLog(QWidget* parent, Operator& op)
         if (count > 0)
             m_grid->setCurrentIndex(m_model->index(0, 1));
     };
-    m_model->onFailed = [this](const std::string& error, const std::string& query) {
+    m_model->onFailed = [this](const std::string& shown, const std::string& detail) {
         m_model->Close();
-        m_operator.ShowMessage(error + "\r" + query, kCaptionError, MessageIcon::Error);
+        ProgramExceptionLog().WriteLog(detail);
+        m_operator.ShowMessage(shown, kCaptionError, MessageIcon::Error);
     };
     // Only the current row's own page matters: asking for it on every arrival would fetch it again each
     // time scrolling pushes it out of the cache.

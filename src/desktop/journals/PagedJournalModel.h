@@ -2,6 +2,7 @@
 
 #include "desktop/app/UiThread.h"
 #include "desktop/journals/JournalPaging.h"
+#include "store/StoreError.h"
 #include "store/StoreLocation.h"
 
 #include <QAbstractTableModel>
@@ -39,9 +40,11 @@ public:
     static constexpr std::size_t kCachedPages = 64;
     static constexpr std::size_t kQueuedRequests = 8;
 
-    // Told once per opening: the count of the view, or the failure of its query with the query text.
+    // Told once per opening: the count of the view, or the failure of its query: the line for the user
+    // (a database error in the user's words) and, for the exception log, the error's own text, CR and
+    // the query text.
     std::function<void(std::int64_t count)> onOpened;
-    std::function<void(const std::string& error, const std::string& query)> onFailed;
+    std::function<void(const std::string& shown, const std::string& detail)> onFailed;
     // Told whenever rows arrive, with the first and last of them.
     std::function<void(int first, int last)> onRowsArrived;
 
@@ -230,12 +233,12 @@ private:
             onOpened(count);
     }
 
-    void Failed(unsigned generation, const std::string& error, const std::string& query) {
+    void Failed(unsigned generation, const std::string& shown, const std::string& detail) {
         if (generation != m_generation)
             return;
         m_pending.clear();
         if (onFailed)
-            onFailed(error, query);
+            onFailed(shown, detail);
     }
 
     // The reading thread: opens the store once, makes the view's source for each opening and serves the
@@ -290,9 +293,12 @@ private:
                         Arrived(g, p, std::move(rows));
                     });
                 }
+            } catch (const StoreError& error) {
+                Post([this, g = job.generation, shown = StoreErrorText(error),
+                      detail = std::string(error.what()) + "\r" + query] { Failed(g, shown, detail); });
             } catch (const std::exception& error) {
                 Post([this, g = job.generation, e = std::string(error.what()), query] {
-                    Failed(g, e, query);
+                    Failed(g, e, e + "\r" + query);
                 });
             }
         }

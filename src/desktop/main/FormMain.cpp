@@ -10,7 +10,6 @@
 #include "desktop/resources/ToolIcons.h"
 #include "lists/ListFile.h"
 #include "lists/ListStorage.h"
-#include "lists/StoreStartup.h"
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 
@@ -87,9 +86,8 @@ FormMain::FormMain(Operator& op, QWidget* parent) : QMainWindow(parent), m_op(op
     ShowText();
     ShowListName();
 
-    // The store: opened (created at first start) and upgraded.
+    // The store: the program's start-up has checked, made and upgraded it (OpenStoreOrRefuse).
     m_db = std::make_unique<Database>(OpenStore());
-    PrepareStoreAtStart(*m_db);
 
     // The dialogs the commands open; the program's start-up hands in the windows it created once.
     picker = [this](PickerMode mode, const std::vector<std::string>& names, const std::string& current) {

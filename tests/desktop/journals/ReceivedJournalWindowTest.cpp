@@ -44,8 +44,9 @@ public:
     void NotifyArrival(const std::string&, const std::string&) override {}
 };
 
-// Whole messages in order of arrival.
-const char* const kTexts[] = {"Hello world", "Big today news ", "it's \"fine\"; ok"};
+// The messages in order of arrival: the incomplete one at the time of its first part.
+const char* const kTexts[] = {"Hello world", "Big today news ", "Lost news[часть 3 из 3 не получена]",
+                              "it's \"fine\"; ok"};
 
 } // namespace
 
@@ -106,12 +107,14 @@ private slots:
         window.RefreshLog();
         WaitOpened(window);
         QCOMPARE(window.windowTitle(), QString::fromUtf8("Журнал принятых СМС"));
-        // Only whole messages: the joined one once, the incomplete one not at all.
-        QCOMPARE(window.Model()->rowCount(), 3);
+        // The joined message once, the incomplete one once with its missing part marked.
+        QCOMPARE(window.Model()->rowCount(), 4);
         QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
-                 QString::fromUtf8("Всего записей: 3"));
-        for (int i = 0; i < 3; ++i)
+                 QString::fromUtf8("Всего записей: 4"));
+        for (int i = 0; i < 4; ++i)
             QCOMPARE(Cell(window, i, 7), QString::fromUtf8(kTexts[i]));
+        QCOMPARE(Cell(window, 2, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 2, 2), QString::fromUtf8("12.05.2016 12:04:00"));
         QCOMPARE(Cell(window, 0, 1), QString::fromStdString(PrettyNumber(kA)));
         QCOMPARE(Cell(window, 0, 2), QString::fromUtf8("12.05.2016 12:00:00"));
         QCOMPARE(Cell(window, 0, 3), QString::fromUtf8("12.05.2016 11:00:00"));
@@ -164,6 +167,8 @@ private slots:
         QTRY_COMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[0]));
         window.Grid()->setCurrentIndex(window.Model()->index(1, 2));
         QCOMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[1]));
+        window.Grid()->setCurrentIndex(window.Model()->index(2, 2));
+        QCOMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[2]));
         test::Screenshot(&window, "received-journal-full");
 
         // Refresh returns to the short view.
@@ -301,10 +306,10 @@ private slots:
         QTest::mouseClick(window.findChild<QToolButton*>("btnFilter"), Qt::LeftButton);
         QTRY_COMPARE(window.Model()->rowCount(), 2);
         WaitOpened(window);
-        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[2]));
+        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[3]));
         QTest::mouseClick(window.findChild<QToolButton*>("btnResetFilter"), Qt::LeftButton);
         WaitOpened(window);
-        QCOMPARE(window.Model()->rowCount(), 3);
+        QCOMPARE(window.Model()->rowCount(), 4);
     }
 
     void csvFollowsTheViewShown() {
@@ -331,14 +336,17 @@ private slots:
                                            : "Номер;Время получения;Текст СМС\r\n";
             QVERIFY(written.starts_with(Utf8ToWindows1251(header)));
             QVERIFY(written.find("\"it's \"\"fine\"\"; ok\"") != std::string::npos);
-            QCOMPARE(std::count(written.begin(), written.end(), '\n'), 4L);
+            QVERIFY(written.find(Utf8ToWindows1251("\"Lost news[часть 3 из 3 не получена]\"")) !=
+                    std::string::npos);
+            QCOMPARE(std::count(written.begin(), written.end(), '\n'), 5L);
             QFile::remove(file);
         }
     }
 
     // Last: it changes the journal.
     // Pages read by key, after short and long jumps from either end, are exactly the view's rows there:
-    // equal arrival times, messages without a time and parts of joined messages included.
+    // equal arrival times, messages without a time and waiting parts (one row for each of the two senders'
+    // incomplete messages, at the time of its earliest part) included.
     void pagesByKeyMatchTheWholeView() {
         Database db(":memory:");
         CreateMissingTables(db);
@@ -385,32 +393,32 @@ private slots:
         }
     }
 
-    void deleteAsksAndGoesThroughTheJoinedMessage() {
+    void deleteAsksAndTakesEveryPartOfTheMessages() {
         FormReadSMSLog window(nullptr, m_operator);
         window.show();
         FormReadSMSLog::Filter().TextSMS = "%news%";
         window.RefreshLog();
         WaitOpened(window);
-        QCOMPARE(window.Model()->rowCount(), 1);
+        QCOMPARE(window.Model()->rowCount(), 2);
         m_operator.answers = {Answer::No};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(m_operator.questions.size(), std::size_t(1));
         QCOMPARE(m_operator.questions[0].text,
-                 std::string("Будет удалено СМС: 1.\rВы уверены, что хотите удалить?"));
+                 std::string("Будет удалено СМС: 2.\rВы уверены, что хотите удалить?"));
         QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
         QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
         QCOMPARE(m_operator.defaults[0], Answer::No);
         QCOMPARE(StoredCount(), std::int64_t(7));
 
-        // All three parts of the joined message go; the incomplete message's part "news" stays.
+        // All three parts of the joined message go, and both parts of the incomplete one.
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
-        QCOMPARE(StoredCount(), std::int64_t(4));
+        QCOMPARE(StoredCount(), std::int64_t(2));
         QVERIFY(FormReadSMSLog::Filter() == ReceivedLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));
-        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[2]));
+        QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[3]));
     }
 };
 

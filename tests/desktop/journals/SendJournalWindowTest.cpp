@@ -1,6 +1,7 @@
 // The send journal window and its filter dialog, driven over a store filled by the journal's own code:
 // records of every delivery status class from two mailing runs of two modems.
 #include "WindowTestSupport.h"
+#include "base/DataDirectory.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilter.h"
 #include "desktop/journals/FormNumberLog.h"
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <fstream>
 #include <optional>
 
 using namespace vexlor;
@@ -567,8 +569,9 @@ private slots:
         }
     }
 
-    // After the others: it takes a column away from the journal.
-    void failedQueryShowsErrorAndQuery() {
+    // After the others: it takes a column away from the journal. The box says it in one Russian line;
+    // SQLite's message and the query go to the exception log.
+    void failedQueryShowsOneLineAndLogsErrorAndQuery() {
         FormNumberLog window(nullptr, m_operator);
         {
             Database db = OpenStore();
@@ -579,8 +582,11 @@ private slots:
         const auto& message = m_operator.messages.front();
         QCOMPARE(message.caption, std::string("Ошибка"));
         QCOMPARE(message.icon, MessageIcon::Error);
-        QVERIFY2(message.text.find("no such column: StatusSC") != std::string::npos, message.text.c_str());
-        QVERIFY2(message.text.find("\rselect\nID, NUMID, Number") != std::string::npos, message.text.c_str());
+        QCOMPARE(message.text, std::string("Ошибка базы данных: операция не выполнена."));
+        std::ifstream in(DataDirectory() / "exceptions.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY2(log.find("no such column: StatusSC") != std::string::npos, log.c_str());
+        QVERIFY2(log.find("\rselect\nID, NUMID, Number") != std::string::npos, log.c_str());
         QCOMPARE(window.Model()->rowCount(), 0);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "desktop/mailing/FormStart.h"
 
+#include "base/DataDirectory.h"
 #include "desktop/Watchdog.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/UiThread.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <fstream>
 #include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -396,7 +398,11 @@ private slots:
         QTRY_COMPARE(boxes.size(), 2);
         Application::SetErrorBox(nullptr);
         QCOMPARE(boxes[0], QString("Рассылка и прием СМС"));
-        QVERIFY2(boxes[1].contains("database or disk is full"), qPrintable(boxes[1]));
+        // The box in the user's words; SQLite's own message is for the exception log.
+        QCOMPARE(boxes[1], QString::fromUtf8("Ошибка базы данных: база данных отклонила изменение."));
+        std::ifstream in(vexlor::DataDirectory() / "exceptions.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY2(log.find("database or disk is full") != std::string::npos, log.c_str());
         QCOMPARE(m_modem->Submits(), 1); // the first send was answered, then the run stopped
         QCOMPARE(ProcessedCount(*m_db, m_listId), 0);
         QVERIFY(!Active());

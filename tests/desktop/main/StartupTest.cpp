@@ -5,7 +5,10 @@
 #include "desktop/lists/FormList.h"
 #include "desktop/lists/FormLoadSave.h"
 #include "desktop/main/FormMain.h"
+#include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
+#include "support/FaultyStores.h"
+#include "support/PermissionChecks.h"
 #include "support/ScriptedOperator.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,7 +75,47 @@ private:
         return qEnvironmentVariable("VEXLOR_BINARY_DIR").toStdString() + "/src/desktop/smsvexlor";
     }
 
+    enum Fault { Empty, Garbage, Truncated, ReadOnlyFile, Locked };
+
+    // The database folder as a fresh start finds it: no database, nothing set aside.
+    static void ClearDatabaseFolder() {
+        const std::filesystem::path folder = vexlor::DatabaseFile().parent_path();
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("vexlor.sqlite3", 0) == 0)
+                std::filesystem::remove(entry.path());
+    }
+
+    // Lays the fault out; a lock is held by the object given back.
+    static std::optional<vexlor::Database> MakeFault(Fault fault) {
+        const std::filesystem::path file = vexlor::DatabaseFile();
+        switch (fault) {
+        case Empty:
+            vexlor::test::WriteFaultyStore(file, vexlor::test::StoreFault::Empty);
+            break;
+        case Garbage:
+            vexlor::test::WriteFaultyStore(file, vexlor::test::StoreFault::Garbage);
+            break;
+        case Truncated:
+            vexlor::test::WriteFaultyStore(file, vexlor::test::StoreFault::Truncated);
+            break;
+        case ReadOnlyFile:
+            vexlor::test::WriteSoundStore(file, 2);
+            chmod(file.c_str(), 0444);
+            break;
+        case Locked: {
+            vexlor::test::WriteSoundStore(file, 2);
+            std::optional<vexlor::Database> holder(std::in_place, file);
+            holder->Execute("BEGIN IMMEDIATE");
+            return holder;
+        }
+        }
+        return std::nullopt;
+    }
+
 private slots:
+    void cleanup() { ClearDatabaseFolder(); }
+
     // A 21st copy gets the limit box and no window; with a slot free again it starts in that slot.
     void limitInThisProcess() {
         auto held = HoldAll();
@@ -132,6 +176,90 @@ private slots:
         waiting.Wait();
         QVERIFY2(told, waiting.Err().c_str());
         QVERIFY(QString::fromStdString(waiting.Err()).contains(QString::fromStdString(claimFile)));
+    }
+
+    // Whatever the database file's fault, the start says it in one box before any window and either goes
+    // on (a damaged file set aside, a read-only database for viewing) or refuses; it never aborts.
+    void storeFaultsAtStart_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        const QString file = QString::fromStdString(vexlor::DatabaseFile().string());
+        const QString setAside = QString::fromUtf8("; он переименован в \"%1.повреждена-").arg(file);
+        QTest::newRow("empty") << int(Empty) << true
+                               << QString::fromUtf8("Файл базы данных \"%1\" пуст (0 байт)").arg(file) +
+                                      setAside
+                               << QString::fromUtf8("Внимание");
+        QTest::newRow("garbage") << int(Garbage) << true
+                                 << QString::fromUtf8("Файл базы данных \"%1\" поврежден").arg(file) +
+                                        setAside
+                                 << QString::fromUtf8("Внимание");
+        QTest::newRow("truncated") << int(Truncated) << true
+                                   << QString::fromUtf8("Файл базы данных \"%1\" поврежден").arg(file) +
+                                          setAside
+                                   << QString::fromUtf8("Внимание");
+        QTest::newRow("read-only file")
+            << int(ReadOnlyFile) << true
+            << QString::fromUtf8(
+                   "Нет права записи в базу данных \"%1\": списки и журналы можно просматривать")
+                   .arg(file)
+            << QString::fromUtf8("Внимание");
+        QTest::newRow("locked") << int(Locked) << false
+                                << QString::fromUtf8(
+                                       "Не удается открыть базу данных \"%1\": база данных занята "
+                                       "другой программой.")
+                                       .arg(file)
+                                << QString::fromUtf8("Ошибка");
+    }
+    void storeFaultsAtStart() {
+        QFETCH(int, fault);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QVERIFY(vexlor::ClaimInstanceNumber().has_value());
+        qputenv("SMSVEXLOR_BUSY_TIMEOUT_MS", "300");
+        std::optional<vexlor::Database> holder = MakeFault(Fault(fault));
+        vexlor::test::ScriptedOperator op;
+        bool started = false;
+        {
+            std::optional<vexlor::test::PermissionChecksInThisThread> checks;
+            if (fault == ReadOnlyFile)
+                checks.emplace();
+            started = vexlor::desktop::OpenStoreOrRefuse(op);
+        }
+        holder.reset();
+        qunsetenv("SMSVEXLOR_BUSY_TIMEOUT_MS");
+        QCOMPARE(started, goesOn);
+        QCOMPARE(op.messages.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(op.messages[0].text).startsWith(text), op.messages[0].text.c_str());
+        QCOMPARE(QString::fromStdString(op.messages[0].caption), caption);
+        QCOMPARE(op.messages[0].icon, goesOn ? vexlor::MessageIcon::Warning : vexlor::MessageIcon::Error);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty()); // the box comes before any window
+        if (goesOn) {
+            vexlor::Database db = vexlor::OpenStore();
+            auto lists = db.Prepare("select count(*) from List");
+            QVERIFY(lists.Step());
+            QCOMPARE(lists.IntAt(0), fault == ReadOnlyFile ? 2 : 0);
+        }
+    }
+
+    // The real program on a damaged database while another copy (this test) runs: the box is up (its
+    // text echoed for a terminal) and the program waits in it, rather than ending with an abort before any
+    // window; the file is left to the copy that uses it.
+    void damagedDatabaseWithTheRealProgram() {
+        QVERIFY(vexlor::ClaimInstanceNumber().has_value());
+        vexlor::test::WriteFaultyStore(vexlor::DatabaseFile(), vexlor::test::StoreFault::Garbage);
+        vexlor::test::ChildProcess program({Program()}, ChildEnvironment(), m_env.Root().toStdString(),
+                                           "damaged");
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdString(program.Err())
+                                     .contains(QString::fromUtf8("поврежден. Закройте все копии программы")),
+                                 30000);
+        QTest::qWait(200);
+        QCOMPARE(waitpid(program.Pid(), nullptr, WNOHANG), 0); // still running, in the box
+        program.Signal(SIGKILL);
+        program.Wait();
+        QVERIFY(std::filesystem::exists(vexlor::DatabaseFile()));
     }
 
     // The windows are created in their order and wired to the main window.

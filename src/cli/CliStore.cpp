@@ -1,0 +1,27 @@
+// The database at the start of a command.
+#include "base/InstanceSlots.h"
+#include "cli/CliCommon.h"
+#include "lists/StoreStartup.h"
+#include "store/StoreLocation.h"
+
+#include <iostream>
+
+namespace vexlor::cli {
+
+Database OpenCliStore(bool prepareLists) {
+    if (!ClaimInstanceNumber())
+        throw CliFailure(InstanceLimitMessage());
+    const std::filesystem::path file = DatabaseFile();
+    StoreAtStart store = OpenStoreAtStart(file, prepareLists);
+    if (!store.db)
+        throw CliFailure(store.notice);
+    // A command runs unattended: one that could only read would fail halfway, or say nothing of its
+    // changes being lost.
+    if (store.readOnly)
+        throw CliFailure("Нет права записи в базу данных \"" + file.string() + "\".");
+    if (!store.notice.empty())
+        std::cerr << store.notice << std::endl;
+    return std::move(*store.db);
+}
+
+} // namespace vexlor::cli

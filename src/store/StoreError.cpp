@@ -1,0 +1,41 @@
+#include "store/StoreError.h"
+
+#include <sqlite3.h>
+
+namespace vexlor {
+
+std::string StoreErrorReason(const StoreError& error) {
+    switch (error.PrimaryCode()) {
+    case SQLITE_FULL:
+        return "на диске нет места";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return "нет права записи в базу данных, она открыта только для чтения";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "база данных занята другой программой";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "файл базы данных поврежден";
+    case SQLITE_CANTOPEN:
+        return "не удается открыть файл базы данных";
+    case SQLITE_IOERR:
+        return "ошибка чтения или записи файла базы данных";
+    case SQLITE_NOMEM:
+        return "недостаточно памяти";
+    case SQLITE_INTERRUPT:
+        return "операция прервана";
+    case SQLITE_CONSTRAINT:
+        return "база данных отклонила изменение";
+    case SQLITE_TOOBIG:
+        return "слишком большое значение";
+    default:
+        return "операция не выполнена";
+    }
+}
+
+std::string StoreErrorText(const StoreError& error) {
+    return "Ошибка базы данных: " + StoreErrorReason(error) + ".";
+}
+
+} // namespace vexlor
