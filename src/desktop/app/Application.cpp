@@ -2,6 +2,7 @@
 
 #include "base/ExceptionLog.h"
 #include "base/Version.h"
+#include "desktop/app/UiThread.h"
 #include "store/StoreError.h"
 
 #include <QMessageBox>
@@ -30,7 +31,24 @@ void ShowErrorBox(const QString& caption, const QString& text) {
 
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // However the event loop has ended, no box is shown for a worker after it.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { StopAnswering(); });
+}
+
+bool Application::event(QEvent* event) {
+    if (event->type() != QEvent::Quit)
+        return QApplication::event(event);
+    // The last window was closed or QApplication::quit was called: Qt closes the windows and ends every
+    // event loop. A worker's question, waiting or to come, is answered Cancel from now on, so that each
+    // worker finishes without the interface and the windows that wait for theirs can go.
+    StopAnswering();
+    const bool handled = QApplication::event(event);
+    // A window refused to close and the program goes on.
+    if (!event->isAccepted())
+        ResumeAnswering();
+    return handled;
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
@@ -57,7 +75,7 @@ void Application::ReportError(const std::string& message, const std::string& sho
     if (QThread::currentThread() == qApp->thread())
         report();
     else
-        QMetaObject::invokeMethod(qApp, report, Qt::QueuedConnection);
+        QueueOn(qApp, report);
 }
 
 void Application::ReportCurrentException() {

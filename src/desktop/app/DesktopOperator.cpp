@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <stdexcept>
 
 namespace vexlor::desktop {
 
@@ -15,13 +16,11 @@ QString BoxText(const std::string& text) {
     return result;
 }
 
-// Runs `action` on the user-interface thread and waits for it.
+// A box belongs to the interface thread; workers reach this operator through a QueuedOperator.
 template <typename Action> void OnUiThread(Action&& action) {
-    if (QThread::currentThread() == qApp->thread()) {
-        action();
-        return;
-    }
-    QMetaObject::invokeMethod(qApp, std::forward<Action>(action), Qt::BlockingQueuedConnection);
+    if (QThread::currentThread() != qApp->thread())
+        throw std::logic_error("the desktop operator was called off the interface thread");
+    action();
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 namespace vexlor::desktop {
 
 // The operator of the desktop program: modal message boxes with the caption, icon and buttons asked for
-// and the preselected button the question names. Calls from a worker thread are carried over to the
-// user-interface thread, which shows the box while the worker waits for the answer.
+// and the preselected button the question names. Only the interface thread shows a box: a worker thread
+// asks through a QueuedOperator around this one.
 class DesktopOperator : public Operator {
 public:
     explicit DesktopOperator(QWidget* parent = nullptr) : m_parent(parent) {}

@@ -1,11 +1,10 @@
 #include "desktop/journals/CsvExport.h"
 
 #include "base/AtomicFile.h"
+#include "desktop/app/UiThread.h"
 #include "journals/CsvWriter.h"
 #include "store/StoreLocation.h"
 
-#include <QEventLoop>
-#include <QMetaObject>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -103,9 +102,8 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     progress.setAutoReset(false);
     progress.setMinimumDuration(300);
 
-    QEventLoop loop;
     CsvExportJob job(file, std::move(write));
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&job] { job.Cancel(); });
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&job] { job.Cancel(); });
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &progress, [&] {
         // A message text with line breaks makes more lines than rows.
@@ -113,41 +111,13 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
             static_cast<int>(std::clamp<std::int64_t>(job.LinesWritten() - 1, 0, progress.maximum())));
     });
     ticker.start(100);
-    job.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    loop.exec();
-    job.Wait();
+    // The dialog's own button cancels: the events of the operator go on.
+    desktop::RunBesideEventLoop(nullptr, [&job] { job.Run(); });
     ticker.stop();
     progress.close();
     if (job.Error())
         std::rethrow_exception(job.Error());
     return !job.Cancelled();
-}
-
-} // namespace vexlor
-
-namespace vexlor {
-
-void RunOffTheWindow(QWidget* window, const std::function<void(Database&)>& work) {
-    QEventLoop loop;
-    std::exception_ptr error;
-    const bool wasEnabled = window && window->isEnabled();
-    if (window)
-        window->setEnabled(false);
-    std::thread worker([&] {
-        try {
-            Database db = OpenStore();
-            work(db);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (window)
-        window->setEnabled(wasEnabled);
-    if (error)
-        std::rethrow_exception(error);
 }
 
 } // namespace vexlor

@@ -28,6 +28,8 @@ public:
 
     // `finished` is called on the export's thread when it ends in any way.
     void Start(std::function<void()> finished = {});
+    // The whole export on the calling thread, instead of Start and Wait.
+    void Run();
     void Cancel() { m_cancel = true; }
     void Wait();
 
@@ -38,8 +40,6 @@ public:
     std::exception_ptr Error() const { return m_error; }
 
 private:
-    void Run();
-
     std::filesystem::path m_file;
     Write m_write;
     std::function<void()> m_finished;
@@ -55,14 +55,5 @@ private:
 // thrown again on the calling thread.
 bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
                            CsvExportJob::Write write);
-
-} // namespace vexlor
-
-namespace vexlor {
-
-// Runs `work` with a connection of its own on another thread while the window, disabled meanwhile, keeps
-// painting; returns when it is done and throws its error again on the calling thread. For the journal
-// statements that read or delete a big part of a journal.
-void RunOffTheWindow(QWidget* window, const std::function<void(Database&)>& work);
 
 } // namespace vexlor

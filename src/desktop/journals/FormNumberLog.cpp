@@ -1,6 +1,7 @@
 #include "desktop/journals/FormNumberLog.h"
 
 #include "base/ExceptionLog.h"
+#include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilter.h"
 #include "journals/SendLogView.h"
@@ -89,7 +90,7 @@ void FormNumberLog::done(int result) {
 
 void FormNumberLog::FilterRecords() {
     SendFilterValues values;
-    RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
+    desktop::RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
     if (FormFilter::Execute(this, Filter(), values))
         RefreshLog();
 }
@@ -102,7 +103,7 @@ void FormNumberLog::DeleteRecords() {
     m_model->Close();
     m_status->clearMessage();
     const auto filter = Filter();
-    RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
+    desktop::RunOffTheWindow(this, [&filter](Database& db) { SendLogView(db, filter).Delete(); });
     ResetFilter(Filter());
     RefreshLog();
 }

@@ -2,6 +2,7 @@
 
 #include "base/ExceptionLog.h"
 #include "base/OutsideText.h"
+#include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/FormFilterReadSMSReport.h"
 #include "journals/ReceivedLogView.h"
@@ -166,7 +167,7 @@ void FormReadSMSLog::done(int result) {
 
 void FormReadSMSLog::FilterRecords() {
     ReceivedFilterValues values;
-    RunOffTheWindow(this, [&values](Database& db) { values = ReadReceivedFilterValues(db); });
+    desktop::RunOffTheWindow(this, [&values](Database& db) { values = ReadReceivedFilterValues(db); });
     if (FormFilterReadSMSReport::Execute(this, Filter(), values))
         RefreshLog();
 }
@@ -176,7 +177,7 @@ void FormReadSMSLog::DeleteRecords() {
         return;
     // The deletion runs in a transaction of its own connection: when it fails, filter and view stay.
     const auto filter = Filter();
-    RunOffTheWindow(this, [&filter](Database& db) { ReceivedLogView(db, filter).Delete(); });
+    desktop::RunOffTheWindow(this, [&filter](Database& db) { ReceivedLogView(db, filter).Delete(); });
     ResetFilter(Filter());
     RefreshLog();
 }

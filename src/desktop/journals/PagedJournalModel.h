@@ -1,11 +1,11 @@
 #pragma once
 
+#include "desktop/app/UiThread.h"
 #include "desktop/journals/JournalPaging.h"
 #include "store/StoreError.h"
 #include "store/StoreLocation.h"
 
 #include <QAbstractTableModel>
-#include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -309,9 +309,7 @@ private:
         return model->m_latestGeneration.load() != model->m_runningGeneration.load() ? 1 : 0;
     }
 
-    template <class F> void Post(F&& f) {
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
-    }
+    template <class F> void Post(F&& f) { desktop::QueueOn(this, std::forward<F>(f)); }
 
     // State of the user-interface thread.
     unsigned m_generation = 0;

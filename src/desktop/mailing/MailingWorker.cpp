@@ -1,6 +1,6 @@
 #include "desktop/mailing/MailingWorker.h"
 
-#include <QMetaObject>
+#include "desktop/app/UiThread.h"
 
 namespace vexlor::desktop {
 
@@ -14,6 +14,11 @@ MailingWorker::MailingWorker(Operator& windowOperator, QObject* askingWindow, Re
 }
 
 MailingWorker::~MailingWorker() {
+    // The window refuses to close during a run, so a run still going here means that the event loops
+    // have ended under it: the application quits. This thread now waits for the run without an event
+    // loop; the run's questions are no longer waited for.
+    if (m_running)
+        StopAnswering();
     RequestStop();
     Join();
 }
@@ -28,7 +33,10 @@ bool MailingWorker::Start(const MailingSetup& setup, const MailingOptions& optio
         return false;
     Join();
     m_running = true;
-    m_stopAsked = false;
+    {
+        const std::lock_guard lock(m_runLock);
+        m_stopAsked = false;
+    }
     m_error = nullptr;
     m_deviceLost = false;
     m_thread = std::thread([this, setup, options] { RunOnThread(setup, options); });
@@ -36,10 +44,33 @@ bool MailingWorker::Start(const MailingSetup& setup, const MailingOptions& optio
 }
 
 void MailingWorker::RequestStop() {
+    // Under the lock the run cannot end its life between being looked up and being told.
+    const std::lock_guard lock(m_runLock);
     m_stopAsked = true;
-    if (MailingRun* run = m_run.load())
-        run->RequestStop();
+    if (m_run != nullptr)
+        m_run->RequestStop();
 }
+
+// Shows the run to RequestStop for exactly as long as it exists.
+class MailingWorker::PublishedRun {
+public:
+    PublishedRun(MailingWorker& worker, MailingRun& run) : m_worker(worker) {
+        const std::lock_guard lock(m_worker.m_runLock);
+        m_worker.m_run = &run;
+        // A Stop pressed before the run existed still counts.
+        if (m_worker.m_stopAsked)
+            run.RequestStop();
+    }
+    ~PublishedRun() {
+        const std::lock_guard lock(m_worker.m_runLock);
+        m_worker.m_run = nullptr;
+    }
+    PublishedRun(const PublishedRun&) = delete;
+    PublishedRun& operator=(const PublishedRun&) = delete;
+
+private:
+    MailingWorker& m_worker;
+};
 
 void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
     MailingOutcome outcome = MailingOutcome::Finished;
@@ -50,40 +81,32 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
     try {
         Database db = m_openDatabase();
         MailingRun run(db, m_operator, *this, m_reception, m_environment);
-        m_run = &run;
-        // A Stop pressed before the run existed still counts.
-        if (m_stopAsked)
-            run.RequestStop();
+        const PublishedRun published(*this, run);
         try {
             outcome = run.Start(setup, options);
         } catch (...) {
             error = std::current_exception();
         }
-        m_run = nullptr;
         imei = run.Imei();
         startTime = run.StartTime();
         deviceLost = run.DeviceLost();
     } catch (...) {
-        m_run = nullptr;
         error = std::current_exception();
     }
     // The results are handed over on the window's thread, where they are read.
-    QMetaObject::invokeMethod(
-        this,
-        [this, outcome, imei, startTime, deviceLost, error] {
-            Join();
-            m_outcome = outcome;
-            // A refused Start changes nothing of the window, the last run's journal entry included.
-            if (outcome != MailingOutcome::Refused || error) {
-                m_imei = imei;
-                m_startTime = startTime;
-            }
-            m_deviceLost = deviceLost;
-            m_error = error;
-            m_running = false;
-            emit finished();
-        },
-        Qt::QueuedConnection);
+    QueueOn(this, [this, outcome, imei, startTime, deviceLost, error] {
+        Join();
+        m_outcome = outcome;
+        // A refused Start changes nothing of the window, the last run's journal entry included.
+        if (outcome != MailingOutcome::Refused || error) {
+            m_imei = imei;
+            m_startTime = startTime;
+        }
+        m_deviceLost = deviceLost;
+        m_error = error;
+        m_running = false;
+        emit finished();
+    });
 }
 
 template <class Change> void MailingWorker::UpdateFigures(Change change) {

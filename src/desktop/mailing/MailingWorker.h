@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mailing/QueuedOperator.h"
+#include "desktop/app/QueuedOperator.h"
 #include "mailing/MailingRun.h"
 #include "store/Database.h"
 
@@ -36,7 +36,7 @@ public:
 
     // Starts a run; false while one is still going.
     bool Start(const MailingSetup& setup, const MailingOptions& options);
-    // The Stop button; the run ends at its next check.
+    // The Stop button; the run ends at its next check. Any thread.
     void RequestStop();
     bool IsRunning() const { return m_running; }
 
@@ -96,8 +96,11 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_running{false};
-    std::atomic<MailingRun*> m_run{nullptr};
-    std::atomic<bool> m_stopAsked{false};
+    // The run on the worker's stack, shown to RequestStop (any thread) while it exists.
+    class PublishedRun;
+    std::mutex m_runLock;
+    MailingRun* m_run = nullptr; // under m_runLock
+    bool m_stopAsked = false;    // under m_runLock
 
     MailingOutcome m_outcome = MailingOutcome::Finished;
     std::string m_imei;

@@ -1,5 +1,6 @@
 #include "desktop/modem/FormGSM.h"
 
+#include "desktop/app/UiThread.h"
 #include "desktop/modem/SerialPorts.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -89,6 +89,9 @@ FormGSM::FormGSM(Operator& op, QWidget* parent, std::filesystem::path ttyRoot, C
 }
 
 FormGSM::~FormGSM() {
+    // As with a mailing: a test still going means that the application quits under the window.
+    if (m_testing)
+        StopAnswering();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -143,19 +146,15 @@ void FormGSM::RunTest() {
     m_thread = std::thread([this, port] {
         const auto logBox = [this](const std::string& line) {
             const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(
-                this, [this, text] { m_logGuard->Change([this, &text] { m_log->appendPlainText(text); }); },
-                Qt::QueuedConnection);
+            QueueOn(this,
+                    [this, text] { m_logGuard->Change([this, &text] { m_log->appendPlainText(text); }); });
         };
         const ConnectionTestResult result = RunConnectionTest(port, m_operator, logBox, m_profile);
         const bool passed = result.passed;
-        QMetaObject::invokeMethod(
-            this,
-            [this, passed] {
-                SetTesting(false);
-                emit testFinished(passed);
-            },
-            Qt::QueuedConnection);
+        QueueOn(this, [this, passed] {
+            SetTesting(false);
+            emit testFinished(passed);
+        });
     });
 }
 

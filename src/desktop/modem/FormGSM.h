@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "desktop/app/QueuedOperator.h"
 #include "desktop/app/ReadOnlyTextGuard.h"
-#include "desktop/mailing/QueuedOperator.h"
 #include "link/ChannelProfile.h"
 #include "link/ConnectionTest.h"
 

@@ -1,10 +1,10 @@
 #include "desktop/reception/ArrivalNotification.h"
 
+#include "desktop/app/UiThread.h"
 #include "desktop/reception/FormPopup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -29,8 +29,7 @@ void ArrivalNotification::NotifyArrival(const std::string& sender, const std::st
         return;
     }
     // The caller goes on at once; nothing of the notification waits for the operator.
-    QMetaObject::invokeMethod(
-        this, [this, sender, text] { Notify(sender, text); }, Qt::QueuedConnection);
+    QueueOn(this, [this, sender, text] { Notify(sender, text); });
 }
 
 void ArrivalNotification::Notify(const std::string& sender, const std::string& text) {

@@ -1,8 +1,8 @@
 #include "desktop/reception/ReceptionController.h"
 
+#include "desktop/app/UiThread.h"
 #include "store/StoreLocation.h"
 
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -70,14 +70,7 @@ void ReceptionController::Shutdown() {
     m_threadRunning = false;
     // The worker may be in a tick or a start that waits for the operator: this thread keeps serving
     // the questions while it waits for the switch-off to end.
-    QEventLoop loop;
-    OnWorker(
-        [this, &loop] {
-            DoStop();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    loop.exec();
+    RunBesideEventLoop(nullptr, [this] { OnWorker([this] { DoStop(); }, Qt::BlockingQueuedConnection); });
     m_thread.quit();
     m_thread.wait();
 }

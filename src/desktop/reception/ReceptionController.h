@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mailing/QueuedOperator.h"
+#include "desktop/app/QueuedOperator.h"
 #include "reception/Reception.h"
 #include "reception/ReceptionObserver.h"
 

@@ -3,7 +3,9 @@
 #include "desktop/mailing/FormStart.h"
 
 #include "base/DataDirectory.h"
+#include "desktop/Watchdog.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/UiThread.h"
 #include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
@@ -42,6 +44,18 @@ ChannelProfile QuickMailing() {
 bool IsRed(QRgb pixel) {
     return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
 }
+
+// The operator of a program whose event loops end while the first question is up; its box, left by
+// its loop, gives no button (Cancel).
+class ExitAtFirstQuestion : public vexlor::test::ScriptedOperator {
+public:
+    Answer Ask(const Question& question) override {
+        ScriptedOperator::Ask(question);
+        if (questions.size() == 1)
+            QApplication::exit(0);
+        return Answer::Cancel;
+    }
+};
 
 } // namespace
 
@@ -536,6 +550,55 @@ private slots:
         QVERIFY(W<QPushButton>("btnStart")->isEnabled());
         W<QPushButton>("btnClose")->click();
         QVERIFY(!window.isVisible());
+    }
+
+    // The event loops end (QCoreApplication::exit) while a question of the run is up, without asking the
+    // windows: the mailing window, which would refuse to close during its run, goes with its run. The run
+    // asks again after that: every question from the end of the loops on is answered Cancel, so the run
+    // ends and the window, which waits for it, goes. The program ends instead of waiting for itself.
+    void exitDuringAQuestionEndsTheRun() {
+        StartModem({});
+        m_listId = MakeList(*m_db, "Клиенты", "Текст", 2);
+        // An earlier run sent to the first number and left the second in doubt: a run asks whether to send
+        // to it again and then, the list being processed, whether to start over.
+        SetProcessed(*m_db, m_listId, 1);
+        m_db->Execute(
+            "update NumberList set SendingMark='2026.01.05 10:00:00 356938035643809' where ID=(select "
+            "max(ID) from NumberList)");
+        ExitAtFirstQuestion op;
+        QWidget mainWindow;
+        mainWindow.show();
+        MailingWindowContext context;
+        context.op = &op;
+        context.settings = &m_settings;
+        context.sounds = &m_sounds;
+        const std::string file = m_home->DatabasePath();
+        context.openDatabase = [file] { return OpenStore(file); };
+        context.environment.profile = QuickMailing();
+        context.environment.hooks.log = [](std::string_view, LogKind) {};
+        // A program that waits for itself never gets back from exec: the test then fails instead.
+        const vexlor::test::Watchdog watchdog;
+        bool windowGone = false;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] {
+                auto* window = qobject_cast<FormStart*>(QApplication::activeModalWidget());
+                QVERIFY(window != nullptr);
+                Child<QPushButton>(*window, "btnStart")->click();
+            });
+            FormStart::ShowMailing(&mainWindow, context, {m_modem->Path(), m_listId, "Клиенты", "Текст"});
+            windowGone = true;
+        });
+        const int status = QApplication::exec();
+        ResumeAnswering();
+
+        QCOMPARE(status, 0);
+        QVERIFY(windowGone);
+        QCOMPARE(op.questions.size(), std::size_t(1));
+        QVERIFY(op.questions[0].text.starts_with("Результат отправки СМС на номера 79160000002"));
+        QVERIFY(!Active());
+        // The number in doubt was recorded, not sent again, and nothing was sent.
+        QCOMPARE(ProcessedCount(*m_db, m_listId), 2);
+        QCOMPARE(m_modem->Submits(), 0);
     }
 
     void signalPicturesRiseWithTheLevel() {

@@ -6,6 +6,7 @@
 #include "base/ExceptionLog.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/QueuedOperator.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -156,15 +157,17 @@ private slots:
         QVERIFY(error.laidOutAsLiteralText);
     }
 
-    // A worker thread asks through the operator: the box opens on the user-interface thread while the
-    // worker waits for the answer.
+    // A worker thread asks through the operator, carried over by a queued operator as the workers' are:
+    // the box opens on the user-interface thread while the worker waits for the answer.
     void questionFromWorker() {
         DesktopOperator op;
+        QObject window;
+        vexlor::desktop::QueuedOperator queued(op, &window);
         SeenBox seen;
         AnswerNextBox(seen, QMessageBox::Yes);
         std::optional<Answer> answer;
         std::thread worker([&] {
-            answer = op.Ask(Question{"Из потока?", "Вопрос", QuestionButtons::YesNo, Answer::No});
+            answer = queued.Ask(Question{"Из потока?", "Вопрос", QuestionButtons::YesNo, Answer::No});
         });
         QTRY_VERIFY(answer.has_value());
         worker.join();
