@@ -7,7 +7,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/DesktopBench [rows]
 #include "base/TextTrim.h"
 #include "desktop/app/Application.h"
-#include "desktop/main/FormMain.h"
+#include "desktop/main/MainWindow.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/ListStorage.h"
 #include "store/Database.h"
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-using vexlor::desktop::FormMain;
+using vexlor::desktop::MainWindow;
 
 namespace {
 
@@ -130,7 +130,7 @@ void StoreJournalRecords(int count) {
 double StartUp(SilentOperator& op) {
     QElapsedTimer timer;
     timer.start();
-    FormMain form(op);
+    MainWindow form(op);
     PaintWatch watch(&form);
     form.show();
     WaitForPaint(watch);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     std::printf("start-up to first painted main window, empty store (again): %.1f ms\n", StartUp(op));
 
     StoreBigList(rows);
-    FormMain form(op);
+    MainWindow form(op);
     form.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
         return std::optional<std::string>("Big");
     };

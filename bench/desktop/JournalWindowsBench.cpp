@@ -6,8 +6,8 @@
 #include "base/AtomicFile.h"
 #include "base/Operator.h"
 #include "desktop/journals/CsvExport.h"
-#include "desktop/journals/FormNumberLog.h"
-#include "desktop/journals/FormReadSMSLog.h"
+#include "desktop/journals/ReceivedJournalWindow.h"
+#include "desktop/journals/SendJournalWindow.h"
 #include "journals/CsvWriter.h"
 #include "store/StoreLocation.h"
 #include "store/Transaction.h"
@@ -248,27 +248,27 @@ int main(int argc, char** argv) {
     const std::string oneNumber = NumberOf(12345);
     {
         // The program has shown its main window before any journal: fonts and style are warm.
-        FormNumberLog warmUp(nullptr, op);
-        FormNumberLog::Filter().Number = "none";
+        SendJournalWindow warmUp(nullptr, op);
+        SendJournalWindow::Filter().Number = "none";
         warmUp.show();
         warmUp.RefreshLog();
         RunUntil([&] { return FirstRowsPainted(warmUp); });
         warmUp.close();
-        ResetFilter(FormNumberLog::Filter());
+        ResetFilter(SendJournalWindow::Filter());
     }
     {
-        FormNumberLog window(nullptr, op);
+        SendJournalWindow window(nullptr, op);
         Journal(
-            "send journal", window, [&] { FormNumberLog::Filter().Number = oneNumber; },
-            [] { ResetFilter(FormNumberLog::Filter()); },
+            "send journal", window, [&] { SendJournalWindow::Filter().Number = oneNumber; },
+            [] { ResetFilter(SendJournalWindow::Filter()); },
             [](Database& db, std::ostream& out) { SendLogView(db, SendLogFilter{}).WriteCsv(out); },
             dir.path());
     }
     {
-        FormReadSMSLog window(nullptr, op);
+        ReceivedJournalWindow window(nullptr, op);
         Journal(
-            "received journal", window, [&] { FormReadSMSLog::Filter().Number = oneNumber; },
-            [] { ResetFilter(FormReadSMSLog::Filter()); },
+            "received journal", window, [&] { ReceivedJournalWindow::Filter().Number = oneNumber; },
+            [] { ResetFilter(ReceivedJournalWindow::Filter()); },
             [](Database& db, std::ostream& out) {
                 ReceivedLogView(db, ReceivedLogFilter{}).WriteCsv(out, ReceivedViewMode::Short);
             },

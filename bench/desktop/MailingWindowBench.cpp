@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen MailingWindowBench [numbers [cost]]
 
-#include "desktop/mailing/FormStart.h"
+#include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ReceptionController.h"
 #include "journals/JournalFixture.h"
@@ -192,7 +192,7 @@ void MailingStalls(const QString& dir, int count, LoopProbe& probe, bool withPro
     context.openDatabase = [file] { return OpenStore(file); };
     context.environment.profile = Mailing();
     context.environment.hooks.log = [](std::string_view, LogKind) {};
-    FormStart window(context);
+    MailingWindow window(context);
     window.Open({modem.SlavePath(), list, "bench", "Здравствуйте, [№1]!"});
     window.show();
 
@@ -206,7 +206,7 @@ void MailingStalls(const QString& dir, int count, LoopProbe& probe, bool withPro
     }
     const double idlePerSecond = (ThreadCpuMs() - idleBefore) / 5.0;
     QEventLoop loop;
-    QObject::connect(&window, &FormStart::runFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &MailingWindow::runFinished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
     if (withProbe)

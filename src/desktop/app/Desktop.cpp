@@ -3,18 +3,18 @@
 #include "base/ExceptionLog.h"
 #include "base/InstanceSlots.h"
 #include "base/Version.h"
-#include "desktop/about/FormAbout.h"
+#include "desktop/about/AboutDialog.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
-#include "desktop/journals/FormNumberLog.h"
-#include "desktop/journals/FormReadSMSLog.h"
-#include "desktop/lists/FormList.h"
-#include "desktop/lists/FormLoadSave.h"
-#include "desktop/mailing/FormStart.h"
-#include "desktop/main/FormMain.h"
-#include "desktop/modem/FormGSM.h"
+#include "desktop/journals/ReceivedJournalWindow.h"
+#include "desktop/journals/SendJournalWindow.h"
+#include "desktop/lists/ListManagerDialog.h"
+#include "desktop/lists/ListPickerDialog.h"
+#include "desktop/mailing/MailingWindow.h"
+#include "desktop/main/MainWindow.h"
+#include "desktop/modem/ModemPortDialog.h"
 #include "desktop/reception/ArrivalNotification.h"
-#include "desktop/reception/FormPopupTune.h"
+#include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
@@ -29,10 +29,10 @@ namespace vexlor::desktop {
 
 Desktop::Desktop(Operator& op, std::string portOverride)
     : m_operator(op), m_portOverride(std::move(portOverride)) {
-    m_main = std::make_unique<FormMain>(op);
-    m_picker = std::make_unique<FormLoadSave>(op, m_main.get());
-    m_lists = std::make_unique<FormList>(m_main->Store(), op, m_main.get());
-    m_about = std::make_unique<FormAbout>(m_main.get());
+    m_main = std::make_unique<MainWindow>(op);
+    m_picker = std::make_unique<ListPickerDialog>(op, m_main.get());
+    m_lists = std::make_unique<ListManagerDialog>(m_main->Store(), op, m_main.get());
+    m_about = std::make_unique<AboutDialog>(m_main.get());
     // The dialogs are children of the main window (centred on it, closed with it); the unique_ptrs
     // release them before the main window goes.
     m_main->picker = [this](PickerMode mode, const std::vector<std::string>& names,
@@ -47,7 +47,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     QObject::connect(m_reception.get(), &ReceptionController::stateChanged, m_main.get(),
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
 
-    FormMain::Hooks& hooks = m_main->hooks;
+    MainWindow::Hooks& hooks = m_main->hooks;
     hooks.showMailing = [this](const MailingRequest& request) {
         MailingWindowContext context;
         context.op = &m_operator;
@@ -55,17 +55,19 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            FormNumberLog::ShowLog(m_main.get(), m_operator, imei, startTime);
+            SendJournalWindow::ShowLog(m_main.get(), m_operator, imei, startTime);
         };
-        FormStart::ShowMailing(m_main.get(), context,
-                               MailingSetup{ModemPort(), request.listId, request.listName, request.text});
+        MailingWindow::ShowMailing(m_main.get(), context,
+                                   MailingSetup{ModemPort(), request.listId, request.listName, request.text});
     };
-    hooks.showSendLog = [this] { FormNumberLog::ShowLog(m_main.get(), m_operator); };
-    hooks.showReceivedLog = [this] { FormReadSMSLog::ShowLog(m_main.get(), m_operator); };
+    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator); };
+    hooks.showReceivedLog = [this] { ReceivedJournalWindow::ShowLog(m_main.get(), m_operator); };
     hooks.showModemWindow = [this] {
-        FormGSM::ChoosePort(m_main.get(), m_operator, m_main->Settings().COMPort);
+        ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_main->Settings().COMPort);
     };
-    hooks.showNotifySettings = [this] { FormPopupTune::Edit(m_main.get(), m_main->Settings().Notify); };
+    hooks.showNotifySettings = [this] {
+        NotificationSettingsDialog::Edit(m_main.get(), m_main->Settings().Notify);
+    };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
     hooks.shutdownReception = [this] { m_reception->Shutdown(); };

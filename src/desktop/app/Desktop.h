@@ -8,10 +8,10 @@
 
 namespace vexlor::desktop {
 
-class FormAbout;
-class FormList;
-class FormLoadSave;
-class FormMain;
+class AboutDialog;
+class ListManagerDialog;
+class ListPickerDialog;
+class MainWindow;
 class ArrivalNotification;
 class ReceptionController;
 
@@ -24,10 +24,10 @@ public:
     explicit Desktop(Operator& op, std::string portOverride = {});
     ~Desktop();
 
-    FormMain& Main() { return *m_main; }
-    FormLoadSave& Picker() { return *m_picker; }
-    FormList& Lists() { return *m_lists; }
-    FormAbout& About() { return *m_about; }
+    MainWindow& Main() { return *m_main; }
+    ListPickerDialog& Picker() { return *m_picker; }
+    ListManagerDialog& Lists() { return *m_lists; }
+    AboutDialog& About() { return *m_about; }
 
     ReceptionController& Reception() { return *m_reception; }
 
@@ -36,10 +36,10 @@ private:
 
     Operator& m_operator;
     std::string m_portOverride;
-    std::unique_ptr<FormMain> m_main;
-    std::unique_ptr<FormLoadSave> m_picker;
-    std::unique_ptr<FormList> m_lists;
-    std::unique_ptr<FormAbout> m_about;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<ListPickerDialog> m_picker;
+    std::unique_ptr<ListManagerDialog> m_lists;
+    std::unique_ptr<AboutDialog> m_about;
     std::unique_ptr<ArrivalNotification> m_arrivals;
     std::unique_ptr<ReceptionController> m_reception;
 };

@@ -1,7 +1,7 @@
 #include "desktop/reception/ArrivalNotification.h"
 
 #include "desktop/app/UiThread.h"
-#include "desktop/reception/FormPopup.h"
+#include "desktop/reception/ArrivalPopup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -39,9 +39,9 @@ void ArrivalNotification::Notify(const std::string& sender, const std::string& t
         m_sounds->Play(kArrivalSound);
     if (!m_params.UsePopup)
         return;
-    FormPopup* popup = nullptr;
+    ArrivalPopup* popup = nullptr;
     try {
-        popup = new FormPopup(sender, text, m_params);
+        popup = new ArrivalPopup(sender, text, m_params);
         popup->ShowAt(workArea());
     } catch (...) {
         // A popup that could not be made is dropped; the message is stored all the same.

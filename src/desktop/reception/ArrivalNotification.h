@@ -13,7 +13,7 @@ class QWidget;
 
 namespace vexlor::desktop {
 
-class FormPopup;
+class ArrivalPopup;
 
 // NotifyArrival of the main window: the taskbar alert, the new-mail sound and the sliding popup, as the
 // notification settings say. Callable from any thread (the reception's worker, a mailing's); the work is
@@ -32,7 +32,7 @@ public:
     std::function<QRect()> workArea;
 
 signals:
-    void popupShown(vexlor::desktop::FormPopup* popup);
+    void popupShown(vexlor::desktop::ArrivalPopup* popup);
 
 private:
     void Notify(const std::string& sender, const std::string& text);

@@ -1,11 +1,12 @@
 // The received-message journal window and its filter dialog over messages stored by the reception's
 // store: single messages, a joined three-part message and a message with a part missing.
+#include "desktop/journals/ReceivedJournalWindow.h"
+
 #include "../../journals/JournalFixture.h"
 #include "WindowTestSupport.h"
-#include "desktop/journals/FormFilterReadSMSReport.h"
-#include "desktop/journals/FormReadSMSLog.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
+#include "desktop/journals/ReceivedFilterDialog.h"
 #include "journals/ReceivedStore.h"
 #include "pdu/DeliverParser.h"
 #include "pdu/PhoneNumber.h"
@@ -60,12 +61,12 @@ class ReceivedJournalWindowTest : public QObject {
         Statement query = db.Prepare("select count(*) from receivedsms");
         return query.Step() ? query.IntAt(0) : -1;
     }
-    static void WaitOpened(FormReadSMSLog& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
-    static QString Cell(FormReadSMSLog& window, int row, int column) {
+    static void WaitOpened(ReceivedJournalWindow& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
+    static QString Cell(ReceivedJournalWindow& window, int row, int column) {
         [&] { QTRY_VERIFY(window.Model()->IsRowLoaded(row)); }();
         return window.Model()->index(row, column).data().toString();
     }
-    static std::vector<int> ShownColumns(FormReadSMSLog& window) {
+    static std::vector<int> ShownColumns(ReceivedJournalWindow& window) {
         std::vector<int> shown;
         for (int c = 0; c < 8; ++c)
             if (!window.Grid()->isColumnHidden(c))
@@ -98,11 +99,11 @@ private slots:
 
     void init() {
         m_operator = {};
-        ResetFilter(FormReadSMSLog::Filter());
+        ResetFilter(ReceivedJournalWindow::Filter());
     }
 
     void shortAndFullViews() {
-        FormReadSMSLog window(nullptr, m_operator);
+        ReceivedJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -210,9 +211,9 @@ private slots:
                                      "ok"s)
                 .Execute();
         }
-        FormReadSMSLog::Filter().Number = sender;
+        ReceivedJournalWindow::Filter().Number = sender;
         {
-            FormReadSMSLog window(nullptr, m_operator);
+            ReceivedJournalWindow window(nullptr, m_operator);
             window.show();
             window.RefreshLog();
             WaitOpened(window);
@@ -228,7 +229,7 @@ private slots:
 
     // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
     void viewFollowsTheAccessibleToggle() {
-        FormReadSMSLog window(nullptr, m_operator);
+        ReceivedJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -260,7 +261,7 @@ private slots:
         ReceivedFilterValues values;
         values.StartTimes = {"2016.05.12 09:00:00"};
         values.IMEIs = {kImei};
-        FormFilterReadSMSReport dialog(nullptr, filter, values);
+        ReceivedFilterDialog dialog(nullptr, filter, values);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Фильтр"));
         QCOMPARE(dialog.findChild<QLineEdit*>("edSCA")->text(), QString::fromUtf8("79168999100"));
@@ -285,20 +286,20 @@ private slots:
         QVERIFY(taken == expected);
 
         ReceivedLogFilter kept = filter;
-        test::WhenModal<FormFilterReadSMSReport>([](FormFilterReadSMSReport* d) {
+        test::WhenModal<ReceivedFilterDialog>([](ReceivedFilterDialog* d) {
             d->findChild<QLineEdit*>("edNumber")->setText("changed");
             QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
         });
-        QVERIFY(!FormFilterReadSMSReport::Execute(nullptr, kept, values));
+        QVERIFY(!ReceivedFilterDialog::Execute(nullptr, kept, values));
         QVERIFY(kept == filter);
     }
 
     void filterButtonThenRemoveFilter() {
-        FormReadSMSLog window(nullptr, m_operator);
+        ReceivedJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
-        test::WhenModal<FormFilterReadSMSReport>([](FormFilterReadSMSReport* dialog) {
+        test::WhenModal<ReceivedFilterDialog>([](ReceivedFilterDialog* dialog) {
             QCOMPARE(dialog->findChild<QListWidget*>("clbIMEIs")->count(), 1);
             dialog->findChild<QLineEdit*>("edNumber")->setText(kB);
             QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
@@ -313,7 +314,7 @@ private slots:
     }
 
     void csvFollowsTheViewShown() {
-        FormReadSMSLog window(nullptr, m_operator);
+        ReceivedJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -326,7 +327,7 @@ private slots:
             std::ostringstream core;
             {
                 Database db = OpenStore();
-                ReceivedLogView(db, FormReadSMSLog::Filter()).WriteCsv(core, mode);
+                ReceivedLogView(db, ReceivedJournalWindow::Filter()).WriteCsv(core, mode);
             }
             const std::string written = test::ReadFile(file);
             QCOMPARE(written, core.str());
@@ -394,9 +395,9 @@ private slots:
     }
 
     void deleteAsksAndTakesEveryPartOfTheMessages() {
-        FormReadSMSLog window(nullptr, m_operator);
+        ReceivedJournalWindow window(nullptr, m_operator);
         window.show();
-        FormReadSMSLog::Filter().TextSMS = "%news%";
+        ReceivedJournalWindow::Filter().TextSMS = "%news%";
         window.RefreshLog();
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
@@ -414,7 +415,7 @@ private slots:
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(StoredCount(), std::int64_t(2));
-        QVERIFY(FormReadSMSLog::Filter() == ReceivedLogFilter{});
+        QVERIFY(ReceivedJournalWindow::Filter() == ReceivedLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));

@@ -1,12 +1,13 @@
 // The send journal window and its filter dialog, driven over a store filled by the journal's own code:
 // records of every delivery status class from two mailing runs of two modems.
+#include "desktop/journals/SendJournalWindow.h"
+
 #include "WindowTestSupport.h"
 #include "base/DataDirectory.h"
 #include "desktop/journals/CsvExport.h"
-#include "desktop/journals/FormFilter.h"
-#include "desktop/journals/FormNumberLog.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
+#include "desktop/journals/SendFilterDialog.h"
 #include "journals/SendJournal.h"
 #include "journals/SendLogView.h"
 #include "pdu/PhoneNumber.h"
@@ -78,13 +79,13 @@ class SendJournalWindowTest : public QObject {
         Statement query = db.Prepare("select count(*) from numberlog");
         return query.Step() ? query.IntAt(0) : -1;
     }
-    static void WaitOpened(FormNumberLog& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
-    static QString Cell(FormNumberLog& window, int row, int column) {
+    static void WaitOpened(SendJournalWindow& window) { QTRY_VERIFY(window.Model()->IsOpened()); }
+    static QString Cell(SendJournalWindow& window, int row, int column) {
         const QModelIndex index = window.Model()->index(row, column);
         [&] { QTRY_VERIFY(window.Model()->IsRowLoaded(row)); }();
         return index.data().toString();
     }
-    static QColor PixelOfCell(FormNumberLog& window, int row, int column) {
+    static QColor PixelOfCell(SendJournalWindow& window, int row, int column) {
         QTableView* grid = window.Grid();
         const QRect cell = grid->visualRect(window.Model()->index(row, column));
         const QImage image = grid->viewport()->grab().toImage();
@@ -121,11 +122,11 @@ private slots:
 
     void init() {
         m_operator = {};
-        ResetFilter(FormNumberLog::Filter());
+        ResetFilter(SendJournalWindow::Filter());
     }
 
     void gridShowsColumnsTextsAndColours() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -216,7 +217,7 @@ private slots:
     }
 
     void escapeClosesTheWindow() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -237,7 +238,7 @@ private slots:
         values.StartTimes = {"2016.05.13 10:00:00", "2016.05.12 09:00:00"};
         values.IMEIs = {kImeiA, kImeiB};
 
-        FormFilter dialog(nullptr, filter, values);
+        SendFilterDialog dialog(nullptr, filter, values);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Фильтр"));
         QCOMPARE(Text(dialog.findChild<QLineEdit*>("edNumber")), std::string("7916%"));
@@ -305,26 +306,26 @@ private slots:
         SendLogFilter filter;
         filter.Number = "1";
         const SendFilterValues values;
-        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+        test::WhenModal<SendFilterDialog>([](SendFilterDialog* dialog) {
             dialog->findChild<QLineEdit*>("edNumber")->setText("2");
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        QVERIFY(!FormFilter::Execute(nullptr, filter, values));
+        QVERIFY(!SendFilterDialog::Execute(nullptr, filter, values));
         QCOMPARE(filter.Number, std::string("1"));
-        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+        test::WhenModal<SendFilterDialog>([](SendFilterDialog* dialog) {
             dialog->findChild<QLineEdit*>("edNumber")->setText("2");
             QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
         });
-        QVERIFY(FormFilter::Execute(nullptr, filter, values));
+        QVERIFY(SendFilterDialog::Execute(nullptr, filter, values));
         QCOMPARE(filter.Number, std::string("2"));
     }
 
     void filterButtonThenRefreshAndRemoveFilter() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
-        test::WhenModal<FormFilter>([](FormFilter* dialog) {
+        test::WhenModal<SendFilterDialog>([](SendFilterDialog* dialog) {
             // The offered values come from the journal.
             QCOMPARE(dialog->findChild<QListWidget*>("clbNames")->count(), 2);
             QCOMPARE(dialog->findChild<QListWidget*>("clbIMEIs")->count(), 2);
@@ -337,7 +338,7 @@ private slots:
         WaitOpened(window);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8("Второй"));
         QTRY_COMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
-                 QString::fromUtf8("Всего записей: 1"));
+                     QString::fromUtf8("Всего записей: 1"));
 
         // Refresh keeps the filter; removing it shows everything again.
         QTest::mouseClick(window.findChild<QToolButton*>("btnRefresh"), Qt::LeftButton);
@@ -346,12 +347,12 @@ private slots:
         QTest::mouseClick(window.findChild<QToolButton*>("btnResetFilter"), Qt::LeftButton);
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 6);
-        QVERIFY(FormNumberLog::Filter() == SendLogFilter{});
+        QVERIFY(SendJournalWindow::Filter() == SendLogFilter{});
 
         // An opening that a newer one overtakes is dropped without a word.
-        FormNumberLog::Filter().Number = "79162222222";
+        SendJournalWindow::Filter().Number = "79162222222";
         window.RefreshLog();
-        ResetFilter(FormNumberLog::Filter());
+        ResetFilter(SendJournalWindow::Filter());
         window.RefreshLog();
         window.close();
         window.RefreshLog();
@@ -361,9 +362,9 @@ private slots:
     }
 
     void csvExportThroughTheDialog() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
-        FormNumberLog::Filter().IMEIs = {kImeiA};
+        SendJournalWindow::Filter().IMEIs = {kImeiA};
         window.RefreshLog();
         WaitOpened(window);
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
@@ -377,7 +378,7 @@ private slots:
         std::ostringstream core;
         {
             Database db = OpenStore();
-            SendLogView(db, FormNumberLog::Filter()).WriteCsv(core);
+            SendLogView(db, SendJournalWindow::Filter()).WriteCsv(core);
         }
         const std::string expected = core.str();
         QVERIFY(
@@ -437,10 +438,10 @@ private slots:
     }
 
     void openedFromTheMailingWindowShowsTheRun() {
-        FormNumberLog::Filter().Number = "79161111111";
+        SendJournalWindow::Filter().Number = "79161111111";
         std::int64_t shown = -1;
         const auto closeWhenOpened = [&shown] {
-            test::WhenModal<FormNumberLog>([&shown](FormNumberLog* window) {
+            test::WhenModal<SendJournalWindow>([&shown](SendJournalWindow* window) {
                 auto* poll = new QTimer(window);
                 QObject::connect(poll, &QTimer::timeout, window, [window, &shown] {
                     if (window->Model()->IsOpened()) {
@@ -453,20 +454,20 @@ private slots:
         };
         // An IMEI of 14 characters leaves the previous filter.
         closeWhenOpened();
-        FormNumberLog::ShowLog(nullptr, m_operator, "35123456789012", kStartA);
+        SendJournalWindow::ShowLog(nullptr, m_operator, "35123456789012", kStartA);
         QCOMPARE(shown, std::int64_t(1));
-        QCOMPARE(FormNumberLog::Filter().Number, std::string("79161111111"));
+        QCOMPARE(SendJournalWindow::Filter().Number, std::string("79161111111"));
 
         closeWhenOpened();
-        FormNumberLog::ShowLog(nullptr, m_operator, std::string(" ") + kImeiB + " ", kStartB);
+        SendJournalWindow::ShowLog(nullptr, m_operator, std::string(" ") + kImeiB + " ", kStartB);
         QCOMPARE(shown, std::int64_t(3));
-        QCOMPARE(FormNumberLog::Filter().StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
-        QCOMPARE(FormNumberLog::Filter().IMEIs, std::vector<std::string>{kImeiB});
-        QVERIFY(FormNumberLog::Filter().Number.empty());
+        QCOMPARE(SendJournalWindow::Filter().StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
+        QCOMPARE(SendJournalWindow::Filter().IMEIs, std::vector<std::string>{kImeiB});
+        QVERIFY(SendJournalWindow::Filter().Number.empty());
 
         // From the main window: the previous filter stays.
         closeWhenOpened();
-        FormNumberLog::ShowLog(nullptr, m_operator);
+        SendJournalWindow::ShowLog(nullptr, m_operator);
         QCOMPARE(shown, std::int64_t(3));
     }
 
@@ -506,9 +507,9 @@ private slots:
     }
 
     void deleteRemovesExactlyTheView() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
-        FormNumberLog::Filter().IMEIs = {kImeiB};
+        SendJournalWindow::Filter().IMEIs = {kImeiB};
         window.RefreshLog();
         WaitOpened(window);
         m_operator.answers = {Answer::No};
@@ -520,19 +521,19 @@ private slots:
         QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
         QCOMPARE(m_operator.defaults[0], Answer::No);
         QCOMPARE(StoredCount(), std::int64_t(6));
-        QCOMPARE(FormNumberLog::Filter().IMEIs, std::vector<std::string>{kImeiB});
+        QCOMPARE(SendJournalWindow::Filter().IMEIs, std::vector<std::string>{kImeiB});
 
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(StoredCount(), std::int64_t(3));
-        QVERIFY(FormNumberLog::Filter() == SendLogFilter{});
+        QVERIFY(SendJournalWindow::Filter() == SendLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(Cell(window, i, 10), QString::fromUtf8(kImeiA));
 
         // An empty view still asks, with 0.
-        FormNumberLog::Filter().Number = "none";
+        SendJournalWindow::Filter().Number = "none";
         window.RefreshLog();
         WaitOpened(window);
         m_operator.answers = {Answer::No};
@@ -557,7 +558,7 @@ private slots:
             }
             transaction.Commit();
         }
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -574,7 +575,7 @@ private slots:
     // After the others: it takes a column away from the journal. The box says it in one Russian line;
     // SQLite's message and the query go to the exception log.
     void failedQueryShowsOneLineAndLogsErrorAndQuery() {
-        FormNumberLog window(nullptr, m_operator);
+        SendJournalWindow window(nullptr, m_operator);
         {
             Database db = OpenStore();
             db.Execute("alter table numberlog drop column StatusSC");

@@ -1,7 +1,7 @@
 // The list picker and the list management window over a temporary store.
-#include "desktop/lists/FormList.h"
-#include "desktop/lists/FormLoadSave.h"
-#include "desktop/main/FormMain.h"
+#include "desktop/lists/ListManagerDialog.h"
+#include "desktop/lists/ListPickerDialog.h"
+#include "desktop/main/MainWindow.h"
 #include "desktop/main/WindowTestEnvironment.h"
 #include "lists/ListStorage.h"
 #include "store/Database.h"
@@ -17,8 +17,8 @@
 
 using vexlor::MessageIcon;
 using vexlor::PickerMode;
-using vexlor::desktop::FormList;
-using vexlor::desktop::FormLoadSave;
+using vexlor::desktop::ListManagerDialog;
+using vexlor::desktop::ListPickerDialog;
 using Message = vexlor::test::ScriptedOperator::Message;
 
 namespace {
@@ -50,8 +50,8 @@ private:
     vexlor::test::ScriptedOperator m_op;
     std::unique_ptr<vexlor::Database> m_db;
 
-    QListWidget* Names(FormLoadSave& form) { return form.findChild<QListWidget*>("lbNames"); }
-    QLineEdit* NameField(FormLoadSave& form) { return form.findChild<QLineEdit*>("edName"); }
+    QListWidget* Names(ListPickerDialog& form) { return form.findChild<QListWidget*>("lbNames"); }
+    QLineEdit* NameField(ListPickerDialog& form) { return form.findChild<QLineEdit*>("edName"); }
 
 private slots:
     void init() {
@@ -64,7 +64,7 @@ private slots:
     void cleanup() { m_db.reset(); }
 
     void pickerLoadMode() {
-        FormLoadSave form(m_op);
+        ListPickerDialog form(m_op);
         form.Prepare(PickerMode::Load, {"Alpha", "Бета", "Gamma"}, "бЕТА");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -84,7 +84,7 @@ private slots:
 
     // OK returns the selected entry, never what an earlier use left in the hidden name field.
     void pickerLoadAfterSave() {
-        FormLoadSave form(m_op);
+        ListPickerDialog form(m_op);
         form.Prepare(PickerMode::Save, {"Alpha", "Gamma"}, "");
         NameField(form)->setText("Typed before");
         form.accept();
@@ -119,7 +119,7 @@ private slots:
     void pickerSaveMode() {
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
-        FormLoadSave form(m_op);
+        ListPickerDialog form(m_op);
         form.Prepare(PickerMode::Save, {"Alpha", "Gamma"}, "Current");
         form.show();
         QCOMPARE(form.windowTitle(), QString::fromUtf8("Сохранить список"));
@@ -143,7 +143,7 @@ private slots:
     }
 
     void pickerCancel() {
-        FormLoadSave form(m_op);
+        ListPickerDialog form(m_op);
         form.Prepare(PickerMode::Save, {"Alpha"}, "Alpha");
         form.show();
         QTest::keyClick(&form, Qt::Key_Escape);
@@ -155,7 +155,7 @@ private slots:
         StoreList(*m_db, "First", 3, 1);
         StoreList(*m_db, "Second", 0, 0);
         StoreList(*m_db, "Third", 2, 2);
-        FormList form(*m_db, m_op);
+        ListManagerDialog form(*m_db, m_op);
         form.Prepare("");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -204,7 +204,7 @@ private slots:
         QFETCH(QString, message);
         StoreList(*m_db, "First", 1, 0);
         StoreList(*m_db, "Second", 1, 0);
-        FormList form(*m_db, m_op);
+        ListManagerDialog form(*m_db, m_op);
         form.Prepare("First");
         QString asked;
         form.askNewName = [&](const QString& old) {
@@ -225,7 +225,7 @@ private slots:
     void lockedListIsNeitherRenamedNorDeleted() {
         const auto id = StoreList(*m_db, "Busy", 1, 0);
         m_db->Prepare("update List set Active=1 where ID=:prmInt").BindInt("prmInt", id).Execute();
-        FormList form(*m_db, m_op);
+        ListManagerDialog form(*m_db, m_op);
         form.Prepare("Busy");
         bool asked = false;
         form.askNewName = [&](const QString&) {
@@ -247,7 +247,7 @@ private slots:
     void deleteLists() {
         StoreList(*m_db, "Keep", 2, 0);
         StoreList(*m_db, "Current", 3, 0);
-        FormList form(*m_db, m_op);
+        ListManagerDialog form(*m_db, m_op);
         form.Prepare("current");
         auto* list = form.findChild<QTreeWidget*>("lvList");
         list->setCurrentItem(list->topLevelItem(0));
@@ -270,9 +270,9 @@ private slots:
 
     // The main window drives the real picker and list management window.
     void mainWindowWithRealWindows() {
-        vexlor::desktop::FormMain main(m_op);
-        FormLoadSave picker(m_op, &main);
-        FormList lists(*m_db, m_op, &main);
+        vexlor::desktop::MainWindow main(m_op);
+        ListPickerDialog picker(m_op, &main);
+        ListManagerDialog lists(*m_db, m_op, &main);
         main.picker = [&](PickerMode mode, const std::vector<std::string>& names,
                           const std::string& current) {
             QTimer::singleShot(0, &picker, [&] {

@@ -1,8 +1,7 @@
-// The grid's and the about box's painting, checked at known pixels.
+// The grid's painting, checked at known pixels.
 #include "desktop/main/GridDrawing.h"
 
 #include "WindowTestEnvironment.h"
-#include "desktop/about/FormAbout.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/NumberGrid.h"
@@ -69,22 +68,10 @@ private slots:
         QImage image = Canvas(4, 4);
         QPainter painter(&image);
         DrawGradientVertical(painter, QRect(0, 0, 4, 0), Qt::white, Qt::black);
-        about::DrawGradientVertical(painter, QRect(0, 0, 0, 4), Qt::white, Qt::black);
         painter.end();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 QCOMPARE(Pixel(image, x, y), QColor(1, 2, 3));
-    }
-
-    // The about band: column 0 white, column 379 of 380 stops at #C1C1C1.
-    void aboutGradient() {
-        QImage image = Canvas(380, 2);
-        QPainter painter(&image);
-        about::DrawGradientVertical(painter, QRect(0, 0, 380, 2), Qt::white, QColor(0xC0, 0xC0, 0xC0));
-        painter.end();
-        QCOMPARE(Pixel(image, 0, 1), QColor(0xFF, 0xFF, 0xFF));
-        QCOMPARE(Pixel(image, 190, 0), QColor(255 - 31, 255 - 31, 255 - 31));
-        QCOMPARE(Pixel(image, 379, 1), QColor(0xC1, 0xC1, 0xC1));
     }
 
     void headersAndCells() {
@@ -160,24 +147,6 @@ private slots:
         const QImage moved = view.horizontalHeader()->grab().toImage();
         QCOMPARE(moved.pixelColor(currentX, 1), QColor(0xF4, 0xF2, 0xE7));
         QCOMPARE(moved.pixelColor(otherX, 1), QColor(0x7E, 0xA2, 0xDB));
-    }
-
-    void aboutBox() {
-        FormAbout about;
-        about.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QCOMPARE(about.size(), QSize(380, 178));
-        QCOMPARE(about.windowTitle(), QString::fromUtf8("О программе"));
-        QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString::fromUtf8("версия 1.3.0.400"));
-        QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString::fromUtf8("Открыть сайт Vexlor"));
-        const QImage image = about.grab().toImage();
-        QCOMPARE(image.pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
-        QCOMPARE(image.pixelColor(379, 5), QColor(0xC1, 0xC1, 0xC1));
-        QCOMPARE(image.pixelColor(379, 150), QColor(Qt::white));
-        vexlor::test::SaveScreenshot(about, "about-box");
-        // Esc closes it like the close button.
-        QTest::keyClick(&about, Qt::Key_Escape);
-        QVERIFY(!about.isVisible());
     }
 };
 

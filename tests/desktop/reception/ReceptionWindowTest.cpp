@@ -3,10 +3,10 @@
 
 #include "desktop/LiteralText.h"
 #include "desktop/mailing/DesktopFixture.h"
-#include "desktop/mailing/FormStart.h"
+#include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
-#include "desktop/reception/FormPopup.h"
-#include "desktop/reception/FormPopupTune.h"
+#include "desktop/reception/ArrivalPopup.h"
+#include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "desktop/reception/ReceptionController.h"
@@ -29,7 +29,7 @@ using namespace vexlor::desktop;
 using namespace vexlor::desktop::test;
 using State = ReceptionController::State;
 
-Q_DECLARE_METATYPE(vexlor::desktop::FormPopup*)
+Q_DECLARE_METATYPE(vexlor::desktop::ArrivalPopup*)
 
 namespace {
 
@@ -66,7 +66,7 @@ private:
     int m_alerts = 0;
     std::unique_ptr<ArrivalNotification> m_notification;
     std::unique_ptr<ReceptionController> m_reception;
-    std::vector<QPointer<FormPopup>> m_popups;
+    std::vector<QPointer<ArrivalPopup>> m_popups;
 
     void Start(const sim::SimScenario& scenario = {}) {
         m_modem = std::make_unique<Modem>(scenario);
@@ -74,7 +74,7 @@ private:
         m_notification->alert = [this](QWidget* window) { m_alerts += window == &m_mainWindow ? 1 : 100; };
         m_notification->workArea = [] { return kWorkArea; };
         connect(m_notification.get(), &ArrivalNotification::popupShown, this,
-                [this](FormPopup* popup) { m_popups.emplace_back(popup); });
+                [this](ArrivalPopup* popup) { m_popups.emplace_back(popup); });
         ReceptionController::Options options;
         const std::string port = m_modem->Path();
         options.portName = [port] { return port; };
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(m_alerts, 1);
         QCOMPARE(m_sounds.played, std::vector<std::string>{kArrivalSound});
 
-        FormPopup* popup = m_popups[0].data();
+        ArrivalPopup* popup = m_popups[0].data();
         QVERIFY(popup->isVisible());
         QVERIFY(popup->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -169,15 +169,15 @@ private slots:
         QVERIFY(!popup->Sliding());
 
         const QImage shot = Screenshot(*popup, "popup.png");
-        QCOMPARE(shot.pixel(0, 0), FormPopup::kFrame);
+        QCOMPARE(shot.pixel(0, 0), ArrivalPopup::kFrame);
         QCOMPARE(shot.pixel(1, 1), qRgb(255, 255, 255));
         // The strip's gradient: light at its top, the window colour at its bottom.
         const auto near = [](QRgb a, QRgb b) {
             return std::abs(qRed(a) - qRed(b)) < 16 && std::abs(qGreen(a) - qGreen(b)) < 16 &&
                    std::abs(qBlue(a) - qBlue(b)) < 16;
         };
-        QVERIFY(near(shot.pixel(100, 2), FormPopup::kStripTop));
-        QVERIFY(near(shot.pixel(100, 19), FormPopup::kStripBottom));
+        QVERIFY(near(shot.pixel(100, 2), ArrivalPopup::kStripTop));
+        QVERIFY(near(shot.pixel(100, 19), ArrivalPopup::kStripBottom));
         QCOMPARE(shot.pixel(8, 190), qRgb(255, 255, 255)); // the panel
 
         // The right button closes it, and closing frees it.
@@ -228,10 +228,10 @@ private slots:
         context.environment.profile.pauseAfterWrite = 10;
         context.environment.profile.betweenReads = 15;
         context.environment.profile.answerTimeout = 1500;
-        FormStart window(context);
+        MailingWindow window(context);
         const std::string port = portOpens ? m_modem->Path() : m_home->Path().toStdString() + "/no-modem";
         window.Open({port, list, "Передача", "Текст"});
-        QSignalSpy finished(&window, &FormStart::runFinished);
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
         Child<QPushButton>(window, "btnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
 
@@ -322,8 +322,8 @@ private slots:
     void popupIsDraggedByItsTitleStripOnly() {
         NotifyParams params;
         params.PopupDirect = 0;
-        auto* popup = new FormPopup("Bank", "Text", params);
-        QPointer<FormPopup> guard(popup);
+        auto* popup = new ArrivalPopup("Bank", "Text", params);
+        QPointer<ArrivalPopup> guard(popup);
         popup->ShowAt(kWorkArea);
         QCOMPARE(popup->pos(), QPoint(800, 500));
         QCOMPARE(Child<QLabel>(*popup, "lblNumber")->text(), QString("Номер: Bank"));
@@ -379,8 +379,8 @@ private slots:
         QFETCH(QString, shownText);
         NotifyParams params;
         params.PopupDirect = 0;
-        auto* popup = new FormPopup(sender.toStdString(), text.toStdString(), params);
-        QPointer<FormPopup> guard(popup);
+        auto* popup = new ArrivalPopup(sender.toStdString(), text.toStdString(), params);
+        QPointer<ArrivalPopup> guard(popup);
         popup->ShowAt(kWorkArea);
         const std::pair<const char*, QString> expected[] = {{"lblNumber", shownNumber},
                                                             {"lblText", shownText}};
@@ -395,8 +395,8 @@ private slots:
     void popupClosesByItselfWhenItsTimeIsUp() {
         NotifyParams params;
         params.PopupWaitTimer = 1;
-        auto* popup = new FormPopup("79161234567", "Text", params);
-        QPointer<FormPopup> guard(popup);
+        auto* popup = new ArrivalPopup("79161234567", "Text", params);
+        QPointer<ArrivalPopup> guard(popup);
         popup->ShowAt(kWorkArea);
         QVERIFY(!guard.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
@@ -414,7 +414,7 @@ private slots:
         NotifyParams previous;
         previous.PopupWaitTimer = 25;
         previous.PopupWidth = 300;
-        FormPopupTune dialog;
+        NotificationSettingsDialog dialog;
         dialog.Fill(previous);
         QCOMPARE(dialog.windowTitle(), QString("Параметры уведомления"));
         auto* popup = Child<QCheckBox>(dialog, "chkUsePopup");
@@ -460,7 +460,7 @@ private slots:
     // A screen reader changes the popup box with its toggle action, which is not a click; the popup's
     // controls follow all the same.
     void settingsDialogFollowsTheAccessibleToggle() {
-        FormPopupTune dialog;
+        NotificationSettingsDialog dialog;
         dialog.Fill(NotifyParams{});
         QAccessibleInterface* popup =
             QAccessible::queryAccessibleInterface(Child<QCheckBox>(dialog, "chkUsePopup"));

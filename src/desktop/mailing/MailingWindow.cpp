@@ -1,0 +1,490 @@
+#include "desktop/mailing/MailingWindow.h"
+
+#include "desktop/mailing/SignalPictures.h"
+#include "mailing/MailingStatistics.h"
+#include "mailing/MailingTexts.h"
+#include "store/StoreLocation.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace vexlor::desktop {
+namespace {
+
+constexpr const char* kWindowCaption = "Рассылка СМС";
+// The least time between two showings of the run's figures, in milliseconds.
+constexpr int kRefreshMs = 200;
+
+QString Qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleName(text);
+    return label;
+}
+
+QPushButton* NamedButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A value label whose accessible name follows its text, so that a screen reader reads the figure. An
+// unchanged text is not set again: a label repaints (and may lay its window out again) on every setText.
+void SetValue(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
+// A group box that draws its frame and title once per size into a picture and then only copies it: the
+// labels inside change with every number, and each change paints the box under them again (a desktop
+// style may load its frame picture anew for every paint).
+class StillGroupBox : public QGroupBox {
+public:
+    StillGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatio();
+        if (m_frame.isNull() || m_frame.size() != size() * ratio || m_frame.devicePixelRatio() != ratio ||
+            m_title != title()) {
+            m_title = title();
+            m_frame = QPixmap(size() * ratio);
+            m_frame.setDevicePixelRatio(ratio);
+            m_frame.fill(Qt::transparent);
+            // As QGroupBox paints itself, with what a painter on the widget would start with.
+            QPainter painter(&m_frame);
+            painter.setPen(palette().color(foregroundRole()));
+            painter.setBrush(palette().brush(backgroundRole()));
+            painter.setFont(font());
+            painter.setLayoutDirection(layoutDirection());
+            QStyleOptionGroupBox option;
+            initStyleOption(&option);
+            style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_frame);
+    }
+    // Style, palette, font, enabled state: anything may change the look.
+    void changeEvent(QEvent* event) override {
+        m_frame = QPixmap();
+        QGroupBox::changeEvent(event);
+    }
+
+private:
+    QPixmap m_frame;
+    QString m_title;
+};
+
+} // namespace
+
+MailingWindow::MailingWindow(MailingWindowContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)) {
+    if (m_context.op == nullptr || m_context.settings == nullptr)
+        throw std::invalid_argument("the mailing window needs an operator and the settings");
+    if (m_context.sounds == nullptr)
+        m_context.sounds = &DesktopSoundPlayer();
+    if (!m_context.openDatabase)
+        m_context.openDatabase = [] { return OpenStore(); };
+    m_worker = std::make_unique<MailingWorker>(*m_context.op, this, m_context.reception,
+                                               m_context.openDatabase, m_context.environment);
+    setObjectName("formStart");
+    setWindowTitle(QString::fromUtf8(kWindowCaption));
+    setAccessibleName(QString::fromUtf8(kWindowCaption));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    BuildWindow();
+    ConnectWorker();
+}
+
+MailingWindow::~MailingWindow() = default;
+
+void MailingWindow::BuildWindow() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildSettingsGroup());
+    layout->addWidget(BuildProgressGroup());
+    layout->addWidget(BuildStatisticsGroup());
+
+    auto* buttons = new QHBoxLayout;
+    m_start = NamedButton("Старт", "btnStart", this);
+    m_stop = NamedButton("Стоп", "btnStop", this);
+    m_close = NamedButton("Закрыть", "btnClose", this);
+    m_journal = NamedButton("Журнал", "btnShowNumberLog", this);
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_stop);
+    buttons->addWidget(m_close);
+    buttons->addStretch(1);
+    buttons->addWidget(m_journal);
+    layout->addLayout(buttons);
+    // A fixed size, taken once: the labels that change during a run do not lay the window out again.
+    layout->activate();
+    setFixedSize(sizeHint());
+    for (QLabel* label : {m_currentNumber, m_total, m_processed, m_sent, m_reports})
+        label->setTextFormat(Qt::PlainText); // no test for rich text with every figure
+
+    connect(m_start, &QPushButton::clicked, this, &MailingWindow::OnStart);
+    connect(m_stop, &QPushButton::clicked, this, &MailingWindow::OnStop);
+    connect(m_close, &QPushButton::clicked, this, &MailingWindow::reject);
+    connect(m_journal, &QPushButton::clicked, this, [this] {
+        if (m_context.openJournal)
+            m_context.openJournal(m_worker->Imei(), m_worker->StartTime());
+    });
+}
+
+QGroupBox* MailingWindow::BuildSettingsGroup() {
+    auto* group = new StillGroupBox("Настройки", this);
+    group->setObjectName("gbSettings");
+    auto* grid = new QGridLayout(group);
+
+    m_pause = new QSpinBox(group);
+    m_pause->setObjectName("edSMSPause");
+    m_pause->setRange(kMinSMSDelay, kMaxSMSDelay);
+    m_pause->setSingleStep(1);
+    m_pause->setAccessibleName("Пауза между СМС (сек.)");
+    grid->addWidget(NamedLabel("Пауза между СМС (сек.)", "lblSMSPause", group), 0, 0);
+    grid->addWidget(m_pause, 0, 1);
+
+    m_report = new QCheckBox("Запросить отчет о доставке", group);
+    m_report->setObjectName("chkReport");
+    m_report->setAccessibleName(m_report->text());
+    grid->addWidget(m_report, 1, 0, 1, 2);
+
+    m_reportWait = new QSpinBox(group);
+    m_reportWait->setObjectName("edReportWaitFor");
+    m_reportWait->setRange(kMinReportWaitForMins, kMaxReportWaitForMins);
+    m_reportWait->setSingleStep(1);
+    m_reportWait->setAccessibleName("После рассылки ждать отчеты о доставке (мин.)");
+    m_reportWaitLabel =
+        NamedLabel("После рассылки ждать отчеты о доставке (мин.)", "lblReportWaitFor", group);
+    grid->addWidget(m_reportWaitLabel, 2, 0);
+    grid->addWidget(m_reportWait, 2, 1);
+
+    // Every change goes straight into the main window's settings. A read-only spin box still takes a
+    // value set through its accessible value interface (a screen reader); during a run that is undone.
+    for (const auto& [box, setting] : {std::pair{m_pause, &AppSettings::SMSDelay},
+                                       std::pair{m_reportWait, &AppSettings::ReportWaitForMins}})
+        connect(box, &QSpinBox::valueChanged, this, [this, box, setting](int value) {
+            if (box->isReadOnly()) {
+                const QSignalBlocker quiet(box);
+                box->setValue(m_context.settings->*setting);
+                return;
+            }
+            m_context.settings->*setting = value;
+        });
+    // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
+    connect(m_report, &QCheckBox::toggled, this, &MailingWindow::OnReportClicked);
+    return group;
+}
+
+QGroupBox* MailingWindow::BuildProgressGroup() {
+    auto* group = new StillGroupBox("Ход работы", this);
+    group->setObjectName("gbProgress");
+    auto* layout = new QVBoxLayout(group);
+
+    auto* top = new QHBoxLayout;
+    m_stage = NamedLabel("Этап:", "lblStage", group);
+    top->addWidget(m_stage, 1);
+    // The six level pictures share the top right place of the group; one at most is visible.
+    auto* indicator = new QWidget(group);
+    indicator->setObjectName("pnlLevel");
+    indicator->setFixedSize(kSignalPictureWidth, kSignalPictureHeight);
+    for (int level = 0; level < 6; ++level) {
+        auto* picture = new QLabel(indicator);
+        picture->setObjectName(QStringLiteral("imgLevel%1").arg(level));
+        picture->setPixmap(SignalPicture(level));
+        picture->setGeometry(0, 0, kSignalPictureWidth, kSignalPictureHeight);
+        picture->hide();
+        m_levels[static_cast<std::size_t>(level)] = picture;
+    }
+    top->addWidget(indicator, 0, Qt::AlignRight | Qt::AlignTop);
+    layout->addLayout(top);
+
+    m_progress = new QProgressBar(group);
+    m_progress->setObjectName("ProgressBar");
+    m_progress->setAccessibleName("Ход работы");
+    m_progress->setFormat("%p%");
+    // A style that paints with the palette, so that the waiting stage's red shows on every desktop theme.
+    m_progressStyle.reset(QStyleFactory::create("Fusion"));
+    if (m_progressStyle)
+        m_progress->setStyle(m_progressStyle.get());
+    layout->addWidget(m_progress);
+
+    m_currentNumber = NamedLabel(kCurrentNumberLabel, "lblCurrentNumber", group);
+    layout->addWidget(m_currentNumber);
+    layout->addWidget(NamedLabel("Текст СМС:", "lblTextSMS", group));
+    m_text = new QPlainTextEdit(group);
+    m_text->setObjectName("memoTextSMS");
+    m_text->setAccessibleName("Текст СМС:");
+    m_text->setReadOnly(true);
+    m_textGuard = new ReadOnlyTextGuard(m_text);
+    m_text->setFixedSize(400, 80);
+    layout->addWidget(m_text);
+    return group;
+}
+
+QGroupBox* MailingWindow::BuildStatisticsGroup() {
+    auto* group = new StillGroupBox("Статистика", this);
+    group->setObjectName("gbStatistics");
+    auto* grid = new QGridLayout(group);
+    const auto row = [&](int at, const char* caption, const char* captionName, const char* valueName) {
+        QLabel* label = NamedLabel(caption, captionName, group);
+        QLabel* value = NamedLabel("0", valueName, group);
+        grid->addWidget(label, at, 0);
+        grid->addWidget(value, at, 1);
+        return std::pair{label, value};
+    };
+    m_total = row(0, "Всего номеров:", "lblTotalCaption", "lblTotal").second;
+    m_processed = row(1, "Обработано:", "lblProcessedCaption", "lblProcessed").second;
+    m_sent = row(2, "Успешно отправлено:", "lblSentCaption", "lblSent").second;
+    std::tie(m_reportsCaption, m_reports) =
+        row(3, "Получено отчетов о доставке:", "lblReportsCaption", "lblReports");
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+void MailingWindow::ConnectWorker() {
+    MailingWorker* w = m_worker.get();
+    connect(w, &MailingWorker::runStarted, this, &MailingWindow::OnRunStarted);
+    connect(w, &MailingWorker::stageChanged, this, &MailingWindow::OnStage);
+    // The figures of the numbers are taken from the run and shown at most five times a second: a fast
+    // run would otherwise repaint the window for every number (some 0.6 ms of this thread each time),
+    // faster than anyone reads the figures. A stage change and the end of a run show the latest figures
+    // at once, so the last ones are exact.
+    connect(w, &MailingWorker::figuresChanged, this, &MailingWindow::ScheduleRefresh);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &MailingWindow::Refresh);
+    connect(w, &MailingWorker::signalChanged, this, &MailingWindow::OnSignal);
+    connect(w, &MailingWorker::runEnded, this, &MailingWindow::OnRunEnded);
+    connect(w, &MailingWorker::informationBeep, this, [this] { m_context.sounds->Play(kRunCompleteSound); });
+    connect(w, &MailingWorker::arrival, this, [this](const QString& sender, const QString& text) {
+        if (m_context.arrivals != nullptr)
+            m_context.arrivals->NotifyArrival(sender.toStdString(), text.toStdString());
+    });
+    connect(w, &MailingWorker::finished, this, &MailingWindow::OnFinished);
+}
+
+void MailingWindow::ScheduleRefresh() {
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void MailingWindow::Refresh() {
+    m_refresh.stop();
+    const MailingWorker::Figures figures = m_worker->TakeFigures();
+    if (figures.number)
+        SetValue(m_currentNumber, Qs(*figures.number));
+    // Compared with the text last shown: reading the text back from the box lays its document out. The
+    // document takes the new text directly: the box's own setPlainText lays the text out several times
+    // over to reset formats and the cursor of an editor, which a read-only box does not need.
+    if (figures.text) {
+        if (const QString text = Qs(*figures.text); text != m_shownText) {
+            m_shownText = text;
+            m_textGuard->Change([this] {
+                m_text->document()->setPlainText(m_shownText);
+                m_text->verticalScrollBar()->setValue(0);
+            });
+        }
+    }
+    if (const auto& s = figures.statistics)
+        OnStatistics(s->total, s->processed, s->sent, s->reports);
+    if (figures.progress) {
+        m_progress->setMaximum(figures.progress->second);
+        m_progress->setValue(figures.progress->first);
+    }
+}
+
+void MailingWindow::ShowMailing(QWidget* parent, MailingWindowContext context, const MailingSetup& setup) {
+    MailingWindow window(std::move(context), parent);
+    window.Open(setup);
+    window.exec();
+}
+
+void MailingWindow::Open(const MailingSetup& setup) {
+    m_refresh.stop();
+    m_worker->TakeFigures(); // what an earlier run left is not shown
+    m_setup = setup;
+    const AppSettings& settings = *m_context.settings;
+    {
+        // Filling the fields is not an edit of the settings.
+        const QSignalBlocker pause(m_pause);
+        const QSignalBlocker wait(m_reportWait);
+        m_pause->setValue(settings.SMSDelay);
+        m_reportWait->setValue(settings.ReportWaitForMins);
+        m_report->setChecked(settings.ReportRequire);
+    }
+    ShowReportControls();
+    SetSettingsReadOnly(false);
+    m_start->setEnabled(true);
+    m_close->setEnabled(true);
+    m_stop->setEnabled(false);
+    m_journal->setEnabled(false);
+    m_journalAvailable = false;
+    m_textGuard->Change([this] { m_text->clear(); });
+    m_shownText.clear();
+    SetProgressRed(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    OnStatistics(0, 0, 0, 0);
+    SetValue(m_currentNumber, kCurrentNumberLabel);
+}
+
+void MailingWindow::OnStart() {
+    if (m_worker->IsRunning()) {
+        // A stopped run is still unwinding and holds the list; as the list's lock would say.
+        const std::string pattern = kListInUseText;
+        const std::size_t at = pattern.find("%s");
+        const std::string text = pattern.substr(0, at) + m_setup.listName + pattern.substr(at + 2);
+        m_context.op->ShowMessage(text, kCaptionWarning, MessageIcon::Error);
+        return;
+    }
+    // Nothing may close the window or open the journal until the run's end steps have run.
+    m_start->setEnabled(false);
+    m_close->setEnabled(false);
+    m_journal->setEnabled(false);
+    m_worker->Start(m_setup, MailingOptionsFrom(*m_context.settings));
+}
+
+void MailingWindow::OnStop() {
+    m_worker->RequestStop();
+    m_stop->setEnabled(false);
+    m_start->setEnabled(true);
+}
+
+void MailingWindow::OnReportClicked() {
+    // While the settings are read-only the mouse and the keyboard cannot reach the box, but a screen
+    // reader's toggle action can: its change is undone.
+    if (m_pause->isReadOnly()) {
+        const QSignalBlocker quiet(m_report);
+        m_report->setChecked(m_context.settings->ReportRequire);
+        return;
+    }
+    m_context.settings->ReportRequire = m_report->isChecked();
+    ShowReportControls();
+}
+
+void MailingWindow::ShowReportControls() {
+    const bool on = m_report->isChecked();
+    m_reportWait->setEnabled(on);
+    m_reportWaitLabel->setEnabled(on);
+    m_reportsCaption->setEnabled(on);
+    m_reports->setEnabled(on);
+}
+
+void MailingWindow::SetSettingsReadOnly(bool readOnly) {
+    m_pause->setReadOnly(readOnly);
+    m_reportWait->setReadOnly(readOnly);
+    // A check box has no read-only state; it ignores the mouse and the keyboard instead.
+    m_report->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    m_report->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void MailingWindow::OnRunStarted() {
+    m_stop->setEnabled(true);
+    SetSettingsReadOnly(true);
+    SetProgressRed(false);
+}
+
+void MailingWindow::OnStage(int stage) {
+    Refresh();
+    SetValue(m_stage, QString::fromUtf8(StageText(static_cast<MailingStage>(stage))));
+    if (static_cast<MailingStage>(stage) == MailingStage::WaitingForReports)
+        SetProgressRed(true);
+}
+
+void MailingWindow::SetProgressRed(bool red) {
+    QPalette palette = m_progress->style()->standardPalette();
+    if (red)
+        palette.setColor(QPalette::Highlight, QColor(255, 0, 0));
+    m_progress->setPalette(palette);
+}
+
+void MailingWindow::OnStatistics(int total, int processed, int sent, int reports) {
+    SetValue(m_total, QString::number(total));
+    SetValue(m_processed, Qs(ShareText(processed, total)));
+    SetValue(m_sent, Qs(ShareText(sent, total)));
+    SetValue(m_reports, Qs(ShareText(reports, total)));
+}
+
+void MailingWindow::OnSignal(int level, const QString& hint) {
+    for (std::size_t i = 0; i < m_levels.size(); ++i) {
+        QLabel* picture = m_levels[i];
+        const bool shown = static_cast<int>(i) == level;
+        if (shown) {
+            picture->setToolTip(hint);
+            picture->setAccessibleName(hint);
+        }
+        picture->setVisible(shown);
+    }
+}
+
+void MailingWindow::OnRunEnded(bool journalAvailable) {
+    Refresh();
+    // The settings are editable again at once; the buttons wait for the rest of the end steps.
+    SetSettingsReadOnly(false);
+    m_stop->setEnabled(false);
+    m_journalAvailable = journalAvailable;
+}
+
+void MailingWindow::OnFinished() {
+    Refresh();
+    m_start->setEnabled(true);
+    m_close->setEnabled(true);
+    m_stop->setEnabled(false);
+    SetSettingsReadOnly(false);
+    m_journal->setEnabled(m_journalAvailable);
+    emit runFinished();
+    if (std::exception_ptr error = m_worker->Error())
+        std::rethrow_exception(error); // to the program's error box and exception log
+}
+
+void MailingWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The labels that change with every number keep the place the layout has given them by now: a label
+    // of a fixed size does not ask the layout to run again when its text changes.
+    if (!m_labelsPinned) {
+        m_labelsPinned = true;
+        for (QLabel* label : {m_currentNumber, m_total, m_processed, m_sent, m_reports})
+            label->setFixedSize(label->size());
+    }
+}
+
+void MailingWindow::reject() {
+    if (!m_close->isEnabled())
+        return;
+    QDialog::reject();
+}
+
+void MailingWindow::closeEvent(QCloseEvent* event) {
+    if (!m_close->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace vexlor::desktop

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "base/Settings.h"
+#include "desktop/app/ReadOnlyTextGuard.h"
+#include "desktop/mailing/MailingWorker.h"
+#include "desktop/reception/SoundPlayer.h"
+#include "journals/ReceivedStore.h"
+#include "mailing/MailingRun.h"
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStyle;
+
+namespace vexlor::desktop {
+
+// What the mailing window works with besides the list: the main window's operator and settings, its
+// reception, its arrival notification, the send journal and the sounds.
+struct MailingWindowContext {
+    Operator* op = nullptr;
+    AppSettings* settings = nullptr;       // edited in place by the three settings fields
+    ReceptionControl* reception = nullptr; // may be null: no reception to hand the port over with
+    ArrivalNotifier* arrivals = nullptr;   // messages that arrive during a run; may be null
+    SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
+    // "Журнал": the send journal restricted to the run's IMEI and start time.
+    std::function<void(const std::string& imei, TDateTime startTime)> openJournal;
+    // The run's own database connection, opened on its thread; null: the program's database.
+    std::function<Database()> openDatabase;
+    MailingEnvironment environment;
+};
+
+// "Рассылка СМС": the modal mailing window. A run goes on a worker thread; the window shows its progress,
+// statistics and signal, and stays usable while the run waits on the modem.
+// objectName "formStart", by which the tests and the accessibility check find it.
+class MailingWindow : public QDialog {
+    Q_OBJECT
+public:
+    MailingWindow(MailingWindowContext context, QWidget* parent = nullptr);
+    ~MailingWindow() override;
+
+    // The main window's Start mailing command: fills the window for the list and shows it modally.
+    static void ShowMailing(QWidget* parent, MailingWindowContext context, const MailingSetup& setup);
+
+    // Everything ShowMailing does before the window is shown.
+    void Open(const MailingSetup& setup);
+    bool IsRunning() const { return m_worker->IsRunning(); }
+
+signals:
+    // The run's thread has ended and every end step has run.
+    void runFinished();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildWindow();
+    QGroupBox* BuildSettingsGroup();
+    QGroupBox* BuildProgressGroup();
+    QGroupBox* BuildStatisticsGroup();
+    void ConnectWorker();
+
+    void OnStart();
+    void OnStop();
+    void OnReportClicked();
+    void OnRunStarted();
+    void OnStage(int stage);
+    void OnStatistics(int total, int processed, int sent, int reports);
+    void OnSignal(int level, const QString& hint);
+    void OnRunEnded(bool journalAvailable);
+    void OnFinished();
+    void SetSettingsReadOnly(bool readOnly);
+    void ShowReportControls();
+    void SetProgressRed(bool red);
+    void ScheduleRefresh();
+    void Refresh();
+
+    MailingWindowContext m_context;
+    MailingSetup m_setup;
+    std::unique_ptr<MailingWorker> m_worker;
+    bool m_journalAvailable = false;
+    bool m_labelsPinned = false;
+    QTimer m_refresh;
+
+    QSpinBox* m_pause = nullptr;
+    QSpinBox* m_reportWait = nullptr;
+    QLabel* m_reportWaitLabel = nullptr;
+    QCheckBox* m_report = nullptr;
+    QLabel* m_stage = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::unique_ptr<QStyle> m_progressStyle;
+    std::array<QLabel*, 6> m_levels{};
+    QLabel* m_currentNumber = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    ReadOnlyTextGuard* m_textGuard = nullptr;
+    QString m_shownText; // what m_text shows
+    QLabel* m_total = nullptr;
+    QLabel* m_processed = nullptr;
+    QLabel* m_sent = nullptr;
+    QLabel* m_reportsCaption = nullptr;
+    QLabel* m_reports = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_journal = nullptr;
+};
+
+} // namespace vexlor::desktop

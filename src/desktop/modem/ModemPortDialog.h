@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/Operator.h"
+#include "desktop/app/QueuedOperator.h"
+#include "desktop/app/ReadOnlyTextGuard.h"
+#include "link/ChannelProfile.h"
+#include "link/ConnectionTest.h"
+
+#include <QDialog>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vexlor::desktop {
+
+// "Выбрать GSM-шлюз": picks the modem's serial port and tests the connection. The test runs on a thread
+// of its own; meanwhile the window stays responsive, says that the test is going on and cannot be closed
+// (the port is closed when the test ends).
+// objectName "formGSM", by which the tests and the accessibility check find it.
+class ModemPortDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModemPortDialog(Operator& op, QWidget* parent = nullptr, std::filesystem::path ttyRoot = "/sys/class/tty",
+                    ChannelProfile profile = TestWindowProfile());
+    ~ModemPortDialog() override;
+
+    // The main window's menu item "Выбрать GSM-шлюз...": `port` (the COMPort setting) becomes the field's
+    // text when the window is closed by "Выбрать"; gives whether it was.
+    static bool ChoosePort(QWidget* parent, Operator& op, std::string& port,
+                           const std::filesystem::path& ttyRoot = "/sys/class/tty");
+
+    // Everything ChoosePort does before the window is shown.
+    void Prepare(const std::string& currentPort);
+    bool Chosen() const { return m_chosen; }
+    QString PortText() const;
+    bool Testing() const { return m_testing; }
+
+signals:
+    void testFinished(bool passed);
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RunTest();
+    void SetTesting(bool testing);
+
+    QueuedOperator m_operator;
+    std::filesystem::path m_ttyRoot;
+    ChannelProfile m_profile;
+    bool m_chosen = false;
+    bool m_testing = false;
+    std::thread m_thread;
+
+    QComboBox* m_port = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    ReadOnlyTextGuard* m_logGuard = nullptr;
+    QLabel* m_busy = nullptr;
+    QPushButton* m_test = nullptr;
+    QPushButton* m_select = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+} // namespace vexlor::desktop

@@ -1,0 +1,665 @@
+// The main window driven through its commands, menus, grid and text box over a temporary data directory.
+#include "desktop/main/MainWindow.h"
+
+#include "WindowTestEnvironment.h"
+#include "base/ExceptionLog.h"
+#include "desktop/LiteralText.h"
+#include "desktop/app/Application.h"
+#include "desktop/main/GridModel.h"
+#include "desktop/main/NumberGridView.h"
+#include "lists/ListStorage.h"
+#include "settings/SettingsStore.h"
+#include "support/ScriptedOperator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <functional>
+#include <memory>
+
+using vexlor::Answer;
+using vexlor::MessageIcon;
+using vexlor::desktop::MainWindow;
+using Message = vexlor::test::ScriptedOperator::Message;
+
+namespace {
+
+// Texts of a menu in order, "-" for a separator.
+QStringList MenuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+}
+
+QStringList Utf8List(std::initializer_list<const char*> items) {
+    QStringList list;
+    for (const char* item : items)
+        list << QString::fromUtf8(item);
+    return list;
+}
+
+// An object whose event handler fails, as a command that hits a database error would.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            FailDeepInside();
+        return QObject::event(event);
+    }
+    [[gnu::noinline]] static void FailDeepInside() {
+        throw std::runtime_error("Injected failure of the store");
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+public:
+    explicit MainWindowTest(vexlor::test::WindowTestEnvironment& env) : m_env(env) {}
+
+private:
+    vexlor::test::WindowTestEnvironment& m_env;
+    vexlor::test::ScriptedOperator m_op;
+    std::unique_ptr<MainWindow> m_form;
+
+    // The grid as the operator sees it, from the model.
+    QString CellText(int col, int row) const {
+        return m_form->Grid()->model()->index(row - 1, col - 1).data().toString();
+    }
+    void SetCell(int col, int row, const QString& text) {
+        QVERIFY(m_form->Grid()->model()->setData(m_form->Grid()->model()->index(row - 1, col - 1), text));
+    }
+    void SetCurrent(int col, int row) {
+        m_form->Grid()->setCurrentIndex(m_form->Grid()->model()->index(row - 1, col - 1));
+    }
+    // A grid of `rows` numbers and `userColumns` user columns, every cell filled.
+    void FillGrid(int rows, int userColumns) {
+        m_form->ClearCommand();
+        for (int c = 0; c < userColumns; ++c)
+            m_form->AddColCommand();
+        m_form->AddColCommand(); // from blank: only makes the grid editable
+        for (int r = 1; r < rows; ++r)
+            m_form->AddRowCommand();
+        for (int r = 1; r <= rows; ++r) {
+            SetCell(1, r, QString("+7900%1").arg(r, 7, 10, QChar('0')));
+            for (int c = 0; c < userColumns; ++c)
+                SetCell(c + 2, r, QString("v%1_%2").arg(r).arg(c + 1));
+        }
+    }
+    bool Enabled(const char* name) const { return m_form->Command(name)->isEnabled(); }
+
+private slots:
+    void init() {
+        m_op = {};
+        m_form = std::make_unique<MainWindow>(m_op);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void startState() {
+        // The revision is whatever the build set.
+        QCOMPARE(
+            m_form->windowTitle(),
+            QString::fromUtf8("Рассылка и прием СМС Vexlor 1.3.0 (#%1)").arg(VEXLOR_EXPECTED_BUILD_REVISION));
+        QCOMPARE(m_form->size(), QSize(656, 378));
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+        QCOMPARE(m_form->StatusPanel()->minimumWidth(), 200);
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+        QCOMPARE(m_form->Grid()->model()->columnCount(), 1);
+        QVERIFY(m_form->TextBox()->toPlainText().isEmpty());
+        QCOMPARE(m_form->findChild<QSplitter*>("splitter")->sizes().value(1), 240);
+        // The commands that need a list are off; the reception switch-off is off until reception runs.
+        for (const char* name :
+             {"btnSave", "btnExport", "btnDelCol", "btnDelRow", "btnCheckErrors", "btnStart", "mnuStart",
+              "mnuSave", "mnuExport", "mnuDelRow", "mnuDelCol", "mnuCheck", "btnReceiveOff", "mnuReceiveOff"})
+            QVERIFY2(!Enabled(name), name);
+        for (const char* name : {"btnNew", "btnLoad", "btnImport", "btnClearAll", "btnAddRow", "btnAddCol",
+                                 "btnNumberLog", "btnReceiveOn", "btnReadSMSLog", "mnuReceiveOn",
+                                 "mnuManageList", "mnuSelectGSM", "mnuHelp", "mnuAbout", "mnuExit"})
+            QVERIFY2(Enabled(name), name);
+        // Blank: nothing to show in the grid or its headers.
+        QVERIFY(!m_form->Grid()->model()->index(0, 0).data().isValid());
+        QCOMPARE(m_form->Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString());
+        QCOMPARE(m_form->Grid()->model()->headerData(0, Qt::Vertical).toString(), QString());
+        QVERIFY(!(m_form->Grid()->model()->flags(m_form->Grid()->model()->index(0, 0)) & Qt::ItemIsEditable));
+        vexlor::test::SaveScreenshot(*m_form, "main-window-blank");
+    }
+
+    void menus() {
+        const auto menus = m_form->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QStringList titles;
+        for (const QAction* action : m_form->menuBar()->actions())
+            titles << action->text();
+        QCOMPARE(titles, Utf8List({"Система", "Прием СМС", "Список номеров", "Справка"}));
+        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuSystem")),
+                 Utf8List({"Выбрать GSM-шлюз...", "Управление списками...", "-", "Запуск рассылки...",
+                           "Открыть журнал отправки СМС...", "-", "Выход"}));
+        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuReception")),
+                 Utf8List({"Включить", "Выключить", "Открыть журнал принятых СМС...",
+                           "Параметры уведомления..."}));
+        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
+                 Utf8List({"Новый", "Загрузить...", "Сохранить...", "-", "Импорт...", "Экспорт...", "-",
+                           "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
+                           "Удалить столбец", "-", "Проверить на ошибки"}));
+        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuHelpMenu")),
+                 Utf8List({"Справка", "О программе..."}));
+    }
+
+    void toolbar() {
+        const auto* bar = m_form->findChild<QToolBar*>("toolBar");
+        QVERIFY(bar);
+        QStringList hints;
+        for (const QAction* action : bar->actions())
+            hints << (action->isSeparator() ? QString("|") : action->toolTip());
+        QCOMPARE(hints, Utf8List({"Новый список",
+                                  "Загрузить список из БД",
+                                  "Сохранить список в БД",
+                                  "|",
+                                  "Импортировать список номеров",
+                                  "Экспортировать список номеров",
+                                  "|",
+                                  "Очистить список номеров и текст СМС",
+                                  "Добавить строку",
+                                  "Удалить строку",
+                                  "Добавить столбец",
+                                  "Удалить столбец",
+                                  "|",
+                                  "Проверить список номеров на ошибки",
+                                  "|",
+                                  "Запустить рассылку СМС",
+                                  "Открыть журнал отправки СМС",
+                                  "|",
+                                  "Включить прием СМС",
+                                  "Выключить прием СМС",
+                                  "Открыть журнал принятых СМС"}));
+        // Each button is found by its name and reads out its hint.
+        const auto* start = m_form->findChild<QToolButton*>("btnStart");
+        QVERIFY(start);
+        QCOMPARE(start->accessibleName(), QString::fromUtf8("Запустить рассылку СМС"));
+        QVERIFY(!start->icon().isNull());
+        QCOMPARE(m_form->findChild<QPlainTextEdit*>("memoTextSMS")->accessibleName(),
+                 QString::fromUtf8("Текст сообщения:"));
+        QCOMPARE(m_form->findChild<QWidget*>("grid")->accessibleName(), QString::fromUtf8("Список номеров:"));
+    }
+
+    // The list commands switch the dependent commands on and off as the editor leaves and enters blank.
+    void commandStateFollowsEditor() {
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnAddRow"), Qt::LeftButton);
+        QVERIFY(!m_form->Editor().grid.IsBlank());
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 1); // blank -> editing adds nothing
+        for (const char* name :
+             {"btnSave", "btnExport", "btnDelCol", "btnDelRow", "btnCheckErrors", "btnStart", "mnuStart",
+              "mnuSave", "mnuExport", "mnuDelRow", "mnuDelCol", "mnuCheck"})
+            QVERIFY2(Enabled(name), name);
+        QCOMPARE(m_form->Grid()->columnWidth(0), 100);
+        m_form->Command("mnuDelRow")->trigger(); // only data row: clears
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QVERIFY(!Enabled("btnSave"));
+        QVERIFY(!Enabled("mnuCheck"));
+        m_form->SetReceptionActive(true);
+        QVERIFY(!Enabled("btnReceiveOn") && !Enabled("mnuReceiveOn"));
+        QVERIFY(Enabled("btnReceiveOff") && Enabled("mnuReceiveOff"));
+    }
+
+    void rowsAndColumns() {
+        FillGrid(3, 3);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Привет [№3]"));
+        QCOMPARE(m_form->Grid()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromUtf8("Номер"));
+        QCOMPARE(m_form->Grid()->model()->headerData(3, Qt::Horizontal).toString(), QString("N3"));
+        QCOMPARE(m_form->Grid()->model()->headerData(2, Qt::Vertical).toString(), QString("3"));
+        vexlor::test::SaveScreenshot(*m_form, "main-window-list");
+
+        // The number column cannot go while user columns exist.
+        SetCurrent(1, 2);
+        m_form->DelColCommand();
+        QCOMPARE(m_op.messages,
+                 (std::vector<Message>{{"Нельзя удалить столбец номеров!", "Ошибка", MessageIcon::Error}}));
+        QCOMPARE(m_form->Grid()->model()->columnCount(), 4);
+        // User column 1 goes; 2 and 3 become N1 and N2; the text keeps its placeholder.
+        SetCurrent(2, 1);
+        m_form->DelColCommand();
+        QCOMPARE(m_form->Grid()->model()->columnCount(), 3);
+        QCOMPARE(m_form->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QString("N1"));
+        QCOMPARE(CellText(2, 1), QString("v1_2"));
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString::fromUtf8("Привет [№3]"));
+        // Row 2 goes; the last row moves up; a new row is empty, not the removed content.
+        SetCurrent(1, 2);
+        m_form->DelRowCommand();
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(CellText(1, 2), QString("+79000000003"));
+        m_form->AddRowCommand();
+        QCOMPARE(CellText(1, 3), QString());
+        QCOMPARE(CellText(2, 3), QString());
+        // With only the number column left, deleting a column clears grid and text.
+        SetCurrent(2, 1);
+        m_form->DelColCommand();
+        m_form->DelColCommand();
+        SetCurrent(1, 1);
+        m_form->DelColCommand();
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QVERIFY(m_form->TextBox()->toPlainText().isEmpty());
+        QVERIFY(!Enabled("btnDelCol"));
+    }
+
+    // Typing and pasting into a number cell keep only digits and "+"; other columns take anything.
+    void numberCellFilter() {
+        FillGrid(1, 1);
+        SetCell(1, 1, "");
+        SetCell(2, 1, "");
+        SetCurrent(1, 1);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "+7a9 b-1x");
+        QCOMPARE(editor->text(), QString("+791"));
+        QApplication::clipboard()->setText("55 66-ab7");
+        editor->paste();
+        QCOMPARE(editor->text(), QString("+79155667"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(CellText(1, 1), QString("+79155667"));
+
+        SetCurrent(2, 1);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "a-b 1");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(CellText(2, 1), QString("a-b 1"));
+    }
+
+    void wheelDoesNothing() {
+        FillGrid(300, 0);
+        SetCurrent(1, 5);
+        QScrollBar* bar = m_form->Grid()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const int before = bar->value();
+        QWidget* viewport = m_form->Grid()->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (const int delta : {-120, -1200, 120}) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QCOMPARE(bar->value(), before);
+        QCOMPARE(m_form->Grid()->currentIndex().row(), 4);
+    }
+
+    void placeholderMenu_data() {
+        QTest::addColumn<int>("userColumns");
+        QTest::newRow("none") << 0;
+        QTest::newRow("three") << 3;
+    }
+    void placeholderMenu() {
+        QFETCH(int, userColumns);
+        FillGrid(1, userColumns);
+        std::unique_ptr<QMenu> menu(m_form->BuildTextMenu());
+        QCOMPARE(MenuTexts(menu.get()), Utf8List({"Вставить данные из таблицы", "Очистить"}));
+        QMenu* insert = menu->findChild<QMenu*>("pmnuInsertData");
+        QVERIFY(insert);
+        QStringList expected;
+        for (int k = 1; k <= userColumns; ++k)
+            expected << QString::fromUtf8("№%1").arg(k);
+        QCOMPARE(MenuTexts(insert), expected);
+        if (userColumns == 0)
+            return;
+        // An item replaces the selection with its placeholder.
+        m_form->TextBox()->setPlainText("Hello NAME!");
+        QTextCursor cursor = m_form->TextBox()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        m_form->TextBox()->setTextCursor(cursor);
+        insert->actions().at(1)->trigger();
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString::fromUtf8("Hello [№2]!"));
+        QCOMPARE(m_form->Editor().text, std::string("Hello [№2]!"));
+        // The menu is rebuilt on every opening: a new column shows up.
+        m_form->AddColCommand();
+        std::unique_ptr<QMenu> again(m_form->BuildTextMenu());
+        QCOMPARE(again->findChild<QMenu*>("pmnuInsertData")->actions().size(), userColumns + 1);
+        again->findChild<QAction*>("pmnuClearText")->trigger();
+        QVERIFY(m_form->TextBox()->toPlainText().isEmpty());
+    }
+
+    void check_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("valid") << "+79001234567"
+                               << "Hi" << QString::fromUtf8("Ошибок не обнаружено.")
+                               << QString::fromUtf8("Информация");
+        QTest::newRow("spaces in number")
+            << "7900 123"
+            << "Hi" << QString::fromUtf8("В строке №2 содержится неправильный номер!")
+            << QString::fromUtf8("Ошибка");
+        QTest::newRow("empty number")
+            << ""
+            << "Hi" << QString::fromUtf8("В строке №2 содержится неправильный номер!")
+            << QString::fromUtf8("Ошибка");
+        QTest::newRow("blank text") << "+1"
+                                    << " \n\t " << QString::fromUtf8("Не указан текст СМС.")
+                                    << QString::fromUtf8("Ошибка");
+        QTest::newRow("3201 characters")
+            << "+1" << QString(3201, 'a')
+            << QString::fromUtf8("Превышена максимальная длина текста СМС (3200 символов).")
+            << QString::fromUtf8("Ошибка");
+        // 3000 letters in 102 lines: 101 line breaks count two each.
+        QString lines;
+        for (int i = 0; i < 102; ++i)
+            lines += (i ? "\n" : "") + QString(i < 42 ? 30 : 29, 'b');
+        QTest::newRow("line breaks count two")
+            << "+1" << lines << QString::fromUtf8("Превышена максимальная длина текста СМС (3200 символов).")
+            << QString::fromUtf8("Ошибка");
+    }
+    void check() {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        FillGrid(2, 0);
+        SetCell(1, 2, number);
+        m_form->TextBox()->setPlainText(text);
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnCheckErrors"), Qt::LeftButton);
+        QCOMPARE(m_op.messages.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(m_op.messages[0].text), message);
+        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), caption);
+        QCOMPARE(m_op.messages[0].icon,
+                 caption == QString::fromUtf8("Ошибка") ? MessageIcon::Error : MessageIcon::Information);
+    }
+
+    // A list name is whatever was typed (or stored by another copy): the status panel shows it as typed.
+    void listNameShowsAsTyped() {
+        FillGrid(1, 1);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Текст"));
+        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+            return std::optional<std::string>("<h1>Клиенты<img src=x>");
+        };
+        m_form->Command("btnSave")->trigger();
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: <h1>Клиенты<img src=x>"));
+        QVERIFY(vexlor::test::LaidOutAsLiteralText(*m_form->StatusPanel()));
+    }
+
+    // Save, New and Load through the store; the picker is the operator's choice.
+    void saveNewLoadRoundTrip() {
+        FillGrid(2, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Текст [№1]"));
+        std::vector<std::string> offered;
+        m_form->picker = [&](vexlor::PickerMode, const std::vector<std::string>& names, const std::string&) {
+            offered = names;
+            return std::optional<std::string>("RoundTrip");
+        };
+        m_form->Command("btnSave")->trigger();
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: RoundTrip"));
+        const auto stored = vexlor::ReadListNames(m_form->Store());
+        QVERIFY(vexlor::FindListName(stored, "RoundTrip") != nullptr);
+
+        m_form->Command("mnuNew")->trigger();
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QVERIFY(m_form->TextBox()->toPlainText().isEmpty());
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+        QVERIFY(!Enabled("btnSave"));
+
+        m_form->picker = [&](vexlor::PickerMode mode, const std::vector<std::string>& names,
+                             const std::string&) {
+            offered = names;
+            return mode == vexlor::PickerMode::Load ? std::optional<std::string>("roundtrip") : std::nullopt;
+        };
+        m_form->Grid()->setColumnWidth(0, 40);
+        m_form->Command("btnLoad")->trigger();
+        QVERIFY(std::find(offered.begin(), offered.end(), "RoundTrip") != offered.end());
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: roundtrip"));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(m_form->Grid()->model()->columnCount(), 3);
+        QCOMPARE(CellText(1, 2), QString("+79000000002"));
+        QCOMPARE(CellText(3, 2), QString("v2_2"));
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString::fromUtf8("Текст [№1]"));
+        QCOMPARE(m_form->Grid()->columnWidth(0), 100);
+        QVERIFY(Enabled("btnStart"));
+        QVERIFY(m_op.messages.empty());
+    }
+
+    void startMailing() {
+        std::optional<vexlor::MailingRequest> opened;
+        m_form->hooks.showMailing = [&](const vexlor::MailingRequest& request) { opened = request; };
+        FillGrid(1, 1);
+        m_form->TextBox()->setPlainText("Start text");
+        // Without a name the list cannot be mailed.
+        m_form->StartCommand();
+        QCOMPARE(m_op.messages, (std::vector<Message>{{"Сохраните список в БД, чтобы запустить рассылку.",
+                                                       "Ошибка", MessageIcon::Error}}));
+        QVERIFY(!opened);
+
+        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+            return std::optional<std::string>("StartList");
+        };
+        m_form->SaveListCommand();
+        // Unchanged: opens at once without a question.
+        m_form->Command("mnuStart")->trigger();
+        QVERIFY(m_op.questions.empty());
+        QVERIFY(opened);
+        QCOMPARE(opened->listName, std::string("StartList"));
+        QCOMPARE(opened->text, std::string("Start text"));
+        const std::int64_t id = opened->listId;
+
+        // Changed: the question with No preselected; No stops, Yes saves and opens.
+        opened.reset();
+        SetCell(2, 1, "changed");
+        m_op.answers = {Answer::No};
+        m_form->StartCommand();
+        QCOMPARE(m_op.questions.size(), std::size_t{1});
+        QCOMPARE(
+            m_op.questions[0].text,
+            std::string("Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?"));
+        QCOMPARE(m_op.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_op.questions[0].icon, MessageIcon::Question);
+        QCOMPARE(m_op.defaults[0], Answer::No);
+        QVERIFY(!opened);
+        m_op.answers = {Answer::Yes};
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnStart"), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(opened->listId, id);
+        QVERIFY(!vexlor::IsListChanged(m_form->Store(), m_form->Editor()));
+    }
+
+    void importExport() {
+        FillGrid(2, 2);
+        const QString file = m_env.Root() + "/exported";
+        m_form->chooseFile = [&](bool save) { return save ? file : file + ".csv"; };
+        m_form->Command("btnExport")->trigger();
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("+79000000001;v1_1;v1_2;\r\n+79000000002;v2_1;v2_2;"));
+        written.close();
+        QVERIFY(QFile::rename(file, file + ".csv"));
+
+        m_form->TextBox()->setPlainText("kept");
+        m_form->AddColCommand();
+        m_form->Command("mnuImport")->trigger();
+        QCOMPARE(m_form->Grid()->model()->columnCount(), 3);
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(CellText(3, 2), QString("v2_2"));
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
+
+        // A file without numbers is refused with one line and changes nothing.
+        QFile empty(file + ".csv");
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        m_form->ImportCommand();
+        QCOMPARE(m_op.messages.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), QString("Ошибка"));
+        QVERIFY(QString::fromStdString(m_op.messages[0].text).contains("не содержит номеров"));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
+
+        // In the blank state export opens no dialog.
+        m_op.answers = {vexlor::Answer::No}; // should it ask whether to save the changed list
+        m_form->NewListCommand();
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        int dialogs = 0;
+        m_form->chooseFile = [&](bool) {
+            ++dialogs;
+            return QString();
+        };
+        m_form->ExportCommand();
+        QCOMPARE(dialogs, 0);
+    }
+
+    // A failure that reaches the event loop is shown in the error box, logged with its stack, and the
+    // program goes on.
+    void errorBoxAndLog() {
+        QStringList boxes;
+        vexlor::desktop::Application::SetErrorBox(
+            [&](const QString& caption, const QString& text) { boxes << caption << text; });
+        vexlor::SetExceptionTracking(true);
+        const QString log = m_env.DataDir() + "/exceptions.log";
+        QFile::remove(log);
+
+        m_form->chooseFile = [&](bool) { return m_env.Root() + "/no such file.csv"; };
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnImport"), Qt::LeftButton);
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0], QString::fromUtf8("Рассылка и прием СМС"));
+        QVERIFY2(boxes[1].contains("no such file.csv"), qPrintable(boxes[1]));
+        QVERIFY(boxes[1].endsWith('.'));
+
+        FailingObject failing;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.size(), 4);
+        QCOMPARE(boxes[3], QString("Injected failure of the store."));
+        vexlor::SetExceptionTracking(false);
+        vexlor::desktop::Application::SetErrorBox(nullptr);
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        QCOMPARE(content.count(QString("|  Rev #%1 of ").arg(VEXLOR_EXPECTED_BUILD_REVISION)),
+                 1); // one banner per run
+        QCOMPARE(content.count("--<== "), 2);
+        const int entry = content.indexOf("Injected failure of the store\r\n");
+        QVERIFY(entry > 0);
+        // The stack names the function that threw, with its source line.
+        const QString stack = content.mid(entry);
+        QVERIFY2(stack.contains("FailDeepInside"), qPrintable(stack.left(600)));
+        QVERIFY2(stack.contains("MainWindowTest.cpp:"), qPrintable(stack.left(600)));
+        // The window is still usable.
+        m_form->AddRowCommand();
+        QVERIFY(!m_form->Editor().grid.IsBlank());
+    }
+
+    void manageListsDeletedCurrent() {
+        FillGrid(1, 0);
+        m_form->TextBox()->setPlainText("x");
+        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+            return std::optional<std::string>("ManagedList");
+        };
+        m_form->SaveListCommand();
+        std::string given;
+        m_form->manageLists = [&](const std::string& current) {
+            given = current;
+            return false;
+        };
+        m_form->Command("mnuManageList")->trigger();
+        QCOMPARE(given, std::string("ManagedList"));
+        QVERIFY(!m_form->Editor().grid.IsBlank());
+        m_form->manageLists = [&](const std::string&) { return true; };
+        m_form->ManageListsCommand();
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+    }
+
+    void help() {
+        QString opened;
+        m_form->openDocument = [&](const QString& file) {
+            opened = file;
+            return false;
+        };
+        const QString file = MainWindow::HelpFile();
+        QFile::remove(file);
+        m_form->Command("mnuHelp")->trigger();
+        QCOMPARE(m_op.messages.size(), std::size_t{1});
+        QCOMPARE(m_op.messages[0].text,
+                 std::string("Ошибка запуска файла Справки!\rNo such file or directory."));
+        QCOMPARE(m_op.messages[0].caption, std::string("Ошибка"));
+        QCOMPARE(m_op.messages[0].icon, MessageIcon::Error);
+        QVERIFY(opened.isEmpty());
+
+        QFile help(file);
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        m_form->HelpCommand(); // no handler: still an error
+        QCOMPARE(m_op.messages.size(), std::size_t{2});
+        QCOMPARE(opened, file);
+        m_form->openDocument = [&](const QString&) { return true; };
+        m_form->HelpCommand();
+        QCOMPARE(m_op.messages.size(), std::size_t{2});
+        QFile::remove(file);
+    }
+
+    // The about command opens the about window modally; Esc closes it.
+    void aboutWindow() {
+        QString title;
+        QString version;
+        std::function<void(int)> closeWhenOpen = [&](int turnsLeft) {
+            QTimer::singleShot(1, [&, turnsLeft] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr) {
+                    if (turnsLeft > 0)
+                        closeWhenOpen(turnsLeft - 1);
+                    return;
+                }
+                title = modal->windowTitle();
+                version = modal->findChild<QLabel*>("labVersion")->text();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+        };
+        closeWhenOpen(5000);
+        m_form->Command("mnuAbout")->trigger();
+        QCOMPARE(title, QString::fromUtf8("О программе"));
+        QCOMPARE(version, QString::fromUtf8("версия 1.3.0.400"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // Closing stops reception before the settings are written, and remembers the geometry.
+    void closeOrder() {
+        m_form->Settings().SMSDelay = 17;
+        bool stoppedBeforeWrite = false;
+        int stops = 0;
+        m_form->hooks.stopReception = [&] {
+            ++stops;
+            stoppedBeforeWrite = vexlor::ReadSettings().SMSDelay != 17;
+        };
+        m_form->move(40, 30);
+        m_form->resize(700, 420);
+        m_form->Command("mnuExit")->trigger();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(stops, 1);
+        QVERIFY(stoppedBeforeWrite);
+        QCOMPARE(vexlor::ReadSettings().SMSDelay, 17);
+        // The next start reads the settings and the window comes back as it was left.
+        m_form.reset();
+        m_form = std::make_unique<MainWindow>(m_op);
+        QCOMPARE(m_form->Settings().SMSDelay, 17);
+        QCOMPARE(m_form->size(), QSize(700, 420));
+    }
+};
+
+VEXLOR_WINDOW_TEST_MAIN(MainWindowTest)
+
+#include "MainWindowTest.moc"

@@ -1,0 +1,159 @@
+// The modem selection window: its port list from a fake /sys/class/tty tree and its connection test
+// against a simulated modem on a pseudo-terminal.
+
+#include "desktop/modem/ModemPortDialog.h"
+
+#include "desktop/mailing/DesktopFixture.h"
+#include "desktop/modem/SerialPorts.h"
+#include "support/ScriptedOperator.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+
+using namespace vexlor;
+using namespace vexlor::desktop;
+using namespace vexlor::desktop::test;
+namespace fs = std::filesystem;
+
+class ModemPortDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tree;
+    vexlor::test::ScriptedOperator m_operator;
+
+    // A tty entry; with a device link when `device` is set (dangling links count: the kernel's point to
+    // devices this test does not have).
+    void Entry(const std::string& name, bool device) {
+        const fs::path dir = fs::path(m_tree.path().toStdString()) / name;
+        fs::create_directories(dir);
+        if (device)
+            fs::create_directory_symlink("../../devices/platform/serial8250/" + name, dir / "device");
+    }
+
+    static ChannelProfile Quick() {
+        ChannelProfile profile = TestWindowProfile();
+        profile.answerTimeout = 1500;
+        return profile;
+    }
+
+private slots:
+    void init() { m_operator = {}; }
+
+    void listsTheKernelsSerialPortsInNumericOrder() {
+        Entry("ttyS10", true);
+        Entry("ttyS2", true);
+        Entry("ttyS0", true);
+        Entry("ttyUSB0", true);
+        Entry("ttyACM1", true);
+        Entry("tty1", false); // a virtual terminal
+        Entry("console", false);
+        const std::vector<std::string> expected{"ttyACM1", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0"};
+        QCOMPARE(ListSerialPorts(m_tree.path().toStdString()), expected);
+        QVERIFY(ListSerialPorts(m_tree.path().toStdString() + "/missing").empty());
+
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("ttyUSB3");
+        auto* port = Child<QComboBox>(window, "cbCOM");
+        QCOMPARE(window.windowTitle(), QString("Выбрать GSM-шлюз"));
+        QCOMPARE(port->count(), 5);
+        QCOMPARE(port->itemText(3), QString("ttyS10"));
+        QVERIFY(port->isEditable());
+        QCOMPARE(port->currentText(), QString("ttyUSB3")); // the setting, even when not in the list
+        QCOMPARE(Child<QLabel>(window, "lblCOM")->text(), QString::fromUtf8("\u0421\u041e\u041c-порт:"));
+        QVERIFY(Child<QPlainTextEdit>(window, "memoLog")->isReadOnly());
+    }
+
+    void connectionTestAgainstTheSimulator_data() {
+        QTest::addColumn<int>("rssi");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("healthy") << 20 << true << "Тест прошел успешно." << int(MessageIcon::Information);
+        QTest::newRow("weak")
+            << 5 << false << "Низкий уровень сигнала (19%).\rРассылка и прием СМС может работать нестабильно."
+            << int(MessageIcon::Warning);
+    }
+
+    void connectionTestAgainstTheSimulator() {
+        QFETCH(int, rssi);
+        QFETCH(bool, passed);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        sim::SimScenario scenario;
+        scenario.rssi = rssi;
+        Modem modem(scenario);
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("");
+        window.show();
+        QSignalSpy finished(&window, &ModemPortDialog::testFinished);
+        // A full path, such as the simulator's, is accepted as typed.
+        Child<QComboBox>(window, "cbCOM")->setEditText(QString::fromStdString(modem.Path()));
+        Child<QPushButton>(window, "btnTest")->click();
+        QVERIFY(window.Testing());
+        QVERIFY(!Child<QPushButton>(window, "btnSelect")->isEnabled());
+        QVERIFY(!Child<QPushButton>(window, "btnTest")->isEnabled());
+        QVERIFY(!Child<QLabel>(window, "lblBusy")->isHidden());
+        window.reject(); // Esc while the port is open
+        QVERIFY(window.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished.at(0).at(0).toBool(), passed);
+        QVERIFY(Child<QLabel>(window, "lblBusy")->isHidden());
+        QVERIFY(Child<QPushButton>(window, "btnSelect")->isEnabled());
+
+        QCOMPARE(m_operator.messages.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(m_operator.messages[0].text), message);
+        QCOMPARE(int(m_operator.messages[0].icon), icon);
+        QTRY_VERIFY(Child<QPlainTextEdit>(window, "memoLog")->toPlainText().contains("+CSQ:"));
+        const QString log = Child<QPlainTextEdit>(window, "memoLog")->toPlainText();
+        QVERIFY(log.contains("#1 Получить IMEI:"));
+        QVERIFY(log.contains("#2 Проверить уровень сигнала:"));
+        QVERIFY(log.contains("356938035643809"));
+        QCOMPARE(modem.Commands("ATE1"), 0); // the test changes nothing on the modem
+
+        // The log is the program's: what a screen reader writes into it through its text interface goes.
+        QPlainTextEdit* logBox = Child<QPlainTextEdit>(window, "memoLog");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(logBox);
+        QVERIFY(accessible && accessible->editableTextInterface());
+        accessible->editableTextInterface()->insertText(0, "typed ");
+        QVERIFY(logBox->toPlainText().startsWith("typed "));
+        QTRY_COMPARE(logBox->toPlainText(), log);
+        if (passed)
+            Screenshot(window, "modem-after-test.png");
+
+        // "Выбрать" takes the field as it stands.
+        Child<QPushButton>(window, "btnSelect")->click();
+        QVERIFY(window.Chosen());
+        QCOMPARE(window.PortText().toStdString(), modem.Path());
+    }
+
+    void missingPortEndsTheTestWithTheOpenError() {
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("");
+        QSignalSpy finished(&window, &ModemPortDialog::testFinished);
+        Child<QComboBox>(window, "cbCOM")->setEditText(m_tree.path() + "/no-such-modem");
+        Child<QPushButton>(window, "btnTest")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(m_operator.messages.size(), std::size_t(1));
+        QVERIFY(m_operator.messages[0].text.rfind("Ошибка открытия порта.", 0) == 0);
+        QCOMPARE(m_operator.messages[0].caption, std::string("Ошибка"));
+    }
+
+    void escapeLeavesThePortSettingAlone() {
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("ttyS0");
+        Child<QComboBox>(window, "cbCOM")->setEditText("ttyUSB9");
+        window.show();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.Chosen());
+    }
+};
+
+QTEST_MAIN(ModemPortDialogTest)
+#include "ModemPortDialogTest.moc"
