@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace vexlor;
+using namespace vexlor::desktop;
 
 namespace {
 
@@ -248,27 +249,27 @@ int main(int argc, char** argv) {
     const std::string oneNumber = NumberOf(12345);
     {
         // The program has shown its main window before any journal: fonts and style are warm.
-        SendJournalWindow warmUp(nullptr, op);
-        SendJournalWindow::Filter().Number = "none";
+        SendLogFilter filter;
+        SendJournalWindow warmUp(nullptr, op, filter);
+        filter.Number = "none";
         warmUp.show();
         warmUp.RefreshLog();
         RunUntil([&] { return FirstRowsPainted(warmUp); });
         warmUp.close();
-        ResetFilter(SendJournalWindow::Filter());
     }
     {
-        SendJournalWindow window(nullptr, op);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, op, filter);
         Journal(
-            "send journal", window, [&] { SendJournalWindow::Filter().Number = oneNumber; },
-            [] { ResetFilter(SendJournalWindow::Filter()); },
+            "send journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
             [](Database& db, std::ostream& out) { SendLogView(db, SendLogFilter{}).WriteCsv(out); },
             dir.path());
     }
     {
-        ReceivedJournalWindow window(nullptr, op);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, op, filter);
         Journal(
-            "received journal", window, [&] { ReceivedJournalWindow::Filter().Number = oneNumber; },
-            [] { ResetFilter(ReceivedJournalWindow::Filter()); },
+            "received journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
             [](Database& db, std::ostream& out) {
                 ReceivedLogView(db, ReceivedLogFilter{}).WriteCsv(out, ReceivedViewMode::Short);
             },

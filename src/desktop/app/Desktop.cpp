@@ -55,13 +55,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, imei, startTime);
+            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter, imei, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
     };
-    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator); };
-    hooks.showReceivedLog = [this] { ReceivedJournalWindow::ShowLog(m_main.get(), m_operator); };
+    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter); };
+    hooks.showReceivedLog = [this] {
+        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_receivedFilter);
+    };
     hooks.showModemWindow = [this] {
         ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_main->Settings().COMPort);
     };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "journals/ReceivedLogFilter.h"
+#include "journals/SendLogFilter.h"
 
 #include <memory>
 #include <optional>
@@ -36,6 +38,9 @@ private:
 
     Operator& m_operator;
     std::string m_portOverride;
+    // The journals' filters, kept from one opening to the next for the whole run of the program.
+    SendLogFilter m_sendFilter;
+    ReceivedLogFilter m_receivedFilter;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ListPickerDialog> m_picker;
     std::unique_ptr<ListManagerDialog> m_lists;

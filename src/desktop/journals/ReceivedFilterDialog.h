@@ -1,26 +1,24 @@
 #pragma once
 
-#include "desktop/journals/FilterControls.h"
+#include "desktop/journals/FilterDialog.h"
 #include "journals/ReceivedLogView.h"
 
-#include <QDialog>
-
-class QLineEdit;
-class QListWidget;
-
-namespace vexlor {
+namespace vexlor::desktop {
 
 // The received journal's filter dialog ("Фильтр").
 // objectName "formFilterReadSMSReport", by which the tests and the accessibility check find it.
-class ReceivedFilterDialog : public QDialog {
+class ReceivedFilterDialog : public FilterDialog {
     Q_OBJECT
 public:
     ReceivedFilterDialog(QWidget* parent, const ReceivedLogFilter& filter,
                          const ReceivedFilterValues& values);
 
     // Shows the dialog modally; on "OK" writes its values into the filter and gives true.
-    static bool Execute(QWidget* parent, ReceivedLogFilter& filter, const ReceivedFilterValues& values);
+    static bool Execute(QWidget* parent, ReceivedLogFilter& filter, const ReceivedFilterValues& values) {
+        return FilterDialog::Execute<ReceivedFilterDialog>(parent, filter, values);
+    }
 
+    // The filter as the controls hold it.
     ReceivedLogFilter Taken() const;
 
 private:
@@ -29,7 +27,7 @@ private:
     QLineEdit* m_text;
     QListWidget* m_startTimes;
     QListWidget* m_imeis;
-    filter_controls::DateTimePair m_receivedFrom, m_receivedTo, m_scFrom, m_scTo;
+    DateTimePair m_receivedFrom, m_receivedTo, m_scFrom, m_scTo;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

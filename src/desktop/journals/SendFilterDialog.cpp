@@ -1,58 +1,40 @@
 #include "desktop/journals/SendFilterDialog.h"
 
+#include "desktop/app/Widgets.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace vexlor {
-
-using namespace filter_controls;
-
+namespace vexlor::desktop {
 namespace {
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, bool checked) {
-    auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
-    check->setObjectName(name);
-    check->setAccessibleName(QString::fromUtf8(caption));
+    auto* check = Named(new QCheckBox(caption, parent), name, caption);
     check->setChecked(checked);
     return check;
-}
-
-QLabel* Caption(QWidget* parent, const char* text, QWidget* buddy) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setBuddy(buddy);
-    return label;
 }
 
 } // namespace
 
 SendFilterDialog::SendFilterDialog(QWidget* parent, const SendLogFilter& filter,
                                    const SendFilterValues& values)
-    : QDialog(parent) {
-    setObjectName("formFilter");
-    setWindowTitle(QString::fromUtf8("Фильтр"));
-    setAccessibleName(QString::fromUtf8("Фильтр"));
-    setModal(true);
+    : FilterDialog(parent, "formFilter") {
+    m_number = MakeEdit("edNumber", "Номер");
+    m_text = MakeEdit("edTextSMS", "Текст СМС");
+    m_names = MakeCheckList("clbNames", "Имя списка");
+    m_startTimes = MakeCheckList("clbStartTimes", "Время старта рассылки");
+    m_imeis = MakeCheckList("clbIMEIs", "IMEI");
+    m_sendFrom = MakeDateTime("SendFrom", "Время отправки с...");
+    m_sendTo = MakeDateTime("SendTo", "Время отправки по...");
+    m_deliveryFrom = MakeDateTime("DeliveryFrom", "Время доставки с...");
+    m_deliveryTo = MakeDateTime("DeliveryTo", "Время доставки по...");
 
-    m_number = MakeEdit(this, "edNumber", "Номер");
-    m_text = MakeEdit(this, "edTextSMS", "Текст СМС");
-    m_names = MakeCheckList(this, "clbNames", "Имя списка");
-    m_startTimes = MakeCheckList(this, "clbStartTimes", "Время старта рассылки");
-    m_imeis = MakeCheckList(this, "clbIMEIs", "IMEI");
-    m_sendFrom = MakeDateTime(this, "SendFrom", "Время отправки с...");
-    m_sendTo = MakeDateTime(this, "SendTo", "Время отправки по...");
-    m_deliveryFrom = MakeDateTime(this, "DeliveryFrom", "Время доставки с...");
-    m_deliveryTo = MakeDateTime(this, "DeliveryTo", "Время доставки по...");
-
-    auto* status = new QGroupBox(QString::fromUtf8("Результат доставки"), this);
-    status->setObjectName("gbStatus");
-    status->setAccessibleName(status->title());
+    auto* status = Named(new QGroupBox("Результат доставки", this), "gbStatus", "Результат доставки");
     m_delivered = MakeCheck(status, "chkDelivered", "Доставлено", filter.StatusSet & kStatusDelivered);
     m_failed = MakeCheck(status, "chkNotDelivered", "Не доставлено", filter.StatusSet & kStatusFailed);
     m_temporary = MakeCheck(status, "chkTempError", "Временная ошибка", filter.StatusSet & kStatusTemporary);
@@ -61,9 +43,7 @@ SendFilterDialog::SendFilterDialog(QWidget* parent, const SendLogFilter& filter,
     for (QCheckBox* check : {m_delivered, m_failed, m_temporary, m_noReport})
         statusLayout->addWidget(check);
 
-    auto* result = new QGroupBox(QString::fromUtf8("Результат отправки"), this);
-    result->setObjectName("gbSendResult");
-    result->setAccessibleName(result->title());
+    auto* result = Named(new QGroupBox("Результат отправки", this), "gbSendResult", "Результат отправки");
     m_success = MakeCheck(result, "chkSuccess", "Успех", filter.SendResultSet & kSendSuccess);
     m_error = MakeCheck(result, "chkError", "Ошибка", filter.SendResultSet & kSendError);
     auto* resultLayout = new QVBoxLayout(result);
@@ -71,8 +51,8 @@ SendFilterDialog::SendFilterDialog(QWidget* parent, const SendLogFilter& filter,
     resultLayout->addWidget(m_error);
     resultLayout->addStretch();
 
-    m_number->setText(Q(filter.Number));
-    m_text->setText(Q(filter.TextSMS));
+    LoadText(m_number, filter.Number);
+    LoadText(m_text, filter.TextSMS);
     LoadCheckList(m_names, values.Names, filter.Names);
     LoadCheckList(m_startTimes, values.StartTimes, filter.StartTimes);
     LoadCheckList(m_imeis, values.IMEIs, filter.IMEIs);
@@ -81,48 +61,25 @@ SendFilterDialog::SendFilterDialog(QWidget* parent, const SendLogFilter& filter,
     LoadDateTime(m_deliveryFrom, filter.DeliveryFrom);
     LoadDateTime(m_deliveryTo, filter.DeliveryTo);
 
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("btnOK");
-    ok->setAccessibleName("OK");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), this);
-    cancel->setObjectName("btnCancel");
-    cancel->setAccessibleName(QString::fromUtf8("Отмена"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* grid = new QGridLayout;
-    grid->addWidget(Caption(this, "Номер", m_number), 0, 0);
-    grid->addWidget(m_number, 1, 0);
-    grid->addWidget(Caption(this, "Текст СМС", m_text), 0, 1, 1, 2);
-    grid->addWidget(m_text, 1, 1, 1, 2);
-    grid->addWidget(Caption(this, "Имя списка", m_names), 2, 0);
-    grid->addWidget(m_names, 3, 0);
-    grid->addWidget(Caption(this, "Время старта рассылки", m_startTimes), 2, 1);
-    grid->addWidget(m_startTimes, 3, 1);
-    grid->addWidget(Caption(this, "IMEI", m_imeis), 2, 2);
-    grid->addWidget(m_imeis, 3, 2);
-    grid->addWidget(MakeRangeGroup(this, "gbSendTime", "Время отправки", m_sendFrom, m_sendTo), 4, 0);
-    grid->addWidget(MakeRangeGroup(this, "gbDeliveryTime", "Время доставки", m_deliveryFrom, m_deliveryTo), 4,
-                    1);
+    AddCaptioned(grid, m_number, 0, 0);
+    AddCaptioned(grid, m_text, 0, 1, 2);
+    AddCaptioned(grid, m_names, 2, 0);
+    AddCaptioned(grid, m_startTimes, 2, 1);
+    AddCaptioned(grid, m_imeis, 2, 2);
+    grid->addWidget(MakeRangeGroup("gbSendTime", "Время отправки", m_sendFrom, m_sendTo), 4, 0);
+    grid->addWidget(MakeRangeGroup("gbDeliveryTime", "Время доставки", m_deliveryFrom, m_deliveryTo), 4, 1);
     auto* checks = new QHBoxLayout;
     checks->addWidget(status);
     checks->addWidget(result);
     grid->addLayout(checks, 4, 2);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOut(grid);
 }
 
 SendLogFilter SendFilterDialog::Taken() const {
     SendLogFilter filter;
-    filter.Number = m_number->text().toStdString();
-    filter.TextSMS = m_text->text().toStdString();
+    filter.Number = TakeText(m_number);
+    filter.TextSMS = TakeText(m_text);
     filter.Names = CheckedValues(m_names);
     filter.StartTimes = CheckedValues(m_startTimes);
     filter.IMEIs = CheckedValues(m_imeis);
@@ -138,12 +95,4 @@ SendLogFilter SendFilterDialog::Taken() const {
     return filter;
 }
 
-bool SendFilterDialog::Execute(QWidget* parent, SendLogFilter& filter, const SendFilterValues& values) {
-    SendFilterDialog dialog(parent, filter, values);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    filter = dialog.Taken();
-    return true;
-}
-
-} // namespace vexlor
+} // namespace vexlor::desktop

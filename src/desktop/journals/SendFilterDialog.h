@@ -1,25 +1,23 @@
 #pragma once
 
-#include "desktop/journals/FilterControls.h"
+#include "desktop/journals/FilterDialog.h"
 #include "journals/SendLogView.h"
 
-#include <QDialog>
-
 class QCheckBox;
-class QLineEdit;
-class QListWidget;
 
-namespace vexlor {
+namespace vexlor::desktop {
 
 // The send journal's filter dialog ("Фильтр").
 // objectName "formFilter", by which the tests and the accessibility check find it.
-class SendFilterDialog : public QDialog {
+class SendFilterDialog : public FilterDialog {
     Q_OBJECT
 public:
     SendFilterDialog(QWidget* parent, const SendLogFilter& filter, const SendFilterValues& values);
 
     // Shows the dialog modally; on "OK" writes its values into the filter and gives true.
-    static bool Execute(QWidget* parent, SendLogFilter& filter, const SendFilterValues& values);
+    static bool Execute(QWidget* parent, SendLogFilter& filter, const SendFilterValues& values) {
+        return FilterDialog::Execute<SendFilterDialog>(parent, filter, values);
+    }
 
     // The filter as the controls hold it.
     SendLogFilter Taken() const;
@@ -30,7 +28,7 @@ private:
     QListWidget* m_names;
     QListWidget* m_startTimes;
     QListWidget* m_imeis;
-    filter_controls::DateTimePair m_sendFrom, m_sendTo, m_deliveryFrom, m_deliveryTo;
+    DateTimePair m_sendFrom, m_sendTo, m_deliveryFrom, m_deliveryTo;
     QCheckBox* m_delivered;
     QCheckBox* m_failed;
     QCheckBox* m_temporary;
@@ -39,4 +37,4 @@ private:
     QCheckBox* m_error;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 using namespace vexlor;
+using namespace vexlor::desktop;
 using test::At;
 using test::DeliverSpec;
 
@@ -68,7 +69,7 @@ class ReceivedJournalWindowTest : public QObject {
     }
     static std::vector<int> ShownColumns(ReceivedJournalWindow& window) {
         std::vector<int> shown;
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < window.Model()->columnCount(); ++c)
             if (!window.Grid()->isColumnHidden(c))
                 shown.push_back(c);
         return shown;
@@ -97,13 +98,11 @@ private slots:
         QCOMPARE(StoredCount(), std::int64_t(7));
     }
 
-    void init() {
-        m_operator = {};
-        ResetFilter(ReceivedJournalWindow::Filter());
-    }
+    void init() { m_operator = {}; }
 
     void shortAndFullViews() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -211,9 +210,10 @@ private slots:
                                      "ok"s)
                 .Execute();
         }
-        ReceivedJournalWindow::Filter().Number = sender;
+        ReceivedLogFilter filter;
+        filter.Number = sender;
         {
-            ReceivedJournalWindow window(nullptr, m_operator);
+            ReceivedJournalWindow window(nullptr, m_operator, filter);
             window.show();
             window.RefreshLog();
             WaitOpened(window);
@@ -229,7 +229,8 @@ private slots:
 
     // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
     void viewFollowsTheAccessibleToggle() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -295,7 +296,8 @@ private slots:
     }
 
     void filterButtonThenRemoveFilter() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -314,7 +316,8 @@ private slots:
     }
 
     void csvFollowsTheViewShown() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -327,7 +330,7 @@ private slots:
             std::ostringstream core;
             {
                 Database db = OpenStore();
-                ReceivedLogView(db, ReceivedJournalWindow::Filter()).WriteCsv(core, mode);
+                ReceivedLogView(db, filter).WriteCsv(core, mode);
             }
             const std::string written = test::ReadFile(file);
             QCOMPARE(written, core.str());
@@ -395,9 +398,10 @@ private slots:
     }
 
     void deleteAsksAndTakesEveryPartOfTheMessages() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
-        ReceivedJournalWindow::Filter().TextSMS = "%news%";
+        filter.TextSMS = "%news%";
         window.RefreshLog();
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
@@ -415,7 +419,7 @@ private slots:
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(StoredCount(), std::int64_t(2));
-        QVERIFY(ReceivedJournalWindow::Filter() == ReceivedLogFilter{});
+        QVERIFY(filter == ReceivedLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));

@@ -42,7 +42,7 @@ private:
 // its title and `sample` (a widest usual value, e.g. a date) are shown whole.
 inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, const QString& sample) {
     QHeaderView* header = grid->horizontalHeader();
-    const double scale = journal_window::ColumnScale(grid->fontMetrics());
+    const double scale = desktop::JournalWindow::ColumnScale(grid->fontMetrics());
     QVERIFY(scale >= 1.0);
     QCOMPARE(header->sectionSize(column), qRound(designWidth * scale));
     const QString title = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
