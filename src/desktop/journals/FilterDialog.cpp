@@ -5,6 +5,7 @@
 #include "desktop/journals/NullableDateEdit.h"
 #include "journals/SqlWhere.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -59,6 +60,19 @@ QGroupBox* FilterDialog::MakeRangeGroup(const char* name, const char* title, con
     return group;
 }
 
+QGroupBox* FilterDialog::MakeCheckGroup(const char* name, const char* title,
+                                        std::initializer_list<Check> checks, CheckBits& made) {
+    auto* group = Named(new QGroupBox(title, this), name, title);
+    auto* layout = new QVBoxLayout(group);
+    for (const Check& check : checks) {
+        auto* box = Named(new QCheckBox(check.caption, group), check.name, check.caption);
+        layout->addWidget(box);
+        made.emplace_back(box, check.bit);
+    }
+    layout->addStretch();
+    return group;
+}
+
 void FilterDialog::AddCaptioned(QGridLayout* grid, QWidget* field, int row, int column, int columnSpan) {
     auto* caption = new QLabel(field->accessibleName(), this);
     caption->setBuddy(field);
@@ -78,6 +92,18 @@ void FilterDialog::LoadText(QLineEdit* edit, const std::string& text) {
 
 std::string FilterDialog::TakeText(const QLineEdit* edit) {
     return ToUtf8(edit->text());
+}
+
+void FilterDialog::LoadBits(const CheckBits& checks, int set) {
+    for (const auto& [box, bit] : checks)
+        box->setChecked(set & bit);
+}
+
+int FilterDialog::TakeBits(const CheckBits& checks) {
+    int set = 0;
+    for (const auto& [box, bit] : checks)
+        set |= box->isChecked() ? bit : 0;
+    return set;
 }
 
 void FilterDialog::LoadCheckList(QListWidget* list, const std::vector<std::string>& offered,

@@ -5,29 +5,17 @@
 
 namespace vexlor::desktop {
 
+class ReceivedFilterDialog;
+using ReceivedFilterDialogBase =
+    BoundFilterDialog<ReceivedFilterDialog, ReceivedLogFilter, ReceivedFilterValues>;
+
 // The received journal's filter dialog ("Фильтр").
 // objectName "formFilterReadSMSReport", by which the tests and the accessibility check find it.
-class ReceivedFilterDialog : public FilterDialog {
+class ReceivedFilterDialog : public ReceivedFilterDialogBase {
     Q_OBJECT
 public:
     ReceivedFilterDialog(QWidget* parent, const ReceivedLogFilter& filter,
                          const ReceivedFilterValues& values);
-
-    // Shows the dialog modally; on "OK" writes its values into the filter and gives true.
-    static bool Execute(QWidget* parent, ReceivedLogFilter& filter, const ReceivedFilterValues& values) {
-        return FilterDialog::Execute<ReceivedFilterDialog>(parent, filter, values);
-    }
-
-    // The filter as the controls hold it.
-    ReceivedLogFilter Taken() const;
-
-private:
-    QLineEdit* m_number;
-    QLineEdit* m_sca;
-    QLineEdit* m_text;
-    QListWidget* m_startTimes;
-    QListWidget* m_imeis;
-    DateTimePair m_receivedFrom, m_receivedTo, m_scFrom, m_scTo;
 };
 
 } // namespace vexlor::desktop
