@@ -161,6 +161,7 @@ void JournalWindow::SizeColumns() {
     for (const JournalColumn& column : m_journal.columns)
         titles->resizeSection(section++,
                               column.width > 0 ? qRound(column.width * scale) : titles->defaultSectionSize());
+    m_grid->setColumnHidden(0, true);
     ShowColumns();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "store/Database.h"
 
@@ -67,22 +68,31 @@ protected:
     // Places the tool bar, `middle` (the grid or what holds it) and the status bar.
     void LayOut(QWidget* middle);
     QToolBar* ToolBar() const { return m_toolBar; }
-    // Gives the columns their widths, then lets the journal show or hide them; the model's reset does it
-    // again, since a reset model forgets them.
+    // Gives the columns their widths and hides the first, the record's key, then lets the journal show or
+    // hide the others; the model's reset does it again, since a reset model forgets them.
     void SizeColumns();
 
     // The journal's own parts, over its filter.
     virtual void OpenView() = 0;
     virtual bool IsFiltered() const = 0;
     virtual void ClearFilter() = 0;
-    // Reads the values the filter dialog offers and runs it; true when the filter was changed with OK.
+    // Runs the journal's filter dialog; true when the filter was changed with OK.
     virtual bool EditFilter() = 0;
     // The statements over a copy of the filter, so that they may run off the window.
     virtual StoreWork DeleteView() const = 0;
     virtual CsvExportJob::Write WriteCsv() const = 0;
-    virtual void ShowColumns() = 0;
+    // Shows or hides the columns after SizeColumns; the first stays hidden.
+    virtual void ShowColumns() {}
 
     void done(int result) override;
+
+    // Reads the values the filter dialog offers off the window, then runs the dialog over the filter.
+    template <class Dialog, class Filter, class Values>
+    bool EditFilterWith(Filter& filter, Values (*readValues)(Database&)) {
+        Values values;
+        RunOffTheWindow(this, [&values, readValues](Database& db) { values = readValues(db); });
+        return Dialog::Execute(this, filter, values);
+    }
 
 private:
     Operator& m_operator;

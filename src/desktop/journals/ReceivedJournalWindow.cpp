@@ -1,7 +1,6 @@
 #include "desktop/journals/ReceivedJournalWindow.h"
 
 #include "base/OutsideText.h"
-#include "desktop/app/OffTheWindow.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/ReadOnlyTextGuard.h"
 #include "desktop/app/Widgets.h"
@@ -102,22 +101,8 @@ void ReceivedJournalWindow::OpenView() {
     m_model->Open(m_filter);
 }
 
-bool ReceivedJournalWindow::IsFiltered() const {
-    return !BuildReceivedWhere(m_filter).empty();
-}
-
-void ReceivedJournalWindow::ClearFilter() {
-    ResetFilter(m_filter);
-}
-
-bool ReceivedJournalWindow::EditFilter() {
-    ReceivedFilterValues values;
-    RunOffTheWindow(this, [&values](Database& db) { values = ReadReceivedFilterValues(db); });
-    return ReceivedFilterDialog::Execute(this, m_filter, values);
-}
-
-JournalWindow::StoreWork ReceivedJournalWindow::DeleteView() const {
-    return [filter = m_filter](Database& db) { ReceivedLogView(db, filter).Delete(); };
+void ReceivedJournalWindow::ShowColumns() {
+    SetViewMode(m_mode);
 }
 
 CsvExportJob::Write ReceivedJournalWindow::WriteCsv() const {
@@ -126,8 +111,20 @@ CsvExportJob::Write ReceivedJournalWindow::WriteCsv() const {
     };
 }
 
-void ReceivedJournalWindow::ShowColumns() {
-    SetViewMode(m_mode);
+bool ReceivedJournalWindow::EditFilter() {
+    return EditFilterWith<ReceivedFilterDialog>(m_filter, &ReadReceivedFilterValues);
+}
+
+bool ReceivedJournalWindow::IsFiltered() const {
+    return !BuildReceivedWhere(m_filter).empty();
+}
+
+void ReceivedJournalWindow::ClearFilter() {
+    ResetFilter(m_filter);
+}
+
+JournalWindow::StoreWork ReceivedJournalWindow::DeleteView() const {
+    return [filter = m_filter](Database& db) { ReceivedLogView(db, filter).Delete(); };
 }
 
 void ReceivedJournalWindow::SetViewMode(ReceivedViewMode mode) {

@@ -31,15 +31,16 @@ public:
     ReceivedLogModel* Model() const { return m_model; }
 
 protected:
-    // Every opening starts in the short view.
+    // What the view mode decides: every opening starts in the short view, the columns are those of the
+    // mode, and so are those of the CSV file.
     void OpenView() override;
+    void ShowColumns() override;
+    CsvExportJob::Write WriteCsv() const override;
+    // The filter's parts.
+    bool EditFilter() override;
     bool IsFiltered() const override;
     void ClearFilter() override;
-    bool EditFilter() override;
     StoreWork DeleteView() const override;
-    // The columns of the view shown.
-    CsvExportJob::Write WriteCsv() const override;
-    void ShowColumns() override;
 
 private:
     ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter, ReceivedLogModel* model);

@@ -1,6 +1,5 @@
 #include "desktop/journals/SendJournalWindow.h"
 
-#include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/SendFilterDialog.h"
 #include "journals/SendLogView.h"
 
@@ -53,9 +52,7 @@ void SendJournalWindow::ClearFilter() {
 }
 
 bool SendJournalWindow::EditFilter() {
-    SendFilterValues values;
-    RunOffTheWindow(this, [&values](Database& db) { values = ReadSendFilterValues(db); });
-    return SendFilterDialog::Execute(this, m_filter, values);
+    return EditFilterWith<SendFilterDialog>(m_filter, &ReadSendFilterValues);
 }
 
 JournalWindow::StoreWork SendJournalWindow::DeleteView() const {
@@ -64,10 +61,6 @@ JournalWindow::StoreWork SendJournalWindow::DeleteView() const {
 
 CsvExportJob::Write SendJournalWindow::WriteCsv() const {
     return [filter = m_filter](Database& db, std::ostream& out) { SendLogView(db, filter).WriteCsv(out); };
-}
-
-void SendJournalWindow::ShowColumns() {
-    Grid()->setColumnHidden(0, true);
 }
 
 } // namespace vexlor::desktop

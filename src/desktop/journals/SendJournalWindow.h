@@ -32,7 +32,6 @@ protected:
     bool EditFilter() override;
     StoreWork DeleteView() const override;
     CsvExportJob::Write WriteCsv() const override;
-    void ShowColumns() override;
 
 private:
     SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter, SendLogModel* model);
