@@ -7,7 +7,6 @@
 #include "pdu/PhoneNumber.h"
 
 #include <QBrush>
-#include <span>
 
 namespace vexlor::desktop {
 namespace {
@@ -17,29 +16,24 @@ QString Outside(const std::string& text) {
     return ToQt(OutsideTextForDisplay(text));
 }
 
-QVariant Header(std::span<const JournalColumn> columns, int section, Qt::Orientation orientation, int role) {
-    if (section < 0 || static_cast<std::size_t>(section) >= columns.size())
+} // namespace
+
+QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= m_columns.size())
         return {};
-    const JournalColumn& column = columns[static_cast<std::size_t>(section)];
     if (orientation != Qt::Horizontal)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     if (role == Qt::DisplayRole)
-        return QString(column.title);
+        return QString(m_columns[static_cast<std::size_t>(section)].title);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }
 
-} // namespace
-
 void SendLogModel::Open(const SendLogFilter& filter) {
     PagedJournalModel::Open([filter](Database& db) -> std::unique_ptr<Source> {
         return std::make_unique<SendPageSource>(db, filter);
     });
-}
-
-QVariant SendLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    return Header(kColumns, section, orientation, role);
 }
 
 static std::vector<QString> PresentSendRow(const SendLogRow& row) {
@@ -56,7 +50,7 @@ static std::vector<QString> PresentSendRow(const SendLogRow& row) {
             ToQt(row.IMEI)};
 }
 
-SendLogModel::SendLogModel(QObject* parent) : PagedJournalModel(&PresentSendRow, parent) {}
+SendLogModel::SendLogModel(QObject* parent) : PagedJournalModel(kColumns, &PresentSendRow, parent) {}
 
 QVariant SendLogModel::Cell(const SendLogRow& row, int, int role) const {
     if (role == Qt::BackgroundRole)
@@ -70,10 +64,6 @@ void ReceivedLogModel::Open(const ReceivedLogFilter& filter) {
     PagedJournalModel::Open([filter](Database& db) -> std::unique_ptr<Source> {
         return std::make_unique<ReceivedPageSource>(db, filter);
     });
-}
-
-QVariant ReceivedLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    return Header(kColumns, section, orientation, role);
 }
 
 bool ReceivedLogModel::IsShown(int column, ReceivedViewMode mode) {
@@ -104,7 +94,8 @@ static std::vector<QString> PresentReceivedRow(const ReceivedLogRow& row) {
             Outside(row.TextSMS)};
 }
 
-ReceivedLogModel::ReceivedLogModel(QObject* parent) : PagedJournalModel(&PresentReceivedRow, parent) {}
+ReceivedLogModel::ReceivedLogModel(QObject* parent)
+    : PagedJournalModel(kColumns, &PresentReceivedRow, parent) {}
 
 QVariant ReceivedLogModel::Cell(const ReceivedLogRow&, int, int role) const {
     if (role == Qt::ForegroundRole)

@@ -3,15 +3,8 @@
 #include "desktop/journals/PagedJournalModel.h"
 
 #include <QColor>
-#include <iterator>
 
 namespace vexlor::desktop {
-
-// A column of a journal grid: title and width in pixels (0: the grid's default width).
-struct JournalColumn {
-    const char* title;
-    int width;
-};
 
 // The send journal grid: ID (hidden), ИД номера, Номер, Время отправки, Результат отправки, Время доставки,
 // Результат доставки, Текст СМС, Имя списка, Время старта рассылки, IMEI. Every cell of a row has the
@@ -35,11 +28,6 @@ public:
     explicit SendLogModel(QObject* parent = nullptr);
     void Open(const SendLogFilter& filter);
 
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(std::size(kColumns));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 protected:
     QVariant Cell(const SendLogRow& row, int column, int role) const override;
 };
@@ -62,10 +50,6 @@ public:
     explicit ReceivedLogModel(QObject* parent = nullptr);
     void Open(const ReceivedLogFilter& filter);
 
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(std::size(kColumns));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // Whether a column is shown in a view mode.
     static bool IsShown(int column, ReceivedViewMode mode);
 

@@ -94,17 +94,15 @@ std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {
 
 } // namespace
 
-JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journal, JournalModel* model)
+JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journal)
     : QDialog(parent), m_operator(op), m_journal(journal), m_toolBar(new QToolBar(this)),
-      m_grid(MakeGrid(this)), m_model(model), m_status(new QStatusBar(this)) {
+      m_grid(MakeGrid(this)), m_status(new QStatusBar(this)) {
     Named(this, journal.objectName, journal.title);
     setWindowTitle(journal.title);
     setModal(true);
     setSizeGripEnabled(true);
     resize(journal.size);
 
-    m_model->setParent(this);
-    m_grid->setModel(m_model);
     m_status->setObjectName("StatusBar");
     m_status->setSizeGripEnabled(false);
 
@@ -124,7 +122,13 @@ JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journ
     };
     for (const auto& tool : tools)
         connect(AddTool(m_toolBar, tool.name, tool.hint, tool.icon), &QAction::triggered, this, tool.command);
+}
 
+JournalWindow::~JournalWindow() = default;
+
+void JournalWindow::SetUp(JournalModel& model, QWidget* middle) {
+    m_model = &model;
+    m_grid->setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, &JournalWindow::SizeColumns);
     m_model->onOpened = [this](std::int64_t count) {
         m_status->showMessage(QString("Всего записей: %1").arg(count));
@@ -136,17 +140,14 @@ JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journ
         ProgramExceptionLog().WriteLog(detail);
         m_operator.ShowMessage(shown, kCaptionError, MessageIcon::Error);
     };
-}
 
-JournalWindow::~JournalWindow() = default;
-
-void JournalWindow::LayOut(QWidget* middle) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(middle, 1);
     layout->addWidget(m_status);
+    SizeColumns();
 }
 
 double JournalWindow::ColumnScale(const QFontMetrics& metrics) {
@@ -158,7 +159,7 @@ void JournalWindow::SizeColumns() {
     QHeaderView* titles = m_grid->horizontalHeader();
     const double scale = ColumnScale(m_grid->fontMetrics());
     int section = 0;
-    for (const JournalColumn& column : m_journal.columns)
+    for (const JournalColumn& column : m_model->Columns())
         titles->resizeSection(section++,
                               column.width > 0 ? qRound(column.width * scale) : titles->defaultSectionSize());
     m_grid->setColumnHidden(0, true);

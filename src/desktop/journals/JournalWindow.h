@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QSize>
 #include <functional>
-#include <span>
 
 class QAction;
 class QFontMetrics;
@@ -22,7 +21,6 @@ class Operator;
 namespace vexlor::desktop {
 
 class JournalModel;
-struct JournalColumn;
 
 // What the journal windows share: the tool bar and its commands, the grid over the journal's model and
 // the status bar with the record count. A journal gives its model, its filter and what its filter
@@ -36,12 +34,11 @@ public:
         const char* objectName; // by which the tests and the accessibility check find the window
         const char* title;
         QSize size;
-        std::span<const JournalColumn> columns;
         // The counted word of "Будет удалено <counted>: <count>.\rВы уверены, что хотите удалить?".
         const char* counted;
         // The view's query is closed for the deletion: after a failure the grid stays empty until the
         // next refresh.
-        bool closeViewForDeletion;
+        bool closeViewForDeletion = false;
     };
 
     ~JournalWindow() override;
@@ -62,16 +59,12 @@ public:
 protected:
     using StoreWork = std::function<void(Database&)>;
 
-    // The model becomes the window's.
-    JournalWindow(QWidget* parent, Operator& op, const Journal& journal, JournalModel* model);
+    JournalWindow(QWidget* parent, Operator& op, const Journal& journal);
 
-    // Places the tool bar, `middle` (the grid or what holds it) and the status bar.
-    void LayOut(QWidget* middle);
+    // Shows the journal's model in the grid, and places the tool bar, `middle` (the grid or what holds it)
+    // and the status bar; the journal's constructor calls it once its own parts are made.
+    void SetUp(JournalModel& model, QWidget* middle);
     QToolBar* ToolBar() const { return m_toolBar; }
-    // Gives the columns their widths and hides the first, the record's key, then lets the journal show or
-    // hide the others; the model's reset does it again, since a reset model forgets them.
-    void SizeColumns();
-
     // The journal's own parts, over its filter.
     virtual void OpenView() = 0;
     virtual bool IsFiltered() const = 0;
@@ -95,11 +88,15 @@ protected:
     }
 
 private:
+    // Gives the columns their widths and hides the first, the record's key, then lets the journal show or
+    // hide the others; a reset model forgets them, so after every reset again.
+    void SizeColumns();
+
     Operator& m_operator;
     const Journal m_journal;
     QToolBar* m_toolBar;
     QTableView* m_grid;
-    JournalModel* m_model;
+    JournalModel* m_model = nullptr;
     QStatusBar* m_status;
 };
 

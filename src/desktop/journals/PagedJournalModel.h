@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -23,10 +24,24 @@
 
 namespace vexlor::desktop {
 
-// What a journal window asks of its grid's model, whatever the rows.
+// A column of a journal grid: title and width in pixels (0: the grid's default width).
+struct JournalColumn {
+    const char* title;
+    int width;
+};
+
+// What a journal window asks of its grid's model, whatever the rows: the columns with their centred
+// titles, the count and the closing of the view.
 class JournalModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    JournalModel(std::span<const JournalColumn> columns, QObject* parent)
+        : QAbstractTableModel(parent), m_columns(columns) {}
+
+    std::span<const JournalColumn> Columns() const { return m_columns; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Told once per opening: the count of the view, or the failure of its query: the line for the user
     // (a database error in the user's words) and, for the exception log, the error's own text, CR and
@@ -39,6 +54,9 @@ public:
     // Forgets the rows (the query was closed); opening reads them again.
     virtual void Close() = 0;
     virtual std::int64_t Count() const = 0;
+
+private:
+    const std::span<const JournalColumn> m_columns;
 };
 
 // A read-only table model over a journal view that never holds the whole view: it learns the count from
@@ -58,7 +76,8 @@ public:
     static constexpr std::size_t kCachedPages = 64;
     static constexpr std::size_t kQueuedRequests = 8;
 
-    PagedJournalModel(Presenter presenter, QObject* parent) : JournalModel(parent), m_presenter(presenter) {
+    PagedJournalModel(std::span<const JournalColumn> columns, Presenter presenter, QObject* parent)
+        : JournalModel(columns, parent), m_presenter(presenter) {
         m_worker = std::thread([this] { Work(); });
     }
     ~PagedJournalModel() override {

@@ -20,22 +20,12 @@ namespace vexlor::desktop {
 namespace {
 
 const JournalWindow::Journal kReceivedJournal = {
-    .objectName = "formReadSMSLog",
-    .title = "Журнал принятых СМС",
-    .size = QSize(900, 520),
-    .columns = ReceivedLogModel::kColumns,
-    .counted = "СМС",
-    .closeViewForDeletion = false,
-};
+    .objectName = "formReadSMSLog", .title = "Журнал принятых СМС", .size = {900, 520}, .counted = "СМС"};
 
 } // namespace
 
 ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter)
-    : ReceivedJournalWindow(parent, op, filter, new ReceivedLogModel) {}
-
-ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter,
-                                             ReceivedLogModel* model)
-    : JournalWindow(parent, op, kReceivedJournal, model), m_filter(filter), m_model(model),
+    : JournalWindow(parent, op, kReceivedJournal), m_filter(filter), m_model(new ReceivedLogModel(this)),
       m_short(Named(new QRadioButton("сокращенный", this), "rbShort")),
       m_full(Named(new QRadioButton("полный", this), "rbFull")),
       m_splitter(Named(new QSplitter(Qt::Vertical, this), "Splitter")),
@@ -62,12 +52,11 @@ ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, Rece
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
-    LayOut(m_splitter);
+    SetUp(*m_model, m_splitter);
     // The view switch comes before the grid, as it stands above it.
     setTabOrder(m_full, Grid());
     setTabOrder(Grid(), m_text);
 
-    SizeColumns();
     // Only the current row's own page matters: asking for it on every arrival would fetch it again each
     // time scrolling pushes it out of the cache.
     m_model->onRowsArrived = [this](int first, int last) {

@@ -43,7 +43,6 @@ protected:
     StoreWork DeleteView() const override;
 
 private:
-    ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter, ReceivedLogModel* model);
     void ShowCurrentText();
 
     ReceivedLogFilter& m_filter;

@@ -8,25 +8,17 @@
 namespace vexlor::desktop {
 namespace {
 
-const JournalWindow::Journal kSendJournal = {
-    .objectName = "formNumberLog",
-    .title = "Журнал отправки СМС",
-    .size = QSize(1100, 520),
-    .columns = SendLogModel::kColumns,
-    .counted = "записей",
-    .closeViewForDeletion = true,
-};
+const JournalWindow::Journal kSendJournal = {.objectName = "formNumberLog",
+                                             .title = "Журнал отправки СМС",
+                                             .size = {1100, 520},
+                                             .counted = "записей",
+                                             .closeViewForDeletion = true};
 
 } // namespace
 
 SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter)
-    : SendJournalWindow(parent, op, filter, new SendLogModel) {}
-
-SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter,
-                                     SendLogModel* model)
-    : JournalWindow(parent, op, kSendJournal, model), m_filter(filter), m_model(model) {
-    LayOut(Grid());
-    SizeColumns();
+    : JournalWindow(parent, op, kSendJournal), m_filter(filter), m_model(new SendLogModel(this)) {
+    SetUp(*m_model, Grid());
 }
 
 SendJournalWindow::~SendJournalWindow() = default;

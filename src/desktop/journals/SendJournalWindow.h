@@ -34,8 +34,6 @@ protected:
     CsvExportJob::Write WriteCsv() const override;
 
 private:
-    SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter, SendLogModel* model);
-
     SendLogFilter& m_filter;
     SendLogModel* m_model;
 };
