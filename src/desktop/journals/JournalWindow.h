@@ -8,7 +8,6 @@
 #include <QSize>
 #include <functional>
 
-class QAction;
 class QFontMetrics;
 class QStatusBar;
 class QTableView;
@@ -65,6 +64,7 @@ protected:
     // and the status bar; the journal's constructor calls it once its own parts are made.
     void SetUp(JournalModel& model, QWidget* middle);
     QToolBar* ToolBar() const { return m_toolBar; }
+
     // The journal's own parts, over its filter.
     virtual void OpenView() = 0;
     virtual bool IsFiltered() const = 0;

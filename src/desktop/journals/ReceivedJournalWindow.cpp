@@ -53,9 +53,6 @@ ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, Rece
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
     SetUp(*m_model, m_splitter);
-    // The view switch comes before the grid, as it stands above it.
-    setTabOrder(m_full, Grid());
-    setTabOrder(Grid(), m_text);
 
     // Only the current row's own page matters: asking for it on every arrival would fetch it again each
     // time scrolling pushes it out of the cache.

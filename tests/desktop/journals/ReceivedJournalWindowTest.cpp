@@ -295,6 +295,23 @@ private slots:
         QVERIFY(kept == filter);
     }
 
+    // In the window the grid and the text come before the view switch; in the filter dialog the check
+    // lists come before the times they stand under.
+    void tabOrder() {
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        QCOMPARE(test::TabOrder(&window), (QStringList{"grid", "rbShort", "rbFull"}));
+        window.SetViewMode(ReceivedViewMode::Full);
+        QCOMPARE(test::TabOrder(&window), (QStringList{"grid", "memoTextSMS", "rbShort", "rbFull"}));
+        ReceivedFilterDialog dialog(nullptr, filter, ReceivedFilterValues{});
+        dialog.show();
+        QCOMPARE(test::TabOrder(&dialog),
+                 (QStringList{"edNumber", "edSCA", "edTextSMS", "clbStartTimes", "clbIMEIs", "deReceivedFrom",
+                              "tpReceivedFrom", "deReceivedTo", "tpReceivedTo", "deSCFrom", "tpSCFrom",
+                              "deSCTo", "tpSCTo", "btnOK", "btnCancel"}));
+    }
+
     void filterButtonThenRemoveFilter() {
         ReceivedLogFilter filter;
         ReceivedJournalWindow window(nullptr, m_operator, filter);

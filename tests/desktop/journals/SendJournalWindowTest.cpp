@@ -302,6 +302,23 @@ private slots:
         QVERIFY(sendTo->IsNull());
     }
 
+    // Tab goes through the fields as they stand, top to bottom and left to right, then OK and Cancel.
+    void tabOrder() {
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        QCOMPARE(test::TabOrder(&window), QStringList{"grid"});
+        SendFilterDialog dialog(nullptr, filter, SendFilterValues{});
+        dialog.show();
+        QCOMPARE(
+            test::TabOrder(&dialog),
+            (QStringList{"edNumber",       "edTextSMS",    "clbNames",     "clbStartTimes", "clbIMEIs",
+                         "deSendFrom",     "tpSendFrom",   "deSendTo",     "tpSendTo",      "deDeliveryFrom",
+                         "tpDeliveryFrom", "deDeliveryTo", "tpDeliveryTo", "chkDelivered",  "chkNotDelivered",
+                         "chkTempError",   "chkNoReport",  "chkSuccess",   "chkError",      "btnOK",
+                         "btnCancel"}));
+    }
+
     void filterDialogCancelAndOk() {
         SendLogFilter filter;
         filter.Number = "1";

@@ -2,6 +2,7 @@
 
 #include "base/Windows1251.h"
 #include "desktop/journals/JournalWindow.h"
+#include "desktop/journals/NullableDateEdit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,21 @@ inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, cons
              qPrintable(title + " is clipped"));
     QVERIFY2(grid->fontMetrics().horizontalAdvance(sample) + 6 <= header->sectionSize(column),
              qPrintable(sample + " is clipped in " + title));
+}
+
+// The widgets the tab key visits from the window's start, by objectName; a date edit's inner field by the
+// date edit's name, Qt's own inner parts left out.
+inline QStringList TabOrder(QWidget* window) {
+    QStringList names;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(window) ||
+            widget->objectName().startsWith("qt_"))
+            continue;
+        const auto* date = qobject_cast<const desktop::NullableDateEdit*>(widget->parentWidget());
+        names << (date ? date->objectName() : widget->objectName());
+    }
+    return names;
 }
 
 // Runs `act` on the next modal widget of type W once it is shown (a dialog opened with exec()).
