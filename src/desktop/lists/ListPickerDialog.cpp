@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ ListPickerDialog::ListPickerDialog(Operator& op, QWidget* parent) : QDialog(pare
     layout->addWidget(m_name);
     // OK says "Загрузить" or "Сохранить" once the mode is known (Prepare).
     const QDialogButtonBox* buttons = AddOkCancelRow(*this, *layout);
+    buttons->layout()->setSpacing(layout->spacing()); // the window's 8 pixels between the buttons too
     m_ok = buttons->findChild<QPushButton*>("btnOK");
     resize(260, 300);
 
