@@ -1,8 +1,6 @@
 // Start-up: the instance limit, in this process and with real copies of the program.
 #include "base/InstanceSlots.h"
 #include "desktop/app/Desktop.h"
-#include "desktop/lists/ListManagerDialog.h"
-#include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
 #include "desktop/main/WindowTestEnvironment.h"
 #include "store/StoreLocation.h"
@@ -12,7 +10,10 @@
 #include "support/ScriptedOperator.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -35,6 +36,32 @@ bool ProcessHoldsSlot(pid_t pid, const QString& slotDir, int slot) {
         if (fd.symLinkTarget() == QFileInfo(target).absoluteFilePath())
             return true;
     return false;
+}
+
+// What came up modally over the main window.
+struct Opened {
+    QString objectName;
+    QString title;
+    QWidget* parent = nullptr;
+    QString version; // the about box's version line
+};
+// Runs `command` of the program's main window and gives what came up modally over it (nothing when no
+// window did), closed again with Esc.
+std::optional<Opened> OpenFromMenu(vexlor::desktop::Desktop& desktop, const char* command) {
+    std::optional<Opened> opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || opened)
+            return;
+        opened = Opened{modal->objectName(), modal->windowTitle(), modal->parentWidget(), {}};
+        if (const auto* version = modal->findChild<QLabel*>("labVersion"))
+            opened->version = version->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    watch.start(5);
+    desktop.Main().Command(command)->trigger();
+    return opened;
 }
 
 } // namespace
@@ -262,15 +289,41 @@ private slots:
         QVERIFY(std::filesystem::exists(vexlor::DatabaseFile()));
     }
 
-    // The windows are created in their order and wired to the main window.
-    void windows() {
+    // The main window's commands open the program's own dialogs, modal over the main window; Esc closes
+    // them.
+    void commandsOpenTheProgramsDialogs_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("list management")
+            << "mnuManageList"
+            << "formList" << QString::fromUtf8("Управление списками номеров") << QString();
+        QTest::newRow("about") << "mnuAbout"
+                               << "formAbout" << QString::fromUtf8("О программе")
+                               << QString::fromUtf8("версия 1.3.0.400");
+        QTest::newRow("load") << "btnLoad"
+                              << "formLoadSave" << QString::fromUtf8("Загрузить список") << QString();
+        QTest::newRow("import") << "mnuImport"
+                                << "ImportList" << QFileDialog::tr("Open") << QString();
+    }
+    void commandsOpenTheProgramsDialogs() {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        QFETCH(QString, title);
+        QFETCH(QString, version);
         vexlor::test::ScriptedOperator op;
         vexlor::desktop::Desktop desktop(op);
-        QCOMPARE(desktop.Picker().parentWidget(), &desktop.Main());
-        QCOMPARE(desktop.Lists().windowTitle(), QString::fromUtf8("Управление списками номеров"));
-        QVERIFY(desktop.Main().picker);
-        QVERIFY(desktop.Main().manageLists);
-        QVERIFY(desktop.Main().showAbout);
+        desktop.Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Main()));
+        const std::optional<Opened> opened = OpenFromMenu(desktop, command.toUtf8().constData());
+        QVERIFY2(opened, qPrintable(command));
+        QCOMPARE(opened->objectName, dialog);
+        QCOMPARE(opened->title, title);
+        QCOMPARE(opened->version, version);
+        QCOMPARE(opened->parent, &desktop.Main());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(op.messages.empty());
     }
 };
 
