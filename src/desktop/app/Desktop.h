@@ -4,11 +4,10 @@
 #include "base/Settings.h"
 #include "store/Database.h"
 
+#include <QSettings>
 #include <memory>
 #include <optional>
 #include <string>
-
-class QSettings;
 
 namespace vexlor::desktop {
 

@@ -78,7 +78,11 @@ MainWindow::MainWindow(Operator& op, AppSettings& settings, Database& db, QSetti
     UpdateCommandState();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // An edit still open in the grid is written into the list now: the list goes with the window's
+    // members, before the widgets whose going would write it.
+    m_grid->CommitPendingEdit();
+}
 
 QAction* MainWindow::AddCommand(const QString& name, const QString& text, const QString& icon,
                                 void (MainWindow::*slot)()) {

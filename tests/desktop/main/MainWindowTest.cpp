@@ -6,6 +6,7 @@
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/Desktop.h"
+#include "desktop/app/QtText.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/ListStorage.h"
@@ -30,12 +31,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <functional>
 #include <memory>
 
 using vexlor::Answer;
 using vexlor::MessageIcon;
 using vexlor::desktop::MainWindow;
+using vexlor::desktop::ToQt;
+using vexlor::desktop::ToUtf8;
 using Message = vexlor::test::ScriptedOperator::Message;
 
 namespace {
@@ -398,8 +400,8 @@ private slots:
         m_form->TextBox()->setPlainText(text);
         QTest::mouseClick(m_form->findChild<QToolButton*>("btnCheckErrors"), Qt::LeftButton);
         QCOMPARE(m_op.messages.size(), std::size_t{1});
-        QCOMPARE(QString::fromStdString(m_op.messages[0].text), message);
-        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), caption);
+        QCOMPARE(ToQt(m_op.messages[0].text), message);
+        QCOMPARE(ToQt(m_op.messages[0].caption), caption);
         QCOMPARE(m_op.messages[0].icon,
                  caption == QString::fromUtf8("Ошибка") ? MessageIcon::Error : MessageIcon::Information);
     }
@@ -524,8 +526,8 @@ private slots:
         empty.close();
         m_form->ImportCommand();
         QCOMPARE(m_op.messages.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), QString("Ошибка"));
-        QVERIFY(QString::fromStdString(m_op.messages[0].text).contains("не содержит номеров"));
+        QCOMPARE(ToQt(m_op.messages[0].caption), QString("Ошибка"));
+        QVERIFY(ToQt(m_op.messages[0].text).contains("не содержит номеров"));
         QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
         QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
 
@@ -661,7 +663,7 @@ private slots:
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
         QCOMPARE(m_op.messages, (std::vector<Message>{{"Ошибка запуска файла Справки!\rНет программы для "
                                                        "открытия файла " +
-                                                           help.toStdString() + ".",
+                                                           ToUtf8(help) + ".",
                                                        "Ошибка", MessageIcon::Error}}));
         QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
         QCOMPARE(CellText(1, 1), QString("+79000000001"));
@@ -693,6 +695,19 @@ private slots:
         m_form->Command(command)->trigger();
         QCOMPARE(CellText(2, 2), QString("typed"));
         QCOMPARE(CellText(2, 1), QString("v1_1"));
+    }
+
+    // A window destroyed with an edit open in the grid (the program ended without closing it) writes
+    // the edit while the list is still there; the sanitizer build sees a write into a list already gone.
+    void destroyedWithAnEditInProgress() {
+        FillGrid(1, 1);
+        SetCurrent(2, 1);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "typed");
+        m_form.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     // Closing stops reception before the settings are written, and remembers the geometry.
