@@ -42,9 +42,9 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.size(), QSize(380, 178));
-        QCOMPARE(about.windowTitle(), QString::fromUtf8("О программе"));
-        QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString::fromUtf8("версия 1.3.0.400"));
-        QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString::fromUtf8("Открыть сайт Vexlor"));
+        QCOMPARE(about.windowTitle(), QString("О программе"));
+        QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString("версия 1.3.0.400"));
+        QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString("Открыть сайт Vexlor"));
         const QImage image = about.grab().toImage();
         QCOMPARE(image.pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(image.pixelColor(379, 5), QColor(0xC1, 0xC1, 0xC1));

@@ -363,7 +363,7 @@ private slots:
         QTest::newRow("reversed") << QByteArray("\xE2\x80\xAEmoc.knab")
                                   << QByteArray("a\xE2\x81\xA6"
                                                 "b")
-                                  << QString::fromUtf8("Номер: \xEF\xBF\xBDmoc.knab")
+                                  << QString("Номер: \xEF\xBF\xBDmoc.knab")
                                   << QString::fromUtf8("a\xEF\xBF\xBD"
                                                        "b");
         QTest::newRow("nul") << QByteArray("Bank")
