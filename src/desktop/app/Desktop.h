@@ -1,9 +1,12 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "base/Settings.h"
 #include "journals/ReceivedLogFilter.h"
 #include "journals/SendLogFilter.h"
+#include "store/Database.h"
 
+#include <QSettings>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,14 +20,20 @@ class MainWindow;
 class ArrivalNotification;
 class ReceptionController;
 
-// The program's windows, created once in their fixed order (main window first) and wired together:
-// the main window's list commands open the picker, the list management window and the about box; its
-// mailing, journal, modem and reception commands open their windows and switch the reception.
+// The program while it runs: its state (the settings, the store, the windows' memory), read and opened
+// once before any window and lent to the windows; and its windows, created once in their fixed order
+// (main window first) and wired together: the main window's list commands open the picker, the file
+// chooser, the list management window, the about box and the manual; its mailing, journal, modem and
+// reception commands open their windows and switch the reception.
 class Desktop {
 public:
     // `portOverride`: the port of a simulated modem for this session (the COMPort setting stays as it is).
     explicit Desktop(Operator& op, std::string portOverride = {});
     ~Desktop();
+
+    AppSettings& Settings() { return m_settings; }
+    Database& Store() { return m_store; }
+    QSettings& WindowMemory() { return *m_windowMemory; }
 
     MainWindow& Main() { return *m_main; }
     ListPickerDialog& Picker() { return *m_picker; }
@@ -38,9 +47,15 @@ private:
 
     Operator& m_operator;
     std::string m_portOverride;
+
+    // The state outlives every window that is given it.
+    AppSettings m_settings;
+    Database m_store;
+    std::unique_ptr<QSettings> m_windowMemory;
     // The journals' filters, kept from one opening to the next for the whole run of the program.
     SendLogFilter m_sendFilter;
     ReceivedLogFilter m_receivedFilter;
+
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ListPickerDialog> m_picker;
     std::unique_ptr<ListManagerDialog> m_lists;
@@ -48,6 +63,9 @@ private:
     std::unique_ptr<ArrivalNotification> m_arrivals;
     std::unique_ptr<ReceptionController> m_reception;
 };
+
+// The windows' own memory (their geometry), kept apart from the program's settings values.
+std::unique_ptr<QSettings> OpenWindowMemory();
 
 // Claims the lowest free instance slot; when all are taken, shows the instance-limit box (caption
 // "Внимание", error icon) and gives nothing.
