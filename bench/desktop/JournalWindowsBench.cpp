@@ -5,6 +5,7 @@
 //   JournalWindowsBench [records]      (default 1000000; the database is built in a temporary folder)
 #include "base/AtomicFile.h"
 #include "base/Operator.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/ReceivedJournalWindow.h"
 #include "desktop/journals/SendJournalWindow.h"
@@ -196,7 +197,7 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
                 name, drag.ms, drag.longestStallMs, tail.ms, tail.longestStallMs);
 
     // CSV: the journal's export alone, then through the window's export with its progress dialog.
-    const std::filesystem::path core = (csvDir + "/core.csv").toStdString();
+    const std::filesystem::path core = ToUtf8(csvDir + "/core.csv");
     // The journal's export alone, twice (the first read warms the file cache); the faster one counts.
     double coreMs = 1e18;
     for (int pass = 0; pass < 2; ++pass) {
@@ -205,7 +206,7 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
         WriteFileAtomically(core, [&](std::ostream& out) { coreCsv(db, out); });
         coreMs = std::min(coreMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    const std::filesystem::path windowFile = (csvDir + "/window.csv").toStdString();
+    const std::filesystem::path windowFile = ToUtf8(csvDir + "/window.csv");
     double longestStall = 0;
     QElapsedTimer turn;
     QTimer probe;

@@ -4,6 +4,7 @@
 
 #include "../../journals/JournalFixture.h"
 #include "WindowTestSupport.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "desktop/journals/ReceivedFilterDialog.h"
@@ -113,9 +114,9 @@ private slots:
                  QString::fromUtf8("Всего записей: 4"));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(Cell(window, i, 7), QString::fromUtf8(kTexts[i]));
-        QCOMPARE(Cell(window, 2, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 2, 1), ToQt(PrettyNumber(kA)));
         QCOMPARE(Cell(window, 2, 2), QString::fromUtf8("12.05.2016 12:04:00"));
-        QCOMPARE(Cell(window, 0, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 0, 1), ToQt(PrettyNumber(kA)));
         QCOMPARE(Cell(window, 0, 2), QString::fromUtf8("12.05.2016 12:00:00"));
         QCOMPARE(Cell(window, 0, 3), QString::fromUtf8("12.05.2016 11:00:00"));
         QCOMPARE(Cell(window, 0, 4), QString::fromUtf8("12.05.2016 09:00:00"));

@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "base/DataDirectory.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
@@ -64,7 +65,7 @@ const Record kRecords[] = {
 
 std::string Text(const QWidget* widget) {
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
-        return edit->text().toStdString();
+        return ToUtf8(edit->text());
     return {};
 }
 
@@ -179,11 +180,11 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             const Record& r = kRecords[i];
             QCOMPARE(Cell(window, i, 1), QString::number(100 + i));
-            QCOMPARE(Cell(window, i, 2), QString::fromStdString(PrettyNumber(r.number)));
-            QCOMPARE(Cell(window, i, 3), QString::fromStdString(FormatDisplayDateTime(
-                                             AddMinutes(r.runB ? kStartB : kStartA, i + 1))));
+            QCOMPARE(Cell(window, i, 2), ToQt(PrettyNumber(r.number)));
+            QCOMPARE(Cell(window, i, 3),
+                     ToQt(FormatDisplayDateTime(AddMinutes(r.runB ? kStartB : kStartA, i + 1))));
             QCOMPARE(Cell(window, i, 4), QString::fromUtf8(rows[i].result));
-            QCOMPARE(Cell(window, i, 5), r.status ? QString::fromStdString(FormatDisplayDateTime(AddMinutes(
+            QCOMPARE(Cell(window, i, 5), r.status ? ToQt(FormatDisplayDateTime(AddMinutes(
                                                         AddMinutes(r.runB ? kStartB : kStartA, i + 1), 2)))
                                                   : QString());
             QCOMPARE(Cell(window, i, 6), QString::fromUtf8(rows[i].status));
@@ -423,7 +424,7 @@ private slots:
 
     void csvExportCancelledOrFailedLeavesNoFile() {
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
-        const std::filesystem::path file = (data + "/cancelled.csv").toStdString();
+        const std::filesystem::path file = ToUtf8(data + "/cancelled.csv");
         const auto write = [](Database& db, std::ostream& out) {
             SendLogView(db, SendLogFilter{}).WriteCsv(out);
         };
@@ -444,11 +445,11 @@ private slots:
             QVERIFY(!job.Error());
             QCOMPARE(job.LinesWritten(), std::int64_t(7));
         }
-        QFile::remove(QString::fromStdString(file.string()));
+        QFile::remove(ToQt(file.string()));
         // An error of the file reaches the caller on its own thread.
         bool thrown = false;
         try {
-            ExportCsvWithProgress(nullptr, (data + "/no such folder/x.csv").toStdString(), 6, write);
+            ExportCsvWithProgress(nullptr, ToUtf8(data + "/no such folder/x.csv"), 6, write);
         } catch (const std::exception& error) {
             thrown = std::string(error.what()).find("no such folder") != std::string::npos; // names the file
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Windows1251.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/JournalWindow.h"
 #include "desktop/journals/NullableDateEdit.h"
 
@@ -103,7 +104,7 @@ inline void Screenshot(QWidget* widget, const QString& name) {
 }
 
 inline std::string ReadFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ifstream in(desktop::ToUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
