@@ -54,6 +54,7 @@ AppSettings ReadSettings(QSettings& store) {
         AcceptPopupDirect(notify, *direct);
     if (const auto pos = ReadNumber(store, "PopupPos"))
         AcceptPopupPos(notify, *pos);
+    ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ClampSettings(settings);
     return settings;
 }
@@ -78,6 +79,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupOffset"), notify.PopupOffset);
     store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
+    store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -28,7 +28,9 @@ struct Result {
 class ListCommandsCliTest : public ::testing::Test {
 protected:
     std::map<std::string, std::string> Env() const {
-        return {{"SMSVEXLOR_DATA_DIR", data.Path().string()}, {"XDG_RUNTIME_DIR", slots.Path().string()}};
+        return {{"SMSVEXLOR_DATA_DIR", data.Path().string()},
+                {"XDG_RUNTIME_DIR", slots.Path().string()},
+                {"XDG_CONFIG_HOME", (data / "config").string()}};
     }
     std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args) {
         return test::StartCli(args, Env(), output.Path(), std::to_string(++runs));
@@ -101,7 +103,7 @@ TEST_P(ListRefusalTest, RefusesWithAOneLineReason) {
         std::vector<std::string> args = GetParam().args;
         for (auto& arg : args)
             if (arg == "@bad")
-                arg = File("bad.csv", "+7900;\r\n7 900;");
+                arg = File("bad.csv", "+7900;\r\n7--900;");
             else if (arg == "@good")
                 arg = File("good.csv", "+7900;");
         Database(data / "Local Tables" / "vexlor.sqlite3")
@@ -331,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const test::TempDir& dir) {
                     return WriteFile(dir, "cr.csv", "+79001234567;a;\r89001234567;b;\r");
                 },
-                0, "", "+79001234567\ta\n89001234567\tb\n"},
+                0, "", "+79001234567\ta\n79001234567\tb\n"},
         BadFile{"BlankPaddedNumbers",
                 [](const test::TempDir& dir) {
                     return WriteFile(dir, "padded.csv", " +79001234567 ;a\r\n\t89001234567\t;b\r\n");
                 },
-                0, "", "+79001234567\ta\n89001234567\tb\n"},
+                0, "", "+79001234567\ta\n79001234567\tb\n"},
         BadFile{
             "HexNumbers",
             [](const test::TempDir& dir) { return WriteFile(dir, "hex.csv", "+79001234567;a\r\n0x1F;b"); }, 1,

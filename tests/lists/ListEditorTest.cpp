@@ -109,10 +109,11 @@ TEST_F(ListEditorTest, PlaceholderMenuHasOneItemPerUserColumn) {
     EXPECT_EQ(Placeholder(12), "[№12]");
 }
 
-TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusAndControls) {
-    for (const char32_t c : {U'0', U'9', U'+', U'\b', U'\r', char32_t{0}, char32_t{31}})
+TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusSeparatorsAndControls) {
+    for (const char32_t c :
+         {U'0', U'9', U'+', U'-', U' ', U'(', U')', U'.', U'\b', U'\r', char32_t{0}, char32_t{31}})
         EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
-    for (const char32_t c : {U'a', U'-', U' ', U'(', U'$', U'ж', U'٣', char32_t{127}})
+    for (const char32_t c : {U'a', U'x', U'$', U'/', U',', U';', U'ж', U'٣', char32_t{0xA0}, char32_t{127}})
         EXPECT_FALSE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
     for (const char32_t c : {U'a', U' ', U';', U'ж'})
         EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kFirstUserColumn, c)) << static_cast<int>(c);
@@ -173,9 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"BlankAtStart", true, {}, "", ""},
         CheckCase{"PlusAndElevenDigits", false, {{"+79001234567"}}, "Привет", ""},
-        CheckCase{"SpacesInsideNumber",
+        CheckCase{"SeparatorsInsideNumber", false, {{"+7 (900) 123-45-67"}, {"8 900 123.45.67"}}, "x", ""},
+        CheckCase{"SeparatorAfterTheLastDigit",
                   false,
-                  {{"+79001234567"}, {"7 900 123"}},
+                  {{"+79001234567"}, {"7 900 123-"}},
                   "x",
                   "В строке №2 содержится неправильный номер!"},
         CheckCase{"EmptyNumberCell",
