@@ -138,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ExportUnknown", {"list", "export", "None", "x.csv"}, "Список \"None\" не найден."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A spreadsheet's CSV: the titles are left out and said so, the numbers are stored in the form the modem
+// sends; the trunk 8 as the settings file says.
+TEST_F(ListCommandsCliTest, ImportOfASpreadsheetFileSaysTheTitlesWereLeftOut) {
+    const std::string csv =
+        "\xEF\xBB\xBF"
+        "Телефон,Имя\r\n\"+7 (916) 123-45-67\",\"Иванов, Иван\"\r\n8 916 765-43-21,Пётр\r\n";
+    for (const bool russian : {true, false}) {
+        std::filesystem::create_directories(data / "config");
+        std::ofstream(data / "config" / "SMS Vexlor.ini")
+            << "[General]\nTrunkEightIsRussian=" << (russian ? 1 : 0) << "\n";
+        const std::string name = russian ? "Россия" : "Восьмёрка";
+        const Result result =
+            Run({"list", "import", File("sheet.csv", csv), "--name", name, "--text", "Привет"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Первая строка файла не содержит номера и пропущена как строка заголовков.\n");
+        EXPECT_EQ(Run({"list", "show", name}).out,
+                  std::string("+79161234567\tИванов, Иван\n") + (russian ? "7" : "8") + "9167654321\tПётр\n");
+    }
+}
+
 TEST_F(ListCommandsCliTest, ImportOfAMissingFileFails) {
     const Result result =
         Run({"list", "import", (data / "missing.csv").string(), "--name", "x", "--text", "t"});

@@ -119,6 +119,31 @@ TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusSeparatorsAndControls) {
         EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kFirstUserColumn, c)) << static_cast<int>(c);
 }
 
+// What the grid's editor hands over for a cell: a number in its normal form, anything else as typed.
+TEST(NumberGridTest, AnEnteredNumberTakesItsNormalForm) {
+    NumberGrid grid = MakeGrid({{"", ""}});
+    const NumberOptions russian{true};
+    const NumberOptions eight{false};
+    const struct {
+        int col;
+        const char* typed;
+        const NumberOptions& options;
+        const char* stored;
+    } cases[] = {
+        {1, "8 (916) 123-45-67", russian, "79161234567"},
+        {1, "8 (916) 123-45-67", eight, "89161234567"},
+        {1, "+7 916 123.45.67", russian, "+79161234567"},
+        {1, " 79161234567 ", russian, "79161234567"},
+        {1, "7 916-", russian, "7 916-"},
+        {1, "(916", russian, "(916"},
+        {2, "8 (916) 123-45-67", russian, "8 (916) 123-45-67"},
+    };
+    for (const auto& c : cases) {
+        grid.EnterCell(c.col, 1, c.typed, c.options);
+        EXPECT_EQ(grid.Cell(c.col, 1), c.stored) << c.typed;
+    }
+}
+
 struct CheckCase {
     const char* name;
     bool blank;
