@@ -301,7 +301,12 @@ ListImportResult ImportListFile(const std::filesystem::path& file, ListEditor& e
     // twice; the separators, quotes and line ends are the same bytes in both encodings.
     const std::string_view text = WithoutByteOrderMark(bytes);
     const bool utf8 = text.size() < bytes.size() || IsValidUtf8(text);
-    const auto decode = [utf8](std::string field) { return utf8 ? field : Windows1251ToUtf8(field); };
+    const auto decode = [utf8](std::string field) {
+        // Most fields (numbers, sums, dates) are ASCII, the same in both encodings.
+        if (utf8 || std::all_of(field.begin(), field.end(), [](char c) { return (c & 0x80) == 0; }))
+            return field;
+        return Windows1251ToUtf8(field);
+    };
 
     // Each row keeps only the fields its line has, so that one wide line does not multiply the memory of
     // many short ones; the editor's grid is replaced only at the end.

@@ -15,47 +15,46 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Gives the digits of a number written with separators, or nothing when the text breaks the rule.
-std::optional<std::string> DigitsOf(std::string_view text) {
-    std::string digits;
+// Appends the digits of a number written with separators to `out`; false when the text breaks the rule.
+bool AppendDigits(std::string_view text, std::string& out) {
+    std::size_t digits = 0;
     bool bracketUsed = false;
     bool inBracket = false;
     // What stood just before: nothing yet (or only "+"), a digit, a bracket, a space, "-" or ".".
     enum class Last { Start, Digit, Open, Close, Space, Dash } last = Last::Start;
     for (const char c : text) {
         if (IsDigit(c)) {
-            if (digits.size() == kMaxDigits)
-                return std::nullopt;
-            digits.push_back(c);
+            if (digits == kMaxDigits)
+                return false;
+            ++digits;
+            out.push_back(c);
             last = Last::Digit;
         } else if (c == '(') {
             // One pair of brackets, anywhere a group may start.
             if (bracketUsed)
-                return std::nullopt;
+                return false;
             bracketUsed = inBracket = true;
             last = Last::Open;
         } else if (c == ')') {
             if (!inBracket || last != Last::Digit)
-                return std::nullopt;
+                return false;
             inBracket = false;
             last = Last::Close;
         } else if (c == ' ') {
             // Spaces between groups; never inside the brackets' own edges.
             if (last == Last::Start || last == Last::Open || last == Last::Dash)
-                return std::nullopt;
+                return false;
             last = Last::Space;
         } else if (c == '-' || c == '.') {
             // One dash or dot between two groups ("123-45", "(916)-123").
             if (last != Last::Digit && last != Last::Close)
-                return std::nullopt;
+                return false;
             last = Last::Dash;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    if (inBracket || last != Last::Digit || digits.empty())
-        return std::nullopt;
-    return digits;
+    return !inBracket && last == Last::Digit && digits > 0;
 }
 
 std::string_view WithoutBlanks(std::string_view text) {
@@ -77,12 +76,16 @@ std::optional<std::string> NormalisedListNumber(std::string_view text, const Num
     const bool plus = !text.empty() && text.front() == '+';
     if (plus)
         text.remove_prefix(1);
-    std::optional<std::string> digits = DigitsOf(text);
-    if (!digits)
+    std::string number;
+    number.reserve(text.size() + 1);
+    if (plus)
+        number.push_back('+');
+    if (!AppendDigits(text, number))
         return std::nullopt;
-    if (options.trunkEightIsRussian && digits->size() == kRussianLength && digits->front() == '8')
-        digits->front() = '7';
-    return plus ? "+" + *digits : *digits;
+    const std::size_t first = plus ? 1 : 0;
+    if (options.trunkEightIsRussian && number.size() - first == kRussianLength && number[first] == '8')
+        number[first] = '7';
+    return number;
 }
 
 } // namespace vexlor
