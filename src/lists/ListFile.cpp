@@ -118,19 +118,23 @@ char DetectSeparator(std::string_view text) {
     bool semicolon = false, tab = false, comma = false;
     bool quoted = false;
     bool fieldStart = true;
+    bool justClosed = false; // a quote right after the closing one is a doubled quote inside the field
     int lines = 0;
     for (std::size_t i = 0; i < text.size() && lines < kSeparatorSampleLines; ++i) {
         const char c = text[i];
         if (quoted) {
-            if (c == '"')
-                quoted = false; // a doubled quote opens again at once
-            fieldStart = false;
+            if (c == '"') {
+                quoted = false;
+                justClosed = true;
+            }
             continue;
         }
-        if (c == '"' && fieldStart) {
+        if (c == '"' && (fieldStart || justClosed)) {
             quoted = true;
+            justClosed = false;
             continue;
         }
+        justClosed = false;
         semicolon = semicolon || c == ';';
         tab = tab || c == '\t';
         comma = comma || c == ',';

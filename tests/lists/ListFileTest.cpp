@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             "SemicolonWinsOverComma", "1;Иванов, Иван\r\n2,3;x", 2, {{"1", "Иванов, Иван"}, {"2,3", "x"}}},
         ParseCase{"TabWinsOverComma", "1\tИванов, Иван", 2, {{"1", "Иванов, Иван"}}},
+        ParseCase{"SeparatorAfterADoubledQuoteIsStillInside",
+                  "\"say \"\"hi\"\"; ok\",1",
+                  2,
+                  {{"say \"hi\"; ok", "1"}}},
         ParseCase{"SeparatorInsideQuotesIsNotCounted", "\"7;916\",1", 2, {{"7;916", "1"}}},
         ParseCase{"SeparatorOnALaterLine", "1\n2\n3,x", 2, {{"1", ""}, {"2", ""}, {"3", "x"}}},
         ParseCase{"SeparatorBeyondTheTenthLineIsNotSeen",
