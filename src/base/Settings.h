@@ -34,6 +34,7 @@ struct AppSettings {
     bool ReportRequire = true;          // ask for delivery reports
     std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60
     NotifyParams Notify;
+    bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     bool operator==(const AppSettings&) const = default;
 };
 

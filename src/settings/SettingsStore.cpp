@@ -60,6 +60,7 @@ AppSettings ReadSettings(QSettings& store) {
     ReadInt(store, "PopupOffset", notify.PopupOffset);
     ReadEnum<PopupAppearance::SlideHorizontally>(store, "PopupDirect", notify.PopupDirect);
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
+    ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ClampSettings(settings);
     return settings;
 }
@@ -84,6 +85,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupOffset"), notify.PopupOffset);
     store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
+    store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.sync();
     return store.status() == QSettings::NoError;
 }
