@@ -16,6 +16,15 @@ std::string AsciiUpper(std::string_view text) {
     return out;
 }
 
+// How an error shows a bound boolean and a bound date-time.
+const char* ShownBool(bool value) {
+    return value ? "True" : "False";
+}
+
+std::string ShownDateTime(TDateTime value) {
+    return FormatDisplayDateTime(value);
+}
+
 bool OnlyBlanksAndSemicolons(const char* text) {
     for (; *text != '\0'; ++text)
         if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
@@ -63,9 +72,9 @@ BoundValue Binding::Shown() const {
     case Kind::Text:
         return {name, m_text};
     case Kind::Bool:
-        return {name, m_int != 0 ? "True" : "False"};
+        return {name, ShownBool(m_int != 0)};
     case Kind::DateTime:
-        return {name, FormatDisplayDateTime(m_dateTime)};
+        return {name, ShownDateTime(m_dateTime)};
     case Kind::Null:
         break;
     }
@@ -172,14 +181,14 @@ Statement& Statement::BindText(std::string_view name, std::string_view value) {
 
 Statement& Statement::BindBool(std::string_view name, bool value) {
     Parameter& parameter = Slot(name);
-    parameter.shown = value ? "True" : "False";
+    parameter.shown = ShownBool(value);
     Check(sqlite3_bind_int64(m_stmt, parameter.index, value ? 1 : 0), "bind");
     return *this;
 }
 
 Statement& Statement::BindDateTime(std::string_view name, TDateTime value) {
     Parameter& parameter = Slot(name);
-    parameter.shown = FormatDisplayDateTime(value);
+    parameter.shown = ShownDateTime(value);
     const std::string stored = FormatIsoDateTime(value);
     Check(sqlite3_bind_text64(m_stmt, parameter.index, stored.data(), stored.size(), SQLITE_TRANSIENT,
                               SQLITE_UTF8),
