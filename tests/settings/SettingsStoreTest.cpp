@@ -7,7 +7,9 @@
 #include <QVariant>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
+#include <utility>
 
 namespace vexlor {
 namespace {
@@ -40,8 +42,8 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(n.PopupWidth, 200);
     EXPECT_EQ(n.PopupHeight, 200);
     EXPECT_EQ(n.PopupOffset, 0);
-    EXPECT_EQ(n.PopupDirect, 1);
-    EXPECT_EQ(n.PopupPos, 3);
+    EXPECT_EQ(n.PopupDirect, PopupAppearance::SlideVertically);
+    EXPECT_EQ(n.PopupPos, PopupCorner::BottomRight);
 }
 
 struct StoredValue {
@@ -65,8 +67,10 @@ TEST_P(StoredValueTest, AcceptanceRulesAndClamps) {
 
 const auto kDelay = [](const AppSettings& s) -> std::int64_t { return s.SMSDelay; };
 const auto kWait = [](const AppSettings& s) -> std::int64_t { return s.ReportWaitForMins; };
-const auto kDirect = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupDirect; };
-const auto kPos = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupPos; };
+const auto kDirect = [](const AppSettings& s) -> std::int64_t {
+    return static_cast<int>(s.Notify.PopupDirect);
+};
+const auto kPos = [](const AppSettings& s) -> std::int64_t { return static_cast<int>(s.Notify.PopupPos); };
 const auto kReport = [](const AppSettings& s) -> std::int64_t { return s.ReportRequire; };
 const auto kSound = [](const AppSettings& s) -> std::int64_t { return s.Notify.SoundNotify; };
 const auto kTimer = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupWaitTimer; };
@@ -95,7 +99,8 @@ TEST_F(SettingsStoreTest, WritesAllThirteenValuesAndReadsThemBack) {
     settings.SMSDelay = 7;
     settings.ReportRequire = false;
     settings.ReportWaitForMins = 30;
-    settings.Notify = NotifyParams{false, false, true, 25, 320, 140, 15, 2, 0};
+    settings.Notify = NotifyParams{
+        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
@@ -104,6 +109,34 @@ TEST_F(SettingsStoreTest, WritesAllThirteenValuesAndReadsThemBack) {
         EXPECT_EQ(store.value("UsePopup").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
+}
+
+// Files written by every earlier version hold these numbers: each corner and appearance is written as its
+// own number and read back as itself.
+TEST_F(SettingsStoreTest, PopupCornerAndAppearanceKeepTheirStoredNumbers) {
+    const std::pair<PopupCorner, int> corners[] = {{PopupCorner::TopLeft, 0},
+                                                   {PopupCorner::TopRight, 1},
+                                                   {PopupCorner::BottomLeft, 2},
+                                                   {PopupCorner::BottomRight, 3}};
+    const std::pair<PopupAppearance, int> appearances[] = {{PopupAppearance::Instant, 0},
+                                                           {PopupAppearance::SlideVertically, 1},
+                                                           {PopupAppearance::SlideHorizontally, 2}};
+    for (std::size_t i = 0; i < std::size(corners); ++i) {
+        // Each corner once, each appearance at least once.
+        const auto [corner, storedCorner] = corners[i];
+        const auto [appearance, storedAppearance] = appearances[i % std::size(appearances)];
+        AppSettings settings;
+        settings.Notify.PopupPos = corner;
+        settings.Notify.PopupDirect = appearance;
+        {
+            QSettings store(File(), QSettings::IniFormat);
+            ASSERT_TRUE(WriteSettings(store, settings));
+            EXPECT_EQ(store.value("PopupPos").toString(), QString::number(storedCorner));
+            EXPECT_EQ(store.value("PopupDirect").toString(), QString::number(storedAppearance));
+        }
+        EXPECT_EQ(Read().Notify.PopupPos, corner);
+        EXPECT_EQ(Read().Notify.PopupDirect, appearance);
+    }
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenReportsFailure) {

@@ -3,7 +3,7 @@
 // Shared by the mailing, reception and modem window tests: a temporary data directory, the program's
 // database in it, a simulated modem on a pseudo-terminal and a sound player that records.
 
-#include "desktop/reception/SoundPlayer.h"
+#include "desktop/app/SoundPlayer.h"
 #include "lists/ListStorage.h"
 #include "modem-sim/ModemSimulator.h"
 #include "store/StoreLocation.h"
