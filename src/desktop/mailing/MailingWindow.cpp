@@ -1,5 +1,6 @@
 #include "desktop/mailing/MailingWindow.h"
 
+#include "base/FillIn.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 #include "desktop/mailing/SignalPictures.h"
@@ -337,10 +338,8 @@ void MailingWindow::Open(const MailingSetup& setup) {
 void MailingWindow::OnStart() {
     if (m_worker->IsRunning()) {
         // A stopped run is still unwinding and holds the list; as the list's lock would say.
-        const std::string pattern = kListInUseText;
-        const std::size_t at = pattern.find("%s");
-        const std::string text = pattern.substr(0, at) + m_setup.listName + pattern.substr(at + 2);
-        m_context.op->ShowMessage(text, kCaptionWarning, MessageIcon::Error);
+        m_context.op->ShowMessage(FillIn(kListInUseText, {m_setup.listName}), kCaptionWarning,
+                                  MessageIcon::Error);
         return;
     }
     // Nothing may close the window or open the journal until the run's end steps have run.
