@@ -290,13 +290,14 @@ private slots:
         m_form->Grid()->edit(m_form->Grid()->currentIndex());
         auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
         QVERIFY(editor);
+        // Letters are dropped; the separators people write numbers with are kept.
         QTest::keyClicks(editor, "+7a9 b-1x");
-        QCOMPARE(editor->text(), QString("+791"));
+        QCOMPARE(editor->text(), QString("+79 -1"));
         QApplication::clipboard()->setText("55 66-ab7");
         editor->paste();
-        QCOMPARE(editor->text(), QString("+79155667"));
+        QCOMPARE(editor->text(), QString("+79 -155 66-7"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(CellText(1, 1), QString("+79155667"));
+        QTRY_COMPARE(CellText(1, 1), QString("+79 -155 66-7"));
 
         SetCurrent(2, 1);
         m_form->Grid()->edit(m_form->Grid()->currentIndex());
@@ -367,8 +368,11 @@ private slots:
         QTest::newRow("valid") << "+79001234567"
                                << "Hi" << QString::fromUtf8("Ошибок не обнаружено.")
                                << QString::fromUtf8("Информация");
-        QTest::newRow("spaces in number")
-            << "7900 123"
+        QTest::newRow("written with separators")
+            << "+7 (900) 123-45-67"
+            << "Hi" << QString::fromUtf8("Ошибок не обнаружено.") << QString::fromUtf8("Информация");
+        QTest::newRow("separators out of place")
+            << "7--900 123"
             << "Hi" << QString::fromUtf8("В строке №2 содержится неправильный номер!")
             << QString::fromUtf8("Ошибка");
         QTest::newRow("empty number")
