@@ -7,7 +7,7 @@
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ReceptionController.h"
-#include "journals/JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "lists/ListStorage.h"
 #include "modem-sim/ModemSimulator.h"
 #include "store/StoreLocation.h"

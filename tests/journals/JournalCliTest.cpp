@@ -1,4 +1,4 @@
-#include "JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "base/Windows1251.h"
 #include "journals/ReceivedStore.h"
 #include "journals/SendJournal.h"

@@ -1,6 +1,6 @@
 #include "journals/ReceivedLogView.h"
 
-#include "JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "QueryPlanProbe.h"
 #include "base/Windows1251.h"
 #include "journals/ReceivedStore.h"

@@ -1,6 +1,6 @@
 #include "journals/ReceivedStore.h"
 
-#include "JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "QueryPlanProbe.h"
 #include "store/StoreError.h"
 

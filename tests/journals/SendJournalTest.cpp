@@ -1,6 +1,6 @@
 #include "journals/SendJournal.h"
 
-#include "JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "QueryPlanProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "journals/SendLogView.h"
 
-#include "JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "journals/SendJournal.h"
 #include "support/TempDir.h"
 

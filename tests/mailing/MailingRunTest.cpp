@@ -1,10 +1,11 @@
 // A mailing run end to end against the simulated modem on a pseudo-terminal, with shortened time-outs.
-#include "journals/JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "modem-sim/SimPdu.h"
 #include "pdu/SubmitBuilder.h"
 #include "store/StoreError.h"
+#include "support/LaterOnThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,32 +15,12 @@ namespace vexlor::testing {
 namespace {
 
 using std::chrono::milliseconds;
+using vexlor::test::LaterOnThread;
 using Steady = std::chrono::steady_clock;
 
 MailingOptions Options(int pause, bool report, int wait = 1) {
     return {pause, report, wait};
 }
-
-// Calls `action` from another thread once `ready` holds, after `delay`.
-class LaterOnThread {
-public:
-    LaterOnThread(std::function<bool()> ready, milliseconds delay, std::function<void()> action)
-        : m_thread([=, this] {
-              while (!m_cancel && !ready())
-                  std::this_thread::sleep_for(milliseconds(5));
-              std::this_thread::sleep_for(delay);
-              if (!m_cancel)
-                  action();
-          }) {}
-    ~LaterOnThread() {
-        m_cancel = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
-};
 
 std::size_t Utf8Length(const std::string& text) {
     std::size_t count = 0;

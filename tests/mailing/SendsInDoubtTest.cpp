@@ -6,6 +6,7 @@
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/StoreError.h"
+#include "support/LaterOnThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@ namespace vexlor::testing {
 namespace {
 
 using std::chrono::milliseconds;
+using vexlor::test::LaterOnThread;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -24,27 +26,6 @@ MailingOptions Options(int pause, UnknownSends unknown = UnknownSends::Ask) {
     options.unknownSends = unknown;
     return options;
 }
-
-// Calls `action` from another thread once `ready` holds, after `delay`.
-class LaterOnThread {
-public:
-    LaterOnThread(std::function<bool()> ready, milliseconds delay, std::function<void()> action)
-        : m_thread([=, this] {
-              while (!m_cancel && !ready())
-                  std::this_thread::sleep_for(milliseconds(5));
-              std::this_thread::sleep_for(delay);
-              if (!m_cancel)
-                  action();
-          }) {}
-    ~LaterOnThread() {
-        m_cancel = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
-};
 
 class SendsInDoubtTest : public MailingTest {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journals/JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "link/LinkFixture.h"
 #include "modem-sim/SimPdu.h"
 #include "reception/Reception.h"

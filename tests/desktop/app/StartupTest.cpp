@@ -4,7 +4,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
 #include "support/FaultyStores.h"

@@ -2,7 +2,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "lists/ListStorage.h"
 #include "store/Database.h"
 #include "store/StoreLocation.h"

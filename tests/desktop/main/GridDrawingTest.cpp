@@ -1,7 +1,7 @@
 // The grid's painting, checked at known pixels.
 #include "desktop/main/GridDrawing.h"
 
-#include "WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/NumberGrid.h"

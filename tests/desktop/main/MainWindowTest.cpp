@@ -1,7 +1,7 @@
 // The main window driven through its commands, menus, grid and text box over a temporary data directory.
 #include "desktop/main/MainWindow.h"
 
-#include "WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "base/ExceptionLog.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
@@ -616,20 +616,11 @@ private slots:
     void aboutWindow() {
         QString title;
         QString version;
-        std::function<void(int)> closeWhenOpen = [&](int turnsLeft) {
-            QTimer::singleShot(1, [&, turnsLeft] {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (modal == nullptr) {
-                    if (turnsLeft > 0)
-                        closeWhenOpen(turnsLeft - 1);
-                    return;
-                }
-                title = modal->windowTitle();
-                version = modal->findChild<QLabel*>("labVersion")->text();
-                QTest::keyClick(modal, Qt::Key_Escape);
-            });
-        };
-        closeWhenOpen(5000);
+        vexlor::test::WhenModal<QWidget>([&](QWidget* modal) {
+            title = modal->windowTitle();
+            version = modal->findChild<QLabel*>("labVersion")->text();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
         m_form->Command("mnuAbout")->trigger();
         QCOMPARE(title, QString::fromUtf8("О программе"));
         QCOMPARE(version, QString::fromUtf8("версия 1.3.0.400"));

@@ -3,7 +3,7 @@
 
 #include "desktop/modem/ModemPortDialog.h"
 
-#include "desktop/mailing/DesktopFixture.h"
+#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
 
@@ -17,7 +17,7 @@
 
 using namespace vexlor;
 using namespace vexlor::desktop;
-using namespace vexlor::desktop::test;
+using namespace vexlor::test;
 namespace fs = std::filesystem;
 
 class ModemPortDialogTest : public QObject {
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(logBox->toPlainText().startsWith("typed "));
         QTRY_COMPARE(logBox->toPlainText(), log);
         if (passed)
-            Screenshot(window, "modem-after-test.png");
+            SaveScreenshot(window, "modem-after-test");
 
         // "Выбрать" takes the field as it stands.
         Child<QPushButton>(window, "btnSelect")->click();
