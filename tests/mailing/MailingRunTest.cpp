@@ -1,10 +1,10 @@
 // A mailing run end to end against the simulated modem on a pseudo-terminal, with shortened time-outs.
-#include "support/JournalFixture.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "modem-sim/SimPdu.h"
 #include "pdu/SubmitBuilder.h"
 #include "store/StoreError.h"
+#include "support/JournalFixture.h"
 #include "support/LaterOnThread.h"
 
 #include <atomic>

@@ -17,9 +17,9 @@ namespace vexlor::testing {
 namespace {
 
 using std::chrono::milliseconds;
-using vexlor::test::LaterOnThread;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using vexlor::test::LaterOnThread;
 
 MailingOptions Options(int pause, UnknownSends unknown = UnknownSends::Ask) {
     MailingOptions options{pause, false, 1};

@@ -4,12 +4,12 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
-#include "support/desktop/WindowTest.h"
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
 #include "support/FaultyStores.h"
 #include "support/PermissionChecks.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QDir>
 #include <QFileInfo>

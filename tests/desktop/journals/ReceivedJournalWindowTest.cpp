@@ -2,7 +2,6 @@
 // store: single messages, a joined three-part message and a message with a part missing.
 #include "desktop/journals/ReceivedJournalWindow.h"
 
-#include "support/JournalFixture.h"
 #include "JournalWindowChecks.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
@@ -13,6 +12,7 @@
 #include "store/Schema.h"
 #include "store/StoreLocation.h"
 #include "store/Transaction.h"
+#include "support/JournalFixture.h"
 #include "support/ScriptedOperator.h"
 
 #include <QAccessible>

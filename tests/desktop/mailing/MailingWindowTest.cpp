@@ -6,11 +6,11 @@
 #include "desktop/Watchdog.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/UiThread.h"
-#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -4,9 +4,9 @@
 #include "desktop/mailing/MailingWorker.h"
 
 #include "desktop/app/Application.h"
-#include "support/desktop/ModemWindowFixture.h"
 #include "mailing/MailingListQueries.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QtTest>
 #include <atomic>

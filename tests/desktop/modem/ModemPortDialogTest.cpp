@@ -3,9 +3,9 @@
 
 #include "desktop/modem/ModemPortDialog.h"
 
-#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QComboBox>

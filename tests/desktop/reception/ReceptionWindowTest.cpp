@@ -2,7 +2,6 @@
 // against a simulated modem on a pseudo-terminal.
 
 #include "desktop/LiteralText.h"
-#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ArrivalPopup.h"
@@ -12,6 +11,7 @@
 #include "desktop/reception/ReceptionController.h"
 #include "support/JournalFixture.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
