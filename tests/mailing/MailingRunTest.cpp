@@ -49,6 +49,11 @@ struct ListStateCase {
     int processedAtStart; // the processed statistic once PrepareDB has counted
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ListStateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ListStateTest : public MailingTest, public ::testing::WithParamInterface<ListStateCase> {};
 
 TEST_P(ListStateTest, AnswersDecideWhatIsMailed) {
@@ -131,6 +136,11 @@ struct RefusalCase {
     MessageIcon icon;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusalTest : public MailingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, EndsWithItsMessageAndLeavesTheFlagAsItWas) {
@@ -172,6 +182,11 @@ struct SplitCase {
     bool ucs2;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SplitTest : public MailingTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitTest, OnePartOrAConcatenatedSeries) {
@@ -212,6 +227,11 @@ struct PauseCase {
     std::vector<std::string> texts; // one number each
     std::vector<int> pauses;        // pauses taken while each number is sent
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const PauseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PauseTest : public MailingTest, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -267,6 +287,11 @@ struct RefusedSendCase {
     const char* name;
     bool promptRefused; // ERROR to "AT+CMGS=", else "+CMS ERROR" to the PDU
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusedSendCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RefusedSendTest : public MailingTest, public ::testing::WithParamInterface<RefusedSendCase> {};
 
@@ -370,6 +395,11 @@ struct ReportCase {
     bool injectForeign; // a "+CDS:" line for the first record reaches a run that asked for none
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReportTest : public MailingTest, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(ReportTest, WaitingStageOnlyWhileReportsArePending) {
@@ -428,6 +458,11 @@ struct IncomingCase {
     std::vector<test::DeliverSpec> parts;
     std::string whole;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const IncomingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IncomingTest : public MailingTest, public ::testing::WithParamInterface<IncomingCase> {};
 
@@ -494,6 +529,11 @@ struct ReceptionCase {
     bool failsToStart;
     int starts;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ReceptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReceptionHandOverTest : public MailingTest, public ::testing::WithParamInterface<ReceptionCase> {};
 

@@ -225,6 +225,11 @@ struct MarkCase {
     bool resent;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const MarkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MarkLeftTest : public SendsInDoubtTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(MarkLeftTest, RecordedAsUnknownOrSentAgainAsChosen) {

@@ -112,6 +112,11 @@ struct RefusalCase {
     std::string reason;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReceiveRefusals : public ReceiveCli, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ReceiveRefusals, ExitWithTheReason) {

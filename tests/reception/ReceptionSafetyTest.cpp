@@ -30,6 +30,11 @@ struct SafetyCase {
     Moment moment;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SafetyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReceptionSafety : public testing::ReceptionFixture, public ::testing::WithParamInterface<SafetyCase> {
 protected:
     void Arrive(const std::string& text) {
