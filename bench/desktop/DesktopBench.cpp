@@ -7,6 +7,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/DesktopBench [rows]
 #include "base/TextTrim.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/Desktop.h"
 #include "desktop/main/MainWindow.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/ListStorage.h"
@@ -127,12 +128,13 @@ void StoreJournalRecords(int count) {
     transaction.Commit();
 }
 
+// The program's start once the store has been checked: its state read and opened, its windows made.
 double StartUp(SilentOperator& op) {
     QElapsedTimer timer;
     timer.start();
-    MainWindow form(op);
-    PaintWatch watch(&form);
-    form.show();
+    vexlor::desktop::Desktop desktop(op);
+    PaintWatch watch(&desktop.Main());
+    desktop.Main().show();
     WaitForPaint(watch);
     return Ms(timer);
 }
@@ -157,8 +159,9 @@ int main(int argc, char** argv) {
     std::printf("start-up to first painted main window, empty store (again): %.1f ms\n", StartUp(op));
 
     StoreBigList(rows);
-    MainWindow form(op);
-    form.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+    vexlor::desktop::Desktop desktop(op);
+    MainWindow& form = desktop.Main();
+    form.hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
         return std::optional<std::string>("Big");
     };
     form.resize(1024, 700);

@@ -13,7 +13,7 @@ namespace vexlor {
 // "PopupOffset", "PopupDirect", "PopupPos" (32-bit integers; booleans as 0 or 1, any non-zero number
 // reading as true).
 //
-// The main window reads all of them once when it is created and writes all of them once when it closes.
+// `Desktop` reads all of them once at start; the main window writes all of them once when it closes.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
 // "PopupDirect" and "PopupPos" only within their ranges, then "SMSDelay" is clamped to 0..60 and

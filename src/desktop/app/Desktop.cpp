@@ -11,6 +11,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/mailing/MailingWindow.h"
+#include "desktop/main/ListFileDialog.h"
 #include "desktop/main/MainWindow.h"
 #include "desktop/modem/ModemPortDialog.h"
 #include "desktop/reception/ArrivalNotification.h"
@@ -19,8 +20,12 @@
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
 #include "lists/StoreStartup.h"
+#include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 
+#include <QDesktopServices>
+#include <QSettings>
+#include <QUrl>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -28,30 +33,37 @@
 namespace vexlor::desktop {
 
 Desktop::Desktop(Operator& op, std::string portOverride)
-    : m_operator(op), m_portOverride(std::move(portOverride)) {
-    m_main = std::make_unique<MainWindow>(op);
+    : m_operator(op), m_portOverride(std::move(portOverride)),
+      // Settings first: everything else may use them. The store has been checked, made and upgraded by
+      // the start (OpenStoreOrRefuse).
+      m_settings(ReadSettings()), m_store(OpenStore()), m_windowMemory(OpenWindowMemory()) {
+    m_main = std::make_unique<MainWindow>(op, m_settings, m_store, *m_windowMemory);
     m_picker = std::make_unique<ListPickerDialog>(op, m_main.get());
-    m_lists = std::make_unique<ListManagerDialog>(m_main->Store(), op, m_main.get());
+    m_lists = std::make_unique<ListManagerDialog>(m_store, op, m_main.get());
     m_about = std::make_unique<AboutDialog>(m_main.get());
     // The dialogs are children of the main window (centred on it, closed with it); the unique_ptrs
     // release them before the main window goes.
-    m_main->picker = [this](PickerMode mode, const std::vector<std::string>& names,
-                            const std::string& current) { return m_picker->Pick(mode, names, current); };
-    m_main->manageLists = [this](const std::string& currentName) { return m_lists->Run(currentName); };
-    m_main->showAbout = [this] { m_about->exec(); };
+    MainWindow::Hooks& hooks = m_main->hooks;
+    hooks.picker = [this](PickerMode mode, const std::vector<std::string>& names,
+                          const std::string& current) { return m_picker->Pick(mode, names, current); };
+    hooks.chooseFile = [this](bool save) { return ChooseListFile(m_main.get(), save); };
+    hooks.manageLists = [this](const std::string& currentName) { return m_lists->Run(currentName); };
+    hooks.showAbout = [this] { m_about->exec(); };
+    hooks.openDocument = [](const QString& file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
 
-    m_arrivals = std::make_unique<ArrivalNotification>(m_main->Settings().Notify, m_main.get());
+    m_arrivals = std::make_unique<ArrivalNotification>(m_settings.Notify, m_main.get());
     ReceptionController::Options reception;
     reception.portName = [this] { return ModemPort(); };
     m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);
     QObject::connect(m_reception.get(), &ReceptionController::stateChanged, m_main.get(),
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
 
-    MainWindow::Hooks& hooks = m_main->hooks;
     hooks.showMailing = [this](const MailingRequest& request) {
         MailingWindowContext context;
         context.op = &m_operator;
-        context.settings = &m_main->Settings();
+        context.settings = &m_settings;
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
@@ -63,18 +75,16 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator); };
     hooks.showReceivedLog = [this] { ReceivedJournalWindow::ShowLog(m_main.get(), m_operator); };
     hooks.showModemWindow = [this] {
-        ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_main->Settings().COMPort);
+        ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_settings.COMPort);
     };
-    hooks.showNotifySettings = [this] {
-        NotificationSettingsDialog::Edit(m_main.get(), m_main->Settings().Notify);
-    };
+    hooks.showNotifySettings = [this] { NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
     hooks.shutdownReception = [this] { m_reception->Shutdown(); };
 }
 
 std::string Desktop::ModemPort() const {
-    return m_portOverride.empty() ? m_main->Settings().COMPort : m_portOverride;
+    return m_portOverride.empty() ? m_settings.COMPort : m_portOverride;
 }
 
 Desktop::~Desktop() {
@@ -84,6 +94,11 @@ Desktop::~Desktop() {
     m_lists.reset();
     m_picker.reset();
     m_main.reset();
+}
+
+std::unique_ptr<QSettings> OpenWindowMemory() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "SMS Vexlor",
+                                       "SMS Vexlor windows");
 }
 
 std::optional<int> ClaimSlotOrRefuse(Operator& op) {
@@ -148,7 +163,7 @@ int RunDesktop(int argc, char** argv) {
     int status = 0;
     {
         Application app(argc, argv);
-        Application::setApplicationName(QString::fromUtf8(kApplicationTitle));
+        Application::setApplicationName(kApplicationTitle);
         DesktopOperator op;
         if (!ClaimSlotOrRefuse(op) || !OpenStoreOrRefuse(op)) {
             status = 1;

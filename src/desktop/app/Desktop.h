@@ -1,7 +1,10 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "base/Settings.h"
+#include "store/Database.h"
 
+#include <QSettings>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,14 +18,20 @@ class MainWindow;
 class ArrivalNotification;
 class ReceptionController;
 
-// The program's windows, created once in their fixed order (main window first) and wired together:
-// the main window's list commands open the picker, the list management window and the about box; its
-// mailing, journal, modem and reception commands open their windows and switch the reception.
+// The program while it runs: its state (the settings, the store, the windows' memory), read and opened
+// once before any window and lent to the windows; and its windows, created once in their fixed order
+// (main window first) and wired together: the main window's list commands open the picker, the file
+// chooser, the list management window, the about box and the manual; its mailing, journal, modem and
+// reception commands open their windows and switch the reception.
 class Desktop {
 public:
     // `portOverride`: the port of a simulated modem for this session (the COMPort setting stays as it is).
     explicit Desktop(Operator& op, std::string portOverride = {});
     ~Desktop();
+
+    AppSettings& Settings() { return m_settings; }
+    Database& Store() { return m_store; }
+    QSettings& WindowMemory() { return *m_windowMemory; }
 
     MainWindow& Main() { return *m_main; }
     ListPickerDialog& Picker() { return *m_picker; }
@@ -36,6 +45,12 @@ private:
 
     Operator& m_operator;
     std::string m_portOverride;
+
+    // The state outlives every window that is given it.
+    AppSettings m_settings;
+    Database m_store;
+    std::unique_ptr<QSettings> m_windowMemory;
+
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ListPickerDialog> m_picker;
     std::unique_ptr<ListManagerDialog> m_lists;
@@ -43,6 +58,9 @@ private:
     std::unique_ptr<ArrivalNotification> m_arrivals;
     std::unique_ptr<ReceptionController> m_reception;
 };
+
+// The windows' own memory (their geometry), kept apart from the program's settings values.
+std::unique_ptr<QSettings> OpenWindowMemory();
 
 // Claims the lowest free instance slot; when all are taken, shows the instance-limit box (caption
 // "Внимание", error icon) and gives nothing.

@@ -1,5 +1,7 @@
 #include "desktop/main/GridModel.h"
 
+#include "desktop/app/QtText.h"
+
 namespace vexlor::desktop {
 
 int GridModel::rowCount(const QModelIndex& parent) const {
@@ -14,14 +16,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || m_grid.IsBlank())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return QString::fromStdString(m_grid.Cell(index.column() + 1, index.row() + 1));
+        return ToQt(m_grid.Cell(index.column() + 1, index.row() + 1));
     return {};
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || m_grid.IsBlank())
         return false;
-    m_grid.SetCell(index.column() + 1, index.row() + 1, value.toString().toStdString());
+    m_grid.SetCell(index.column() + 1, index.row() + 1, ToUtf8(value.toString()));
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -29,8 +31,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
-    return QString::fromStdString(orientation == Qt::Horizontal ? m_grid.ColumnCaption(section + 1)
-                                                                : m_grid.RowCaption(section + 1));
+    return ToQt(orientation == Qt::Horizontal ? m_grid.ColumnCaption(section + 1)
+                                              : m_grid.RowCaption(section + 1));
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {

@@ -1,36 +1,30 @@
 #include "desktop/main/MainWindow.h"
 
 #include "base/Version.h"
-#include "desktop/about/AboutDialog.h"
 #include "desktop/app/Application.h"
-#include "desktop/lists/ListManagerDialog.h"
-#include "desktop/lists/ListPickerDialog.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "desktop/resources/ToolIcons.h"
 #include "lists/ListFile.h"
 #include "lists/ListStorage.h"
 #include "settings/SettingsStore.h"
-#include "store/StoreLocation.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
@@ -45,11 +39,6 @@ constexpr int kTextBoxWidth = 240;
 constexpr int kStatusPanelWidth = 200;
 constexpr int kNumberColumnWidth = 100;
 
-// The window's own memory (geometry), kept apart from the program's settings values.
-QSettings WindowMemory() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "SMS Vexlor", "SMS Vexlor windows");
-}
-
 // Runs `action` when the scope ends, also when an exception leaves it.
 template <typename Action> class Finally {
 public:
@@ -62,17 +51,13 @@ private:
     Action m_action;
 };
 
-QString ListFileFilter() {
-    return QString::fromUtf8("Файлы CSV (*.csv);;Все файлы (*.*)");
-}
-
 } // namespace
 
-MainWindow::MainWindow(Operator& op, QWidget* parent) : QMainWindow(parent), m_op(op) {
+MainWindow::MainWindow(Operator& op, AppSettings& settings, Database& db, QSettings& windowMemory,
+                       QWidget* parent)
+    : QMainWindow(parent), m_op(op), m_settings(settings), m_db(db), m_windowMemory(windowMemory) {
     setObjectName("formMain");
-    // Settings first: everything else may use them.
-    m_settings = ReadSettings();
-    setWindowTitle(QString::fromStdString(MainWindowCaption(GetAppVersion(), BuildRevision)));
+    setWindowTitle(ToQt(MainWindowCaption(GetAppVersion(), BuildRevision)));
 
     m_model = new GridModel(m_editor.grid, this);
     BuildActions();
@@ -86,47 +71,18 @@ MainWindow::MainWindow(Operator& op, QWidget* parent) : QMainWindow(parent), m_o
     ShowText();
     ShowListName();
 
-    // The store: the program's start-up has checked, made and upgraded it (OpenStoreOrRefuse).
-    m_db = std::make_unique<Database>(OpenStore());
-
-    // The dialogs the commands open; the program's start-up hands in the windows it created once.
-    picker = [this](PickerMode mode, const std::vector<std::string>& names, const std::string& current) {
-        ListPickerDialog dialog(m_op, this);
-        return dialog.Pick(mode, names, current);
-    };
-    manageLists = [this](const std::string& current) {
-        ListManagerDialog dialog(*m_db, m_op, this);
-        return dialog.Run(current);
-    };
-    showAbout = [this] {
-        AboutDialog dialog(this);
-        dialog.exec();
-    };
-    chooseFile = [this](bool save) {
-        QFileDialog dialog(this);
-        dialog.setObjectName(save ? "ExportList" : "ImportList");
-        dialog.setNameFilter(ListFileFilter());
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        // Neither dialog insists that the file exists; the save dialog asks before replacing one.
-        dialog.setFileMode(QFileDialog::AnyFile);
-        if (save)
-            dialog.setDefaultSuffix("csv");
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
-    openDocument = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
-
-    auto memory = WindowMemory();
-    if (!restoreGeometry(memory.value(GeometryKey()).toByteArray())) {
+    if (!restoreGeometry(m_windowMemory.value(GeometryKey()).toByteArray())) {
         resize(kClientWidth, kClientHeight);
-        if (const QScreen* screen = this->screen(); screen != nullptr)
-            move(screen->availableGeometry().center() - rect().center());
+        CenterOnParent(*this);
     }
     UpdateCommandState();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // An edit still open in the grid is written into the list now: the list goes with the window's
+    // members, before the widgets whose going would write it.
+    m_grid->CommitPendingEdit();
+}
 
 QAction* MainWindow::AddCommand(const QString& name, const QString& text, const QString& icon,
                                 void (MainWindow::*slot)()) {
@@ -194,23 +150,21 @@ void MainWindow::BuildActions() {
          "receivedLog", &MainWindow::ShowReceivedLog},
     };
     for (const auto& twin : twins) {
-        AddCommand(twin.button, QString::fromUtf8(twin.hint), twin.icon, twin.slot);
-        AddCommand(twin.menuItem, QString::fromUtf8(twin.caption), twin.icon, twin.slot);
+        AddCommand(twin.button, twin.hint, twin.icon, twin.slot);
+        AddCommand(twin.menuItem, twin.caption, twin.icon, twin.slot);
     }
-    AddCommand("mnuSelectGSM", QString::fromUtf8("Выбрать GSM-шлюз..."), {}, &MainWindow::ShowModemWindow);
-    AddCommand("mnuManageList", QString::fromUtf8("Управление списками..."), {},
-               &MainWindow::ManageListsCommand);
-    AddCommand("mnuExit", QString::fromUtf8("Выход"), {}, nullptr);
+    AddCommand("mnuSelectGSM", "Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
+    AddCommand("mnuManageList", "Управление списками...", {}, &MainWindow::ManageListsCommand);
+    AddCommand("mnuExit", "Выход", {}, nullptr);
     connect(Command("mnuExit"), &QAction::triggered, this, &QWidget::close);
-    AddCommand("mnuPopupTune", QString::fromUtf8("Параметры уведомления..."), {},
-               &MainWindow::ShowNotifySettings);
-    AddCommand("mnuHelp", QString::fromUtf8("Справка"), {}, &MainWindow::HelpCommand);
-    AddCommand("mnuAbout", QString::fromUtf8("О программе..."), {}, &MainWindow::AboutCommand);
+    AddCommand("mnuPopupTune", "Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
+    AddCommand("mnuHelp", "Справка", {}, &MainWindow::HelpCommand);
+    AddCommand("mnuAbout", "О программе...", {}, &MainWindow::AboutCommand);
 }
 
 void MainWindow::BuildMenus() {
     const auto addMenu = [this](const char* name, const char* title, const std::vector<const char*>& items) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+        QMenu* menu = menuBar()->addMenu(title);
         menu->setObjectName(name);
         for (const char* item : items) {
             if (item == nullptr)
@@ -229,8 +183,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildToolBar() {
-    m_toolBar = addToolBar(QString::fromUtf8("Панель инструментов"));
-    m_toolBar->setObjectName("toolBar");
+    m_toolBar = Named(addToolBar("Панель инструментов"), "toolBar");
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(16, 16));
     const std::vector<std::vector<const char*>> groups = {
@@ -247,27 +200,21 @@ void MainWindow::BuildToolBar() {
         for (const char* name : groups[g]) {
             QAction* action = Command(name);
             m_toolBar->addAction(action);
-            QWidget* button = m_toolBar->widgetForAction(action);
-            button->setObjectName(name);
-            button->setAccessibleName(action->toolTip());
+            Named(m_toolBar->widgetForAction(action), name, action->toolTip());
         }
     }
 }
 
 void MainWindow::BuildLayout() {
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName("splitter");
+    m_splitter = Named(new QSplitter(Qt::Horizontal, this), "splitter");
     m_splitter->setChildrenCollapsible(false);
 
     auto* left = new QWidget(m_splitter);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 0, 4);
     leftLayout->setSpacing(2);
-    auto* gridCaption = new QLabel(QString::fromUtf8("Список номеров:"), left);
-    gridCaption->setObjectName("labGrid");
-    m_grid = new NumberGridView(m_model, left);
-    m_grid->setObjectName("grid");
-    m_grid->setAccessibleName(gridCaption->text());
+    auto* gridCaption = Named(new QLabel("Список номеров:", left), "labGrid");
+    m_grid = Named(new NumberGridView(m_model, left), "grid", gridCaption->text());
     gridCaption->setBuddy(m_grid);
     leftLayout->addWidget(gridCaption);
     leftLayout->addWidget(m_grid, 1);
@@ -276,11 +223,8 @@ void MainWindow::BuildLayout() {
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 4, 4, 4);
     rightLayout->setSpacing(2);
-    auto* textCaption = new QLabel(QString::fromUtf8("Текст сообщения:"), right);
-    textCaption->setObjectName("labTextSMS");
-    m_text = new QPlainTextEdit(right);
-    m_text->setObjectName("memoTextSMS");
-    m_text->setAccessibleName(textCaption->text());
+    auto* textCaption = Named(new QLabel("Текст сообщения:", right), "labTextSMS");
+    m_text = Named(new QPlainTextEdit(right), "memoTextSMS", textCaption->text());
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -289,7 +233,7 @@ void MainWindow::BuildLayout() {
     rightLayout->addWidget(textCaption);
     rightLayout->addWidget(m_text, 1);
     connect(m_text, &QPlainTextEdit::textChanged, this,
-            [this] { m_editor.text = m_text->toPlainText().toStdString(); });
+            [this] { m_editor.text = ToUtf8(m_text->toPlainText()); });
     connect(m_text, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = BuildTextMenu();
         menu->exec(m_text->mapToGlobal(pos));
@@ -304,29 +248,26 @@ void MainWindow::BuildLayout() {
     m_splitter->setSizes({kClientWidth - kTextBoxWidth, kTextBoxWidth});
     setCentralWidget(m_splitter);
 
-    m_status = new QLabel(this);
+    m_status = Named(new QLabel(this), "statusPanel");
     m_status->setTextFormat(Qt::PlainText); // shows the list name
-    m_status->setObjectName("statusPanel");
     m_status->setMinimumWidth(kStatusPanelWidth);
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(m_status);
 }
 
 QMenu* MainWindow::BuildTextMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("popupTextSMS");
-    QMenu* insert = menu->addMenu(QString::fromUtf8("Вставить данные из таблицы"));
-    insert->setObjectName("pmnuInsertData");
+    auto* menu = Named(new QMenu(this), "popupTextSMS");
+    QMenu* insert = Named(menu->addMenu("Вставить данные из таблицы"), "pmnuInsertData");
     insert->menuAction()->setObjectName("pmnuInsertData");
     const auto items = m_editor.PlaceholderMenuItems();
     for (std::size_t k = 0; k < items.size(); ++k) {
-        QAction* item = insert->addAction(QString::fromStdString(items[k]));
+        QAction* item = insert->addAction(ToQt(items[k]));
         item->setObjectName(QString("pmnuInsertData%1").arg(k + 1));
-        const QString placeholder = QString::fromUtf8("[№%1]").arg(k + 1);
+        const QString placeholder = QString("[№%1]").arg(k + 1);
         connect(item, &QAction::triggered, this,
                 [this, placeholder] { m_text->insertPlainText(placeholder); });
     }
-    QAction* clear = menu->addAction(QString::fromUtf8("Очистить"));
+    QAction* clear = menu->addAction("Очистить");
     clear->setObjectName("pmnuClearText");
     connect(clear, &QAction::triggered, this, [this] { m_text->clear(); });
     return menu;
@@ -344,13 +285,13 @@ void MainWindow::UpdateCommandState() {
 }
 
 void MainWindow::ShowText() {
-    const QString text = QString::fromStdString(m_editor.text);
+    const QString text = ToQt(m_editor.text);
     if (m_text->toPlainText() != text)
         m_text->setPlainText(text);
 }
 
 void MainWindow::ShowListName() {
-    m_status->setText(QString::fromStdString(m_editor.NameStatusText()));
+    m_status->setText(ToQt(m_editor.NameStatusText()));
 }
 
 void MainWindow::SetNumberColumnWidth() {
@@ -371,121 +312,124 @@ void MainWindow::RefreshGrid(bool widenNumberColumn) {
     m_grid->verticalHeader()->viewport()->update();
 }
 
-void MainWindow::AfterCommand() {
-    ShowText();
-    ShowListName();
-    UpdateCommandState();
-}
-
-void MainWindow::NewListCommand() {
-    Finally after([this] { AfterCommand(); });
-    NewList(m_editor);
-    RefreshGrid(false);
-}
-
-void MainWindow::LoadListCommand() {
-    Finally after([this] {
-        RefreshGrid(true);
-        AfterCommand();
-    });
-    m_grid->setUpdatesEnabled(false);
-    Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
-    LoadList(*m_db, m_editor, picker);
-}
-
-void MainWindow::SaveListCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    SaveList(*m_db, m_editor, m_op, picker);
-}
-
-void MainWindow::ImportCommand() {
-    const QString file = chooseFile(false);
-    if (file.isEmpty())
-        return;
-    Finally after([this] {
-        RefreshGrid(false);
-        AfterCommand();
-    });
-    m_grid->setUpdatesEnabled(false);
-    Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
+void MainWindow::RunListCommand(GridAfter grid, const std::function<void()>& command) {
     try {
-        ImportListFile(file.toStdString(), m_editor);
+        Finally after([this, grid] {
+            if (grid != GridAfter::Kept)
+                RefreshGrid(grid == GridAfter::ReloadedWidened);
+            ShowText();
+            ShowListName();
+            UpdateCommandState();
+        });
+        // What is being typed into a cell belongs to the list the command works on.
+        m_grid->CommitPendingEdit();
+        command();
     } catch (const ListFileError& refused) {
         // A file the import refuses changes nothing; the reason is one line for the operator.
         m_op.ShowMessage(refused.what(), kCaptionError, MessageIcon::Error);
+    } catch (...) {
+        // A failed command ends here rather than unwinding through the toolkit's event delivery.
+        Application::ReportCurrentException();
     }
 }
 
+ListPicker MainWindow::Picker() const {
+    if (hooks.picker)
+        return hooks.picker;
+    return [](PickerMode, const std::vector<std::string>&, const std::string&) {
+        return std::optional<std::string>();
+    };
+}
+
+void MainWindow::NewListCommand() {
+    RunListCommand(GridAfter::Reloaded, [this] { NewList(m_editor); });
+}
+
+void MainWindow::LoadListCommand() {
+    RunListCommand(GridAfter::ReloadedWidened, [this] {
+        // A big list is drawn once, when it is all there.
+        m_grid->setUpdatesEnabled(false);
+        Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
+        LoadList(m_db, m_editor, Picker());
+    });
+}
+
+void MainWindow::SaveListCommand() {
+    RunListCommand(GridAfter::Kept, [this] { SaveList(m_db, m_editor, m_op, Picker()); });
+}
+
+void MainWindow::ImportCommand() {
+    RunListCommand(GridAfter::Reloaded, [this] {
+        const QString file = hooks.chooseFile ? hooks.chooseFile(false) : QString();
+        if (file.isEmpty())
+            return;
+        m_grid->setUpdatesEnabled(false);
+        Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
+        ImportListFile(ToUtf8(file), m_editor);
+    });
+}
+
 void MainWindow::ExportCommand() {
-    if (m_editor.grid.IsBlank())
-        return;
-    m_grid->CommitPendingEdit();
-    const QString file = chooseFile(true);
-    if (file.isEmpty())
-        return;
-    ExportListFile(m_editor.grid, file.toStdString());
+    RunListCommand(GridAfter::Kept, [this] {
+        if (m_editor.grid.IsBlank())
+            return;
+        const QString file = hooks.chooseFile ? hooks.chooseFile(true) : QString();
+        if (file.isEmpty())
+            return;
+        ExportListFile(m_editor.grid, ToUtf8(file));
+    });
 }
 
 void MainWindow::ClearCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_editor.ClearList();
-    RefreshGrid(false);
+    RunListCommand(GridAfter::Reloaded, [this] { m_editor.ClearList(); });
 }
 
 void MainWindow::AddRowCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    m_editor.AddRow();
-    RefreshGrid(true);
+    RunListCommand(GridAfter::ReloadedWidened, [this] { m_editor.AddRow(); });
 }
 
 void MainWindow::DelRowCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    const QModelIndex current = m_grid->currentIndex();
-    m_editor.DeleteRow(current.isValid() ? current.row() + 1 : 1);
-    RefreshGrid(false);
+    RunListCommand(GridAfter::Reloaded, [this] {
+        const QModelIndex current = m_grid->currentIndex();
+        m_editor.DeleteRow(current.isValid() ? current.row() + 1 : 1);
+    });
 }
 
 void MainWindow::AddColCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    m_editor.AddColumn();
-    RefreshGrid(true);
+    RunListCommand(GridAfter::ReloadedWidened, [this] { m_editor.AddColumn(); });
 }
 
 void MainWindow::DelColCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    const QModelIndex current = m_grid->currentIndex();
-    m_editor.DeleteColumn(current.isValid() ? current.column() + 1 : NumberGrid::kNumberColumn, m_op);
-    RefreshGrid(false);
+    RunListCommand(GridAfter::Reloaded, [this] {
+        const QModelIndex current = m_grid->currentIndex();
+        m_editor.DeleteColumn(current.isValid() ? current.column() + 1 : NumberGrid::kNumberColumn, m_op);
+    });
 }
 
 void MainWindow::CheckCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    m_editor.CheckCommand(m_op);
+    RunListCommand(GridAfter::Kept, [this] { m_editor.CheckCommand(m_op); });
 }
 
 void MainWindow::StartCommand() {
-    Finally after([this] { AfterCommand(); });
-    m_grid->CommitPendingEdit();
-    if (const auto request = PrepareMailing(*m_db, m_editor, m_op))
-        ShowMailing(*request);
+    RunListCommand(GridAfter::Kept, [this] {
+        if (const auto request = PrepareMailing(m_db, m_editor, m_op))
+            ShowMailing(*request);
+    });
 }
 
 void MainWindow::ManageListsCommand() {
-    Finally after([this] { AfterCommand(); });
-    const bool deletedCurrent = manageLists ? manageLists(m_editor.currentName) : false;
+    // The window may have deleted the list being edited: the editor then starts a new one.
+    bool deletedCurrent = false;
+    RunListCommand(GridAfter::Kept, [this, &deletedCurrent] {
+        deletedCurrent = hooks.manageLists && hooks.manageLists(m_editor.currentName);
+        m_editor.catalogue = ReadListNames(m_db);
+    });
     if (deletedCurrent)
         NewListCommand();
-    m_editor.catalogue = ReadListNames(*m_db);
 }
 
 QString MainWindow::HelpFile() {
-    const QString name = QString::fromUtf8("Help SMS Vexlor.html");
+    const QString name = "Help SMS Vexlor.html";
     const QString beside = QCoreApplication::applicationDirPath() + "/" + name;
     // An installed program keeps its manual under share/smsvexlor.
     const QString installed = QCoreApplication::applicationDirPath() + "/../share/smsvexlor/" + name;
@@ -498,15 +442,15 @@ void MainWindow::HelpCommand() {
     std::string reason;
     if (!QFileInfo::exists(file))
         reason = std::strerror(ENOENT);
-    else if (!openDocument || !openDocument(file))
-        reason = "Нет программы для открытия файла " + file.toStdString();
+    else if (!hooks.openDocument || !hooks.openDocument(file))
+        reason = "Нет программы для открытия файла " + ToUtf8(file);
     if (!reason.empty())
         m_op.ShowMessage("Ошибка запуска файла Справки!\r" + reason + ".", kCaptionError, MessageIcon::Error);
 }
 
 void MainWindow::AboutCommand() {
-    if (showAbout)
-        showAbout();
+    if (hooks.showAbout)
+        hooks.showAbout();
 }
 
 void MainWindow::ShowMailing(const MailingRequest& request) {
@@ -558,8 +502,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     else
         StopReception();
     WriteSettings(m_settings);
-    auto memory = WindowMemory();
-    memory.setValue(GeometryKey(), saveGeometry());
+    m_windowMemory.setValue(GeometryKey(), saveGeometry());
+    // On disk now, as the settings are: the program may be ended before the memory is let go.
+    m_windowMemory.sync();
     event->accept();
 }
 

@@ -9,12 +9,12 @@
 #include <QMainWindow>
 #include <QMap>
 #include <functional>
-#include <memory>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QSettings;
 class QSplitter;
 class QToolBar;
 
@@ -24,21 +24,49 @@ class GridModel;
 class NumberGridView;
 
 // The main window: the number list editor (grid and message text), the list commands, the menus and
-// the toolbar of the whole program, the settings of the run. Creating it reads the settings, puts the
-// editor into its blank state and opens the store (upgrading it); closing it stops reception and then
-// writes the settings.
+// the toolbar of the whole program. It is given the program's settings, store and window memory (the
+// program's start-up owns them); creating it puts the editor into its blank state and restores the
+// window's geometry; closing it stops reception and then writes the settings and the geometry.
 // objectName "formMain", by which the tests and the accessibility check find it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Operator& op, QWidget* parent = nullptr);
+    MainWindow(Operator& op, AppSettings& settings, Database& db, QSettings& windowMemory,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Where the other windows attach: the program's start-up fills them with the real dialogs and
+    // windows, tests with their own. A hook left empty opens nothing: a picker or file chooser counts as
+    // cancelled, the manual as having no program to open it.
+    struct Hooks {
+        // The list commands' dialogs: the list picker; the file chooser of import (save false) and export
+        // (save true), giving the file or nothing; the list management window, given the current name,
+        // giving whether it deleted that list; the about box; the program that opens the manual, giving
+        // whether it could.
+        ListPicker picker;
+        std::function<QString(bool save)> chooseFile;
+        std::function<bool(const std::string& currentName)> manageLists;
+        std::function<void()> showAbout;
+        std::function<bool(const QString& file)> openDocument;
+
+        // The windows of the mailing, the journals, the modem selection and the notification settings.
+        std::function<void(const MailingRequest&)> showMailing;
+        std::function<void()> showSendLog;
+        std::function<void()> showReceivedLog;
+        std::function<void()> showModemWindow;
+        std::function<void()> showNotifySettings;
+        // The reception switches.
+        std::function<void()> startReception;
+        std::function<void()> stopReception;
+        // Closing: reception switched off, waiting (the interface alive) for a tick or start in progress.
+        std::function<void()> shutdownReception;
+    };
+    Hooks hooks;
 
     // What the windows of the other areas are given.
     AppSettings& Settings() { return m_settings; }
     ListEditor& Editor() { return m_editor; }
-    Database& Store() { return *m_db; }
-    Operator& Op() { return m_op; }
+    Database& Store() { return m_db; }
     NumberGridView* Grid() const { return m_grid; }
     QPlainTextEdit* TextBox() const { return m_text; }
     QLabel* StatusPanel() const { return m_status; }
@@ -70,8 +98,7 @@ public:
     void HelpCommand();
     void AboutCommand();
 
-    // The points where the windows of the mailing, reception, journals and modem selection attach. Each
-    // calls its hook when one is set and does nothing else.
+    // The commands that open the windows of the other areas: each calls its hook.
     void ShowMailing(const MailingRequest& request);
     void ShowSendLog();
     void ShowReceivedLog();
@@ -82,27 +109,6 @@ public:
     // Reception reports whether it holds the port; the switches follow.
     void SetReceptionActive(bool active);
     bool IsReceptionActive() const { return m_receptionActive; }
-
-    struct Hooks {
-        std::function<void(const MailingRequest&)> showMailing;
-        std::function<void()> showSendLog;
-        std::function<void()> showReceivedLog;
-        std::function<void()> showModemWindow;
-        std::function<void()> showNotifySettings;
-        std::function<void()> startReception;
-        std::function<void()> stopReception;
-        // Closing: reception switched off, waiting (the interface alive) for a tick or start in progress.
-        std::function<void()> shutdownReception;
-    };
-    Hooks hooks;
-
-    // The dialogs the list commands open; tests replace them.
-    ListPicker picker;
-    std::function<QString(bool save)> chooseFile;
-    // The list management window: given the current name, gives whether it deleted that list.
-    std::function<bool(const std::string& currentName)> manageLists;
-    std::function<void()> showAbout;
-    std::function<bool(const QString& file)> openDocument;
 
     // The manual beside the executable.
     static QString HelpFile();
@@ -119,19 +125,26 @@ private:
     void BuildLayout();
     QAction* AddCommand(const QString& name, const QString& text, const QString& icon,
                         void (MainWindow::*slot)());
-    // The text box and the editor's copy of it.
-    void TakeText();
+    // The editor's text in the text box.
     void ShowText();
     // The grid after a command: the model reloaded, the current cell kept where it can be.
     void RefreshGrid(bool widenNumberColumn);
     void SetNumberColumnWidth();
     void ShowListName();
-    void AfterCommand();
+    // How a list command leaves the grid's model: as it was, or reloaded (and with the number column
+    // widened back to its width).
+    enum class GridAfter { Kept, Reloaded, ReloadedWidened };
+    // Every list command goes through here: the edit in progress is committed first; afterwards, also
+    // when the command fails, the grid, the text box, the list name and the command state are shown
+    // again; a failure is shown to the operator and goes no further.
+    void RunListCommand(GridAfter grid, const std::function<void()>& command);
+    ListPicker Picker() const;
 
     Operator& m_op;
-    AppSettings m_settings;
+    AppSettings& m_settings;
+    Database& m_db;
+    QSettings& m_windowMemory;
     ListEditor m_editor;
-    std::unique_ptr<Database> m_db;
     bool m_receptionActive = false;
 
     GridModel* m_model = nullptr;

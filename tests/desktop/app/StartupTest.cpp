@@ -1,8 +1,7 @@
 // Start-up: the instance limit, in this process and with real copies of the program.
 #include "base/InstanceSlots.h"
 #include "desktop/app/Desktop.h"
-#include "desktop/lists/ListManagerDialog.h"
-#include "desktop/lists/ListPickerDialog.h"
+#include "desktop/app/QtText.h"
 #include "desktop/main/MainWindow.h"
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
@@ -12,7 +11,10 @@
 #include "support/desktop/WindowTest.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -23,18 +25,46 @@
 
 using vexlor::InstanceSlot;
 using vexlor::InstanceSlots;
+using vexlor::desktop::ToQt;
+using vexlor::desktop::ToUtf8;
 using Message = vexlor::test::ScriptedOperator::Message;
 
 namespace {
 
 // Whether process `pid` holds the lock file of slot `slot` open.
 bool ProcessHoldsSlot(pid_t pid, const QString& slotDir, int slot) {
-    const QString target = slotDir + "/" + QString::fromStdString(vexlor::InstanceMutexName(slot));
+    const QString target = slotDir + "/" + ToQt(vexlor::InstanceMutexName(slot));
     const QDir fds(QString("/proc/%1/fd").arg(pid));
     for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
         if (fd.symLinkTarget() == QFileInfo(target).absoluteFilePath())
             return true;
     return false;
+}
+
+// What came up modally over the main window.
+struct Opened {
+    QString objectName;
+    QString title;
+    QWidget* parent = nullptr;
+    QString version; // the about box's version line
+};
+// Runs `command` of the program's main window and gives what came up modally over it (nothing when no
+// window did), closed again with Esc.
+std::optional<Opened> OpenFromMenu(vexlor::desktop::Desktop& desktop, const char* command) {
+    std::optional<Opened> opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || opened)
+            return;
+        opened = Opened{modal->objectName(), modal->windowTitle(), modal->parentWidget(), {}};
+        if (const auto* version = modal->findChild<QLabel*>("labVersion"))
+            opened->version = version->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    watch.start(5);
+    desktop.Main().Command(command)->trigger();
+    return opened;
 }
 
 } // namespace
@@ -63,16 +93,14 @@ private:
 
     std::map<std::string, std::string> ChildEnvironment() const {
         return {{"QT_QPA_PLATFORM", "offscreen"},
-                {"SMSVEXLOR_DATA_DIR", m_env.DataDir().toStdString()},
-                {"XDG_CONFIG_HOME", (m_env.Root() + "/config").toStdString()},
-                {"XDG_RUNTIME_DIR", m_env.RuntimeDir().toStdString()}};
+                {"SMSVEXLOR_DATA_DIR", ToUtf8(m_env.DataDir())},
+                {"XDG_CONFIG_HOME", ToUtf8(m_env.Root() + "/config")},
+                {"XDG_RUNTIME_DIR", ToUtf8(m_env.RuntimeDir())}};
     }
     // The slot files live beside the database of the data directory.
-    static QString SlotDir() {
-        return QString::fromStdString(vexlor::DefaultInstanceSlotDirectory().string());
-    }
+    static QString SlotDir() { return ToQt(vexlor::DefaultInstanceSlotDirectory().string()); }
     static std::string Program() {
-        return qEnvironmentVariable("VEXLOR_BINARY_DIR").toStdString() + "/src/desktop/smsvexlor";
+        return ToUtf8(qEnvironmentVariable("VEXLOR_BINARY_DIR")) + "/src/desktop/smsvexlor";
     }
 
     enum Fault { Empty, Garbage, Truncated, ReadOnlyFile, Locked };
@@ -133,11 +161,10 @@ private slots:
         const QString output = m_env.Root();
         {
             auto held = HoldAll({7}); // slot 7 is this process's own since the test above
-            vexlor::test::ChildProcess refused({Program()}, ChildEnvironment(), output.toStdString(),
-                                               "refused");
+            vexlor::test::ChildProcess refused({Program()}, ChildEnvironment(), ToUtf8(output), "refused");
             // The box is up (its text is echoed for a terminal) and the copy took no slot.
             QTRY_VERIFY_WITH_TIMEOUT(
-                QString::fromStdString(refused.Err())
+                ToQt(refused.Err())
                     .contains(QString::fromUtf8("Нельзя запускать более 20 экземпляров программы.")),
                 30000);
             for (int slot = 0; slot < vexlor::kInstanceSlotCount; ++slot)
@@ -147,8 +174,7 @@ private slots:
 
             // Slots 0 and 2 held, 1 free: a new copy takes slot 1.
             held[1].reset();
-            vexlor::test::ChildProcess started({Program()}, ChildEnvironment(), output.toStdString(),
-                                               "started");
+            vexlor::test::ChildProcess started({Program()}, ChildEnvironment(), ToUtf8(output), "started");
             QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsSlot(started.Pid(), SlotDir(), 1), 30000);
             started.Signal(SIGTERM);
             started.Wait();
@@ -163,19 +189,14 @@ private slots:
         const int holder = ::open(claimFile.c_str(), O_RDONLY | O_CLOEXEC);
         QVERIFY(holder != -1);
         QCOMPARE(::flock(holder, LOCK_SH), 0);
-        vexlor::test::ChildProcess waiting({Program()}, ChildEnvironment(), m_env.Root().toStdString(),
-                                           "waiting");
+        vexlor::test::ChildProcess waiting({Program()}, ChildEnvironment(), ToUtf8(m_env.Root()), "waiting");
         const bool told = QTest::qWaitFor(
-            [&] {
-                return QString::fromStdString(waiting.Err())
-                    .contains(QString::fromUtf8("занят другим процессом"));
-            },
-            40000);
+            [&] { return ToQt(waiting.Err()).contains(QString::fromUtf8("занят другим процессом")); }, 40000);
         ::close(holder);
         waiting.Signal(SIGKILL);
         waiting.Wait();
         QVERIFY2(told, waiting.Err().c_str());
-        QVERIFY(QString::fromStdString(waiting.Err()).contains(QString::fromStdString(claimFile)));
+        QVERIFY(ToQt(waiting.Err()).contains(ToQt(claimFile)));
     }
 
     // Whatever the database file's fault, the start says it in one box before any window and either goes
@@ -185,7 +206,7 @@ private slots:
         QTest::addColumn<bool>("goesOn");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
-        const QString file = QString::fromStdString(vexlor::DatabaseFile().string());
+        const QString file = ToQt(vexlor::DatabaseFile().string());
         const QString setAside = QString::fromUtf8("; он переименован в \"%1.повреждена-").arg(file);
         QTest::newRow("empty") << int(Empty) << true
                                << QString::fromUtf8("Файл базы данных \"%1\" пуст (0 байт)").arg(file) +
@@ -232,8 +253,8 @@ private slots:
         qunsetenv("SMSVEXLOR_BUSY_TIMEOUT_MS");
         QCOMPARE(started, goesOn);
         QCOMPARE(op.messages.size(), std::size_t{1});
-        QVERIFY2(QString::fromStdString(op.messages[0].text).startsWith(text), op.messages[0].text.c_str());
-        QCOMPARE(QString::fromStdString(op.messages[0].caption), caption);
+        QVERIFY2(ToQt(op.messages[0].text).startsWith(text), op.messages[0].text.c_str());
+        QCOMPARE(ToQt(op.messages[0].caption), caption);
         QCOMPARE(op.messages[0].icon, goesOn ? vexlor::MessageIcon::Warning : vexlor::MessageIcon::Error);
         QVERIFY(QApplication::topLevelWidgets().isEmpty()); // the box comes before any window
         if (goesOn) {
@@ -250,11 +271,10 @@ private slots:
     void damagedDatabaseWithTheRealProgram() {
         QVERIFY(vexlor::ClaimInstanceNumber().has_value());
         vexlor::test::WriteFaultyStore(vexlor::DatabaseFile(), vexlor::test::StoreFault::Garbage);
-        vexlor::test::ChildProcess program({Program()}, ChildEnvironment(), m_env.Root().toStdString(),
-                                           "damaged");
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromStdString(program.Err())
-                                     .contains(QString::fromUtf8("поврежден. Закройте все копии программы")),
-                                 30000);
+        vexlor::test::ChildProcess program({Program()}, ChildEnvironment(), ToUtf8(m_env.Root()), "damaged");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ToQt(program.Err()).contains(QString::fromUtf8("поврежден. Закройте все копии программы")),
+            30000);
         QTest::qWait(200);
         QCOMPARE(waitpid(program.Pid(), nullptr, WNOHANG), 0); // still running, in the box
         program.Signal(SIGKILL);
@@ -262,15 +282,41 @@ private slots:
         QVERIFY(std::filesystem::exists(vexlor::DatabaseFile()));
     }
 
-    // The windows are created in their order and wired to the main window.
-    void windows() {
+    // The main window's commands open the program's own dialogs, modal over the main window; Esc closes
+    // them.
+    void commandsOpenTheProgramsDialogs_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("list management")
+            << "mnuManageList"
+            << "formList" << QString::fromUtf8("Управление списками номеров") << QString();
+        QTest::newRow("about") << "mnuAbout"
+                               << "formAbout" << QString::fromUtf8("О программе")
+                               << QString::fromUtf8("версия 1.3.0.400");
+        QTest::newRow("load") << "btnLoad"
+                              << "formLoadSave" << QString::fromUtf8("Загрузить список") << QString();
+        QTest::newRow("import") << "mnuImport"
+                                << "ImportList" << QFileDialog::tr("Open") << QString();
+    }
+    void commandsOpenTheProgramsDialogs() {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        QFETCH(QString, title);
+        QFETCH(QString, version);
         vexlor::test::ScriptedOperator op;
         vexlor::desktop::Desktop desktop(op);
-        QCOMPARE(desktop.Picker().parentWidget(), &desktop.Main());
-        QCOMPARE(desktop.Lists().windowTitle(), QString::fromUtf8("Управление списками номеров"));
-        QVERIFY(desktop.Main().picker);
-        QVERIFY(desktop.Main().manageLists);
-        QVERIFY(desktop.Main().showAbout);
+        desktop.Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Main()));
+        const std::optional<Opened> opened = OpenFromMenu(desktop, command.toUtf8().constData());
+        QVERIFY2(opened, qPrintable(command));
+        QCOMPARE(opened->objectName, dialog);
+        QCOMPARE(opened->title, title);
+        QCOMPARE(opened->version, version);
+        QCOMPARE(opened->parent, &desktop.Main());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(op.messages.empty());
     }
 };
 

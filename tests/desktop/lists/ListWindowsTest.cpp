@@ -1,4 +1,5 @@
 // The list picker and the list management window over a temporary store.
+#include "desktop/app/Desktop.h"
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
@@ -270,18 +271,20 @@ private slots:
 
     // The main window drives the real picker and list management window.
     void mainWindowWithRealWindows() {
-        vexlor::desktop::MainWindow main(m_op);
+        vexlor::AppSettings settings;
+        const auto windowMemory = vexlor::desktop::OpenWindowMemory();
+        vexlor::desktop::MainWindow main(m_op, settings, *m_db, *windowMemory);
         ListPickerDialog picker(m_op, &main);
         ListManagerDialog lists(*m_db, m_op, &main);
-        main.picker = [&](PickerMode mode, const std::vector<std::string>& names,
-                          const std::string& current) {
+        main.hooks.picker = [&](PickerMode mode, const std::vector<std::string>& names,
+                                const std::string& current) {
             QTimer::singleShot(0, &picker, [&] {
                 picker.findChild<QLineEdit*>("edName")->setText("Via picker");
                 picker.findChild<QPushButton*>("btnOK")->click();
             });
             return picker.Pick(mode, names, current);
         };
-        main.manageLists = [&](const std::string& current) {
+        main.hooks.manageLists = [&](const std::string& current) {
             QTimer::singleShot(0, &lists, [&] {
                 auto* view = lists.findChild<QTreeWidget*>("lvList");
                 view->setCurrentItem(view->topLevelItem(0));

@@ -4,10 +4,13 @@
 #include "base/ExceptionLog.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/Desktop.h"
+#include "desktop/app/QtText.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/ListStorage.h"
 #include "settings/SettingsStore.h"
+#include "store/StoreLocation.h"
 #include "support/ScriptedOperator.h"
 #include "support/desktop/WindowTest.h"
 
@@ -22,17 +25,19 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <functional>
 #include <memory>
 
 using vexlor::Answer;
 using vexlor::MessageIcon;
 using vexlor::desktop::MainWindow;
+using vexlor::desktop::ToQt;
+using vexlor::desktop::ToUtf8;
 using Message = vexlor::test::ScriptedOperator::Message;
 
 namespace {
@@ -65,6 +70,13 @@ public:
     }
 };
 
+// What the program's start-up lends the main window, read and opened as a start does.
+struct ProgramState {
+    vexlor::AppSettings settings = vexlor::ReadSettings();
+    vexlor::Database store = vexlor::OpenStore();
+    std::unique_ptr<QSettings> windowMemory = vexlor::desktop::OpenWindowMemory();
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -75,7 +87,14 @@ public:
 private:
     vexlor::test::WindowTestEnvironment& m_env;
     vexlor::test::ScriptedOperator m_op;
+    std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<MainWindow> m_form;
+
+    void Start() {
+        m_state = std::make_unique<ProgramState>();
+        m_form =
+            std::make_unique<MainWindow>(m_op, m_state->settings, m_state->store, *m_state->windowMemory);
+    }
 
     // The grid as the operator sees it, from the model.
     QString CellText(int col, int row) const {
@@ -106,11 +125,14 @@ private:
 private slots:
     void init() {
         m_op = {};
-        m_form = std::make_unique<MainWindow>(m_op);
+        Start();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup() {
+        m_form.reset();
+        m_state.reset();
+    }
 
     void startState() {
         // The revision is whatever the build set.
@@ -378,8 +400,8 @@ private slots:
         m_form->TextBox()->setPlainText(text);
         QTest::mouseClick(m_form->findChild<QToolButton*>("btnCheckErrors"), Qt::LeftButton);
         QCOMPARE(m_op.messages.size(), std::size_t{1});
-        QCOMPARE(QString::fromStdString(m_op.messages[0].text), message);
-        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), caption);
+        QCOMPARE(ToQt(m_op.messages[0].text), message);
+        QCOMPARE(ToQt(m_op.messages[0].caption), caption);
         QCOMPARE(m_op.messages[0].icon,
                  caption == QString::fromUtf8("Ошибка") ? MessageIcon::Error : MessageIcon::Information);
     }
@@ -388,7 +410,7 @@ private slots:
     void listNameShowsAsTyped() {
         FillGrid(1, 1);
         m_form->TextBox()->setPlainText(QString::fromUtf8("Текст"));
-        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+        m_form->hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
             return std::optional<std::string>("<h1>Клиенты<img src=x>");
         };
         m_form->Command("btnSave")->trigger();
@@ -401,7 +423,8 @@ private slots:
         FillGrid(2, 2);
         m_form->TextBox()->setPlainText(QString::fromUtf8("Текст [№1]"));
         std::vector<std::string> offered;
-        m_form->picker = [&](vexlor::PickerMode, const std::vector<std::string>& names, const std::string&) {
+        m_form->hooks.picker = [&](vexlor::PickerMode, const std::vector<std::string>& names,
+                                   const std::string&) {
             offered = names;
             return std::optional<std::string>("RoundTrip");
         };
@@ -416,8 +439,8 @@ private slots:
         QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
         QVERIFY(!Enabled("btnSave"));
 
-        m_form->picker = [&](vexlor::PickerMode mode, const std::vector<std::string>& names,
-                             const std::string&) {
+        m_form->hooks.picker = [&](vexlor::PickerMode mode, const std::vector<std::string>& names,
+                                   const std::string&) {
             offered = names;
             return mode == vexlor::PickerMode::Load ? std::optional<std::string>("roundtrip") : std::nullopt;
         };
@@ -446,7 +469,7 @@ private slots:
                                                        "Ошибка", MessageIcon::Error}}));
         QVERIFY(!opened);
 
-        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+        m_form->hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
             return std::optional<std::string>("StartList");
         };
         m_form->SaveListCommand();
@@ -481,7 +504,7 @@ private slots:
     void importExport() {
         FillGrid(2, 2);
         const QString file = m_env.Root() + "/exported";
-        m_form->chooseFile = [&](bool save) { return save ? file : file + ".csv"; };
+        m_form->hooks.chooseFile = [&](bool save) { return save ? file : file + ".csv"; };
         m_form->Command("btnExport")->trigger();
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -503,8 +526,8 @@ private slots:
         empty.close();
         m_form->ImportCommand();
         QCOMPARE(m_op.messages.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(m_op.messages[0].caption), QString("Ошибка"));
-        QVERIFY(QString::fromStdString(m_op.messages[0].text).contains("не содержит номеров"));
+        QCOMPARE(ToQt(m_op.messages[0].caption), QString("Ошибка"));
+        QVERIFY(ToQt(m_op.messages[0].text).contains("не содержит номеров"));
         QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
         QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
 
@@ -513,7 +536,7 @@ private slots:
         m_form->NewListCommand();
         QVERIFY(m_form->Editor().grid.IsBlank());
         int dialogs = 0;
-        m_form->chooseFile = [&](bool) {
+        m_form->hooks.chooseFile = [&](bool) {
             ++dialogs;
             return QString();
         };
@@ -531,7 +554,7 @@ private slots:
         const QString log = m_env.DataDir() + "/exceptions.log";
         QFile::remove(log);
 
-        m_form->chooseFile = [&](bool) { return m_env.Root() + "/no such file.csv"; };
+        m_form->hooks.chooseFile = [&](bool) { return m_env.Root() + "/no such file.csv"; };
         QTest::mouseClick(m_form->findChild<QToolButton*>("btnImport"), Qt::LeftButton);
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0], QString::fromUtf8("Рассылка и прием СМС"));
@@ -566,19 +589,19 @@ private slots:
     void manageListsDeletedCurrent() {
         FillGrid(1, 0);
         m_form->TextBox()->setPlainText("x");
-        m_form->picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+        m_form->hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
             return std::optional<std::string>("ManagedList");
         };
         m_form->SaveListCommand();
         std::string given;
-        m_form->manageLists = [&](const std::string& current) {
+        m_form->hooks.manageLists = [&](const std::string& current) {
             given = current;
             return false;
         };
         m_form->Command("mnuManageList")->trigger();
         QCOMPARE(given, std::string("ManagedList"));
         QVERIFY(!m_form->Editor().grid.IsBlank());
-        m_form->manageLists = [&](const std::string&) { return true; };
+        m_form->hooks.manageLists = [&](const std::string&) { return true; };
         m_form->ManageListsCommand();
         QVERIFY(m_form->Editor().grid.IsBlank());
         QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
@@ -586,7 +609,7 @@ private slots:
 
     void help() {
         QString opened;
-        m_form->openDocument = [&](const QString& file) {
+        m_form->hooks.openDocument = [&](const QString& file) {
             opened = file;
             return false;
         };
@@ -606,25 +629,85 @@ private slots:
         m_form->HelpCommand(); // no handler: still an error
         QCOMPARE(m_op.messages.size(), std::size_t{2});
         QCOMPARE(opened, file);
-        m_form->openDocument = [&](const QString&) { return true; };
+        m_form->hooks.openDocument = [&](const QString&) { return true; };
         m_form->HelpCommand();
         QCOMPARE(m_op.messages.size(), std::size_t{2});
         QFile::remove(file);
     }
 
-    // The about command opens the about window modally; Esc closes it.
-    void aboutWindow() {
-        QString title;
-        QString version;
-        vexlor::test::WhenModal<QWidget>([&](QWidget* modal) {
-            title = modal->windowTitle();
-            version = modal->findChild<QLabel*>("labVersion")->text();
-            QTest::keyClick(modal, Qt::Key_Escape);
+    // Without its hooks the main window opens no window of its own: the picker and the file chooser
+    // count as cancelled, the list management window and the about box do not come, and the manual has
+    // no program to open it.
+    void emptyHooksOpenNothing() {
+        QStringList opened;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << modal->objectName();
+                modal->close();
+            }
         });
-        m_form->Command("mnuAbout")->trigger();
-        QCOMPARE(title, QString::fromUtf8("О программе"));
-        QCOMPARE(version, QString::fromUtf8("версия 1.3.0.400"));
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        watch.start(5);
+        FillGrid(1, 0);
+        m_form->TextBox()->setPlainText("x");
+        const QString help = MainWindow::HelpFile();
+        QFile helpFile(help);
+        QVERIFY(helpFile.open(QIODevice::WriteOnly));
+        helpFile.close();
+        for (const char* command :
+             {"mnuSave", "mnuLoad", "mnuImport", "mnuExport", "mnuManageList", "mnuAbout", "mnuHelp"}) {
+            m_form->Command(command)->trigger();
+            QTest::qWait(20);
+        }
+        QFile::remove(help);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(", ")));
+        QCOMPARE(m_op.messages, (std::vector<Message>{{"Ошибка запуска файла Справки!\rНет программы для "
+                                                       "открытия файла " +
+                                                           ToUtf8(help) + ".",
+                                                       "Ошибка", MessageIcon::Error}}));
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+        QCOMPARE(CellText(1, 1), QString("+79000000001"));
+    }
+
+    // What is being typed into a cell when a list command starts is part of the list the command works
+    // on, and stays in the grid when the command changes nothing.
+    void listCommandsTakeTheEditInProgress_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* command :
+             {"mnuLoad", "btnImport", "mnuExport", "mnuManageList", "btnSave", "mnuCheck"})
+            QTest::newRow(command) << QString(command);
+    }
+    void listCommandsTakeTheEditInProgress() {
+        QFETCH(QString, command);
+        FillGrid(2, 1);
+        m_form->TextBox()->setPlainText("x");
+        m_form->hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
+            return std::optional<std::string>();
+        };
+        m_form->hooks.chooseFile = [](bool) { return QString(); };
+        m_form->hooks.manageLists = [](const std::string&) { return false; };
+        SetCurrent(2, 2);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "typed");
+        m_form->Command(command)->trigger();
+        QCOMPARE(CellText(2, 2), QString("typed"));
+        QCOMPARE(CellText(2, 1), QString("v1_1"));
+    }
+
+    // A window destroyed with an edit open in the grid (the program ended without closing it) writes
+    // the edit while the list is still there; the sanitizer build sees a write into a list already gone.
+    void destroyedWithAnEditInProgress() {
+        FillGrid(1, 1);
+        SetCurrent(2, 1);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "typed");
+        m_form.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     // Closing stops reception before the settings are written, and remembers the geometry.
@@ -645,7 +728,8 @@ private slots:
         QCOMPARE(vexlor::ReadSettings().SMSDelay, 17);
         // The next start reads the settings and the window comes back as it was left.
         m_form.reset();
-        m_form = std::make_unique<MainWindow>(m_op);
+        m_state.reset();
+        Start();
         QCOMPARE(m_form->Settings().SMSDelay, 17);
         QCOMPARE(m_form->size(), QSize(700, 420));
     }
