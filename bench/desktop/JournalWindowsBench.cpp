@@ -5,6 +5,7 @@
 //   JournalWindowsBench [records]      (default 1000000; the database is built in a temporary folder)
 #include "base/AtomicFile.h"
 #include "base/Operator.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/ReceivedJournalWindow.h"
 #include "desktop/journals/SendJournalWindow.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace vexlor;
+using namespace vexlor::desktop;
 
 namespace {
 
@@ -195,7 +197,7 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
                 name, drag.ms, drag.longestStallMs, tail.ms, tail.longestStallMs);
 
     // CSV: the journal's export alone, then through the window's export with its progress dialog.
-    const std::filesystem::path core = (csvDir + "/core.csv").toStdString();
+    const std::filesystem::path core = ToUtf8(csvDir + "/core.csv");
     // The journal's export alone, twice (the first read warms the file cache); the faster one counts.
     double coreMs = 1e18;
     for (int pass = 0; pass < 2; ++pass) {
@@ -204,7 +206,7 @@ void Journal(const char* name, Window& window, const std::function<void()>& setN
         WriteFileAtomically(core, [&](std::ostream& out) { coreCsv(db, out); });
         coreMs = std::min(coreMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    const std::filesystem::path windowFile = (csvDir + "/window.csv").toStdString();
+    const std::filesystem::path windowFile = ToUtf8(csvDir + "/window.csv");
     double longestStall = 0;
     QElapsedTimer turn;
     QTimer probe;
@@ -248,27 +250,27 @@ int main(int argc, char** argv) {
     const std::string oneNumber = NumberOf(12345);
     {
         // The program has shown its main window before any journal: fonts and style are warm.
-        SendJournalWindow warmUp(nullptr, op);
-        SendJournalWindow::Filter().Number = "none";
+        SendLogFilter filter;
+        SendJournalWindow warmUp(nullptr, op, filter);
+        filter.Number = "none";
         warmUp.show();
         warmUp.RefreshLog();
         RunUntil([&] { return FirstRowsPainted(warmUp); });
         warmUp.close();
-        ResetFilter(SendJournalWindow::Filter());
     }
     {
-        SendJournalWindow window(nullptr, op);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, op, filter);
         Journal(
-            "send journal", window, [&] { SendJournalWindow::Filter().Number = oneNumber; },
-            [] { ResetFilter(SendJournalWindow::Filter()); },
+            "send journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
             [](Database& db, std::ostream& out) { SendLogView(db, SendLogFilter{}).WriteCsv(out); },
             dir.path());
     }
     {
-        ReceivedJournalWindow window(nullptr, op);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, op, filter);
         Journal(
-            "received journal", window, [&] { ReceivedJournalWindow::Filter().Number = oneNumber; },
-            [] { ResetFilter(ReceivedJournalWindow::Filter()); },
+            "received journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
             [](Database& db, std::ostream& out) {
                 ReceivedLogView(db, ReceivedLogFilter{}).WriteCsv(out, ReceivedViewMode::Short);
             },

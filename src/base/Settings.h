@@ -5,6 +5,14 @@
 
 namespace vexlor {
 
+// The corner of the work area the arrival popup stands in. The numbers are those the settings file holds
+// ("PopupPos") and the order of the settings dialog's list.
+enum class PopupCorner : std::uint8_t { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
+
+// How the arrival popup comes in. The numbers are those the settings file holds ("PopupDirect") and the
+// order of the settings dialog's list.
+enum class PopupAppearance : std::uint8_t { Instant = 0, SlideVertically = 1, SlideHorizontally = 2 };
+
 // Arrival notification settings, in the order the settings dialog shows them.
 struct NotifyParams {
     bool FlashOnToolBar = true;       // "Мерцание на панели задач"
@@ -14,8 +22,8 @@ struct NotifyParams {
     std::int32_t PopupWidth = 200;
     std::int32_t PopupHeight = 200;
     std::int32_t PopupOffset = 0; // horizontal offset in pixels
-    std::uint8_t PopupDirect = 1; // 0 none, 1 vertical, 2 horizontal animation
-    std::uint8_t PopupPos = 3;    // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+    PopupAppearance PopupDirect = PopupAppearance::SlideVertically;
+    PopupCorner PopupPos = PopupCorner::BottomRight;
     bool operator==(const NotifyParams&) const = default;
 };
 
@@ -26,6 +34,7 @@ struct AppSettings {
     bool ReportRequire = true;          // ask for delivery reports
     std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60
     NotifyParams Notify;
+    bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     bool operator==(const AppSettings&) const = default;
 };
 
@@ -36,9 +45,5 @@ inline constexpr std::int32_t kMaxReportWaitForMins = 60;
 
 // The clamps applied after reading, to stored values and defaults alike.
 void ClampSettings(AppSettings& settings);
-
-// "PopupDirect" 0..2 and "PopupPos" 0..3; a value outside keeps what the field held (the default).
-void AcceptPopupDirect(NotifyParams& notify, std::int64_t stored);
-void AcceptPopupPos(NotifyParams& notify, std::int64_t stored);
 
 } // namespace vexlor

@@ -10,6 +10,7 @@
 #include "lists/ListManagement.h"
 #include "lists/ListStorage.h"
 #include "lists/ListText.h"
+#include "settings/SettingsStore.h"
 #include "store/StoreError.h"
 
 #include <iostream>
@@ -66,8 +67,10 @@ int Import(const ImportOptions& options) {
         throw CliFailure(refusal);
     Database db = OpenListStore();
     ListEditor editor;
+    editor.numberOptions.trunkEightIsRussian = ReadSettings().TrunkEightIsRussian;
     try {
-        ImportListFile(options.file, editor);
+        for (const std::string& message : ImportListFile(options.file, editor).messages)
+            std::cout << message << '\n';
     } catch (const ListFileError& refused) {
         throw CliFailure(refused.what());
     }
@@ -157,7 +160,11 @@ void AddListCommands(CLI::App& app) {
 
     auto import = std::make_shared<ImportOptions>();
     CLI::App* importCommand = list->add_subcommand("import", "Import a list file and save it under a name");
-    importCommand->add_option("FILE", import->file, "List file (Windows-1251 or UTF-8)")->required();
+    importCommand
+        ->add_option("FILE", import->file,
+                     "List file (Windows-1251 or UTF-8; \";\", \",\" or tab between fields; quoted fields; "
+                     "a line of column titles is left out)")
+        ->required();
     importCommand->add_option("--name", import->name, "Name to save the list under")->required();
     importCommand->add_option("--text", import->text, "Message text of the list");
     SetAction(importCommand, Guarded([import] { return Import(*import); }));

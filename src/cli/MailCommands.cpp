@@ -1,5 +1,6 @@
 // smsvexlor-cli mail: a mailing run over a stored list, in the foreground; Ctrl-C, SIGTERM and SIGHUP act
 // as Stop.
+#include "base/FillIn.h"
 #include "base/InstanceSlots.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
@@ -68,9 +69,7 @@ public:
 
 private:
     static bool IsUnknownResultsMessage(const std::string& text) {
-        const std::string pattern(kUnknownResultsText);
-        const std::string tail = pattern.substr(pattern.find("%s") + 2);
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+        return FitsPattern(text, kUnknownResultsText);
     }
 
     static const char* AnswerText(Answer answer) {

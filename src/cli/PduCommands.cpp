@@ -1,9 +1,11 @@
 // smsvexlor-cli pdu submit | deliver | status: the codec on the command line.
 #include "base/DateTime.h"
 #include "cli/CliCommon.h"
+#include "lists/NumberRule.h"
 #include "pdu/DeliverParser.h"
 #include "pdu/StatusReportParser.h"
 #include "pdu/SubmitBuilder.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,16 +18,18 @@
 namespace vexlor::cli {
 namespace {
 
-// The destination field holds at most 20 digits.
-constexpr std::size_t kMaxNumberDigits = 20;
-
-void CheckNumber(const std::string& number) {
-    if (number.empty())
-        throw CliFailure("the number is empty");
-    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw CliFailure("the number must hold digits only: " + number);
-    if (number.size() > kMaxNumberDigits)
-        throw CliFailure("the number has more than 20 digits");
+// The destination as a list holds it ("+7 (916) 123-45-67", "8 916 123 45 67"; the trunk 8 as the
+// settings say), brought to the digits of the international number that the builder takes.
+std::string DestinationDigits(const std::string& number) {
+    NumberOptions options;
+    options.trunkEightIsRussian = ReadSettings().TrunkEightIsRussian;
+    std::optional<std::string> normal = NormalisedListNumber(number, options);
+    if (!normal)
+        throw CliFailure("Неправильный номер получателя: \"" + number +
+                         "\" (нужны от 1 до 20 цифр, перед ними может стоять \"+\").");
+    if (normal->front() == '+')
+        normal->erase(0, 1);
+    return *normal;
 }
 
 // The PDU as the parsers see it once blanks and line breaks are gone; refused unless whole hex octets.
@@ -53,9 +57,9 @@ void Print(const nlohmann::ordered_json& object) {
     std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
-int Submit(const std::string& number, const std::string& text, bool report,
+int Submit(const std::string& written, const std::string& text, bool report,
            std::optional<unsigned> fixedRef) {
-    CheckNumber(number);
+    const std::string number = DestinationDigits(written);
     const ReferenceSource reference = [fixedRef](std::uint16_t upper) {
         return fixedRef ? static_cast<std::uint16_t>(*fixedRef & upper) : RandomReference(upper);
     };
@@ -118,7 +122,11 @@ void AddPduCommands(CLI::App& app) {
     auto submitOptions = std::make_shared<SubmitOptions>();
     CLI::App* submit = pdu->add_subcommand("submit", "SMS-SUBMIT PDUs of a message: one line per part, "
                                                      "<length for AT+CMGS> <PDU>");
-    submit->add_option("--number", submitOptions->number, "Destination, digits of the international number")
+    submit
+        ->add_option(
+            "--number", submitOptions->number,
+            "Destination as a list holds it: \"+7 (916) 123-45-67\", \"89161234567\" (the trunk 8 as "
+            "the setting TrunkEightIsRussian says)")
         ->required();
     submit->add_option("--text", submitOptions->text, "Message text (UTF-8)")->required();
     submit->add_flag("--report", submitOptions->report, "Request a status report");

@@ -1,5 +1,6 @@
 #include "journals/DeliveryStatus.h"
 
+#include "base/FillIn.h"
 #include "journals/SendJournal.h"
 
 namespace vexlor {
@@ -28,11 +29,7 @@ ClassInfo InfoOf(DeliveryClass deliveryClass) {
 }
 
 std::string Expand(const char* format, std::optional<int> statusSC) {
-    std::string text = format;
-    const auto at = text.find("%d");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(statusSC.value_or(0)));
-    return text;
+    return FillIn(format, {statusSC.value_or(0)});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "journals/ReceivedStore.h"
 
+#include "base/FillIn.h"
 #include "store/StoreError.h"
 #include "store/Transaction.h"
 
@@ -7,7 +8,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -49,12 +49,6 @@ std::string WithoutNul(std::string text) {
 
 long long DistanceMs(TDateTime a, TDateTime b) {
     return std::llabs(std::llround((a - b) * 86400000.0));
-}
-
-std::string Printf(const char* format, int a, int b = 0, int c = 0) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
 }
 
 } // namespace
@@ -127,7 +121,7 @@ bool ReceivedStore::TryComplete(std::int64_t key, const TSMSDeliver& sms, TDateT
     }
     if (rows > sms.IED2) {
         if (m_log)
-            m_log(Printf("Error: smscount(%d) > SMS.IED2(%d); RefNum %d\r", rows, sms.IED2, sms.IED1));
+            m_log(FillIn("Error: smscount(%d) > SMS.IED2(%d); RefNum %d\r", {rows, sms.IED2, sms.IED1}));
         return false;
     }
     // Every part must be there; a part received twice must not stand in for a missing one.

@@ -1,6 +1,6 @@
 #include "journals/ReceivedStoreIntake.h"
 
-#include <cstdio>
+#include "base/FillIn.h"
 
 namespace vexlor {
 
@@ -11,9 +11,7 @@ IntakeResult ReceivedStoreIntake::TakeStoredMessage(const std::string& pduLine,
     if (code != 0) {
         // 4: not an SMS-DELIVER (a status report kept by the modem), which is not a received message.
         if (code != 4 && m_log) {
-            char line[64];
-            std::snprintf(line, sizeof line, "Read SMS parse error: %d\r", code);
-            m_log(line);
+            m_log(FillIn("Read SMS parse error: %d\r", {code}));
         }
         return IntakeResult::Unreadable;
     }

@@ -1,8 +1,7 @@
 #include "link/ConnectionTest.h"
 
+#include "base/FillIn.h"
 #include "link/ModemAnswers.h"
-
-#include <cstdio>
 
 namespace vexlor {
 
@@ -73,21 +72,18 @@ private:
                 return ended;
             if (second.find("OK") != std::string::npos) {
                 const SignalReading signal = PowerLevel(second);
-                char text[256];
                 if (signal.rssi <= 11) {
-                    std::snprintf(
-                        text, sizeof text,
-                        "Низкий уровень сигнала (%d%%).\rРассылка и прием СМС может работать нестабильно.",
-                        SignalPercent(signal.rssi));
-                    return Show(text, kCaptionWarning, MessageIcon::Warning);
+                    return Show(FillIn("Низкий уровень сигнала (%d%%).\rРассылка и прием СМС может работать "
+                                       "нестабильно.",
+                                       {SignalPercent(signal.rssi)}),
+                                kCaptionWarning, MessageIcon::Warning);
                 }
                 if (signal.ber >= 4 && signal.ber <= 98) {
-                    std::snprintf(
-                        text, sizeof text,
-                        "Плохое качество связи - большой процент ошибок (%s).\rРассылка и прием СМС может "
-                        "работать нестабильно.",
-                        BerQuestionText(signal.ber).c_str());
-                    return Show(text, kCaptionWarning, MessageIcon::Warning);
+                    return Show(
+                        FillIn("Плохое качество связи - большой процент ошибок (%s).\rРассылка и прием "
+                               "СМС может работать нестабильно.",
+                               {BerQuestionText(signal.ber)}),
+                        kCaptionWarning, MessageIcon::Warning);
                 }
             }
         }

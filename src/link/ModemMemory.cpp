@@ -1,8 +1,7 @@
 #include "link/ModemMemory.h"
 
+#include "base/FillIn.h"
 #include "link/ModemPreparation.h"
-
-#include <cstdio>
 
 namespace vexlor {
 
@@ -13,9 +12,7 @@ bool IsReceived(const MemoryMessage& message) {
 }
 
 std::string IndexCommand(const char* command, int index) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s=%d\r", command, index);
-    return text;
+    return FillIn("%s=%d\r", {command, index});
 }
 
 } // namespace
@@ -51,9 +48,7 @@ void ModemMemory::ImportOne(int index, const IntakeContext& context) {
 void ModemMemory::Take(const MemoryMessage& message, const IntakeContext& context) {
     const IntakeResult result = m_intake.TakeStoredMessage(message.pdu, context);
     if (result == IntakeResult::Unreadable) {
-        char line[96];
-        std::snprintf(line, sizeof line, "СМС %d оставлено в памяти модема", message.index);
-        m_channel.LogLine(line);
+        m_channel.LogLine(FillIn("СМС %d оставлено в памяти модема", {message.index}));
         return;
     }
     if (!m_channel.SendAndWait(IndexCommand("AT+CMGD", message.index), "OK"))

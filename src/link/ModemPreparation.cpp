@@ -1,20 +1,14 @@
 #include "link/ModemPreparation.h"
 
+#include "base/FillIn.h"
 #include "link/ModemMemory.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
 namespace vexlor {
 
 namespace {
-
-std::string Format(const char* pattern, const std::string& value) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, pattern, value.c_str());
-    return buf;
-}
 
 // The numeric code after `prefix` in the answer, -1 when there is none.
 int ErrorCode(const std::string& answer, std::size_t prefixEnd) {
@@ -114,10 +108,8 @@ private:
         const std::string refusal = StartingModemRefusal(m_channel.LastAnswer());
         if (refusal.empty())
             return false;
-        char line[256];
-        std::snprintf(line, sizeof line, "Модем не готов: %s на %s, повтор %d из %d через 1 с",
-                      refusal.c_str(), WithoutCr(command).c_str(), repeat, kRefusedCommandRepeats);
-        m_channel.LogLine(line);
+        m_channel.LogLine(FillIn("Модем не готов: %s на %s, повтор %d из %d через 1 с",
+                                 {refusal, WithoutCr(command), repeat, kRefusedCommandRepeats}));
         if (m_channel.Profile().pumpBetweenReads)
             m_channel.PumpWait(kRefusedCommandPauseMs);
         else
@@ -159,7 +151,7 @@ private:
             if (!m_result.imei.empty())
                 return true;
         }
-        m_channel.LogLine(Format("I can't extract IMEI: \"%s\"", answer));
+        m_channel.LogLine(FillIn("I can't extract IMEI: \"%s\"", {answer}));
         m_operator.ShowMessage("Не могу получить IMEI.", kCaptionError, MessageIcon::Error);
         return false;
     }
@@ -167,7 +159,7 @@ private:
     bool Memory() {
         m_channel.LogLine("Установить предпочтительную память для принятых СМС");
         // New messages must land where the listing and the reads look: the SIM for all three memories.
-        // A modem that refuses the three-memory form gets the one-memory form, as before.
+        // A modem that refuses the three-memory form gets the one-memory form.
         return FirstAnswered({"AT+CPMS=\"SM\",\"SM\",\"SM\"\r", "AT+CPMS=\"SM\"\r"}) || CommandError();
     }
 
@@ -213,16 +205,15 @@ std::string StartingModemRefusal(const std::string& answer) {
 }
 
 bool JudgeSignal(const SignalReading& signal, Operator& op) {
-    char text[256];
     if (signal.rssi <= 11) {
-        std::snprintf(text, sizeof text, "Низкий уровень сигнала (%d%%).\rПродолжить?",
-                      SignalPercent(signal.rssi));
+        const std::string text =
+            FillIn("Низкий уровень сигнала (%d%%).\rПродолжить?", {SignalPercent(signal.rssi)});
         return op.Ask({text, kCaptionWarning, QuestionButtons::YesNo, Answer::Yes, MessageIcon::Warning}) ==
                Answer::Yes;
     }
     if (signal.ber >= 4 && signal.ber <= 98) {
-        std::snprintf(text, sizeof text, "Плохое качество связи - большой процент ошибок (%s).\rПродолжить?",
-                      BerQuestionText(signal.ber).c_str());
+        const std::string text = FillIn("Плохое качество связи - большой процент ошибок (%s).\rПродолжить?",
+                                        {BerQuestionText(signal.ber)});
         return op.Ask({text, kCaptionWarning, QuestionButtons::YesNo, Answer::Yes, MessageIcon::Warning}) ==
                Answer::Yes;
     }

@@ -74,6 +74,14 @@ void ListEditor::CheckCommand(Operator& op) const {
         op.ShowMessage("Ошибок не обнаружено.", kCaptionInformation, MessageIcon::Information);
 }
 
+void ListEditor::NormaliseNumbers() {
+    if (grid.IsBlank())
+        return;
+    for (int row = 1; row <= grid.DataRowCount(); ++row)
+        if (std::optional<std::string> number = NormalisedListNumber(grid.Number(row), numberOptions))
+            grid.SetCell(NumberGrid::kNumberColumn, row, std::move(*number));
+}
+
 std::vector<std::string> ListEditor::PlaceholderMenuItems() const {
     std::vector<std::string> items;
     for (int k = 1; k <= grid.UserColumnCount(); ++k)

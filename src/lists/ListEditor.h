@@ -29,6 +29,8 @@ public:
     std::string text;
     std::string currentName;
     std::vector<TListName> catalogue;
+    // How numbers are read when they are typed, imported or saved (from the settings).
+    NumberOptions numberOptions;
 
     // Clear: every cell emptied, blank 2 x 2 grid, empty message text. The list name stays.
     void ClearList();
@@ -49,6 +51,9 @@ public:
     bool CheckList(Operator& op) const;
     // The check command: the check, then "Ошибок не обнаружено." when it passes.
     void CheckCommand(Operator& op) const;
+    // Every number that passes the number rule takes its normal form (separators dropped, trunk 8 under
+    // the option); the others stay as they are. Nothing in the blank state.
+    void NormaliseNumbers();
 
     // Captions of the placeholder menu: "№1", "№2", ... one per user column.
     std::vector<std::string> PlaceholderMenuItems() const;

@@ -291,6 +291,9 @@ bool IsListChanged(Database& db, ListEditor& editor) {
 }
 
 void SaveCurrentList(Database& db, ListEditor& editor) {
+    // A list goes to the database, and from there to the modem, only in the numbers' normal form,
+    // whatever way they reached the grid.
+    editor.NormaliseNumbers();
     Transaction transaction(db);
     editor.catalogue = ReadListNames(db);
     std::int64_t id;

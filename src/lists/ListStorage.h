@@ -46,7 +46,8 @@ void ShowLockMessage(Operator& op, const std::string& name);
 bool IsListChanged(Database& db, ListEditor& editor);
 
 // Stores the grid and the text under the current name, replacing a list of that name (in any letter
-// case) or adding one; no lock test. Runs in one transaction and rereads the catalogue.
+// case) or adding one; no lock test. The grid's numbers take their normal form first (NormaliseNumbers). Runs
+// in one transaction and rereads the catalogue.
 void SaveCurrentList(Database& db, ListEditor& editor);
 
 } // namespace vexlor

@@ -82,10 +82,18 @@ void NumberGrid::RemoveColumn(int col) {
     --m_colCount;
 }
 
+void NumberGrid::EnterCell(int col, int row, std::string text, const NumberOptions& options) {
+    if (col == kNumberColumn)
+        if (std::optional<std::string> number = NormalisedListNumber(text, options))
+            text = std::move(*number);
+    SetCell(col, row, std::move(text));
+}
+
 bool NumberGrid::AcceptsTypedChar(int col, char32_t c) {
     if (col != kNumberColumn)
         return true;
-    return (c >= U'0' && c <= U'9') || c == U'+' || c < 32;
+    return (c >= U'0' && c <= U'9') || c == U'+' || c == U' ' || c == U'(' || c == U')' || c == U'-' ||
+           c == U'.' || c < 32;
 }
 
 std::string NumberGrid::ColumnCaption(int col) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/NumberRule.h"
+
 #include <string>
 #include <vector>
 
@@ -49,8 +51,14 @@ public:
     void RemoveRow(int row);
     void RemoveColumn(int col);
 
+    // What the operator typed into a cell: a number that passes the list's number rule is stored in its
+    // normal form ("8 (916) 123-45-67" as "79161234567" under the trunk-8 option), anything else as
+    // typed, so that the check names its row.
+    void EnterCell(int col, int row, std::string text, const NumberOptions& options);
+
     // Whether a character typed while cell column `col` is being edited goes in: the number column takes
-    // only the digits, "+" and control characters (backspace, enter, ...); other columns take anything.
+    // the digits, "+", the separators of a written number (space, brackets, "-", ".") and control
+    // characters (backspace, enter, ...); other columns take anything.
     static bool AcceptsTypedChar(int col, char32_t c);
 
     // Header texts: "Номер" for column 1, "N<k>" for user column k; row numbers for rows 1 and up;

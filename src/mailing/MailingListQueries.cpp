@@ -9,7 +9,7 @@ namespace vexlor {
 using namespace mailing_sql;
 
 void SetListActive(Database& db, std::int64_t listId, bool active) {
-    db.Prepare(kSetActive).BindBool("prmBool", active).BindInt("prmInt", listId).Execute();
+    db.Prepare(kSetActive, {Binding::Bool("prmBool", active), Binding::Int("prmInt", listId)}).Execute();
 }
 
 bool ClaimListActive(Database& db, std::int64_t listId) {
@@ -22,14 +22,12 @@ bool ClaimListActive(Database& db, std::int64_t listId) {
 }
 
 int CountNumbers(Database& db, std::int64_t listId) {
-    Statement query = db.Prepare(kCountNumbers);
-    query.BindInt("prmInt", listId);
+    Statement query = db.Prepare(kCountNumbers, {Binding::Int("prmInt", listId)});
     return query.Step() ? static_cast<int>(query.Int("cnt")) : 0;
 }
 
 ListCounts CountByState(Database& db, std::int64_t listId) {
-    Statement query = db.Prepare(kCountByState);
-    query.BindInt("prmInt", listId);
+    Statement query = db.Prepare(kCountByState, {Binding::Int("prmInt", listId)});
     ListCounts counts;
     int row = 0;
     int* const fields[] = {&counts.processed, &counts.unprocessed, &counts.total};
@@ -37,20 +35,19 @@ ListCounts CountByState(Database& db, std::int64_t listId) {
         *fields[row++] = static_cast<int>(query.Int("cnt"));
     if (counts.processed == 0) // a fresh list has no journal to look at
         return counts;
-    Statement doubts = db.Prepare(kCountInDoubt);
-    doubts.BindInt("prmInt", listId).BindInt("prmInt2", kUnknownResultMR);
+    Statement doubts = db.Prepare(
+        kCountInDoubt, {Binding::Int("prmInt", listId), Binding::Int("prmInt2", kUnknownResultMR)});
     if (doubts.Step())
         counts.inDoubt = static_cast<int>(doubts.Int("cnt"));
     return counts;
 }
 
 void ResetProcessed(Database& db, std::int64_t listId) {
-    db.Prepare(kResetProcessed).BindInt("prmInt", listId).Execute();
+    db.Prepare(kResetProcessed, {Binding::Int("prmInt", listId)}).Execute();
 }
 
 std::vector<PendingNumber> ReadUnprocessed(Database& db, std::int64_t listId) {
-    Statement query = db.Prepare(kUnprocessed);
-    query.BindInt("prmInt", listId);
+    Statement query = db.Prepare(kUnprocessed, {Binding::Int("prmInt", listId)});
     std::vector<PendingNumber> numbers;
     while (query.Step())
         numbers.push_back({query.Int("ID"), query.Text("Number")});
@@ -58,7 +55,7 @@ std::vector<PendingNumber> ReadUnprocessed(Database& db, std::int64_t listId) {
 }
 
 void MarkProcessed(Database& db, std::int64_t numberId) {
-    db.Prepare(kMarkProcessed).BindInt("prmInt", numberId).Execute();
+    db.Prepare(kMarkProcessed, {Binding::Int("prmInt", numberId)}).Execute();
 }
 
 std::string SendingMarkText(TDateTime startTime, const std::string& imei) {
@@ -66,20 +63,19 @@ std::string SendingMarkText(TDateTime startTime, const std::string& imei) {
 }
 
 void SetSendingMark(Database& db, std::int64_t numberId, const std::string& mark) {
-    db.Prepare(kSetSendingMark).BindText("prmStr", mark).BindInt("prmInt", numberId).Execute();
+    db.Prepare(kSetSendingMark, {Binding::Text("prmStr", mark), Binding::Int("prmInt", numberId)}).Execute();
 }
 
 void FinishNumber(Database& db, std::int64_t numberId) {
-    db.Prepare(kFinishNumber).BindInt("prmInt", numberId).Execute();
+    db.Prepare(kFinishNumber, {Binding::Int("prmInt", numberId)}).Execute();
 }
 
 void ClearSendingMark(Database& db, std::int64_t numberId) {
-    db.Prepare(kClearSendingMark).BindInt("prmInt", numberId).Execute();
+    db.Prepare(kClearSendingMark, {Binding::Int("prmInt", numberId)}).Execute();
 }
 
 std::vector<MarkedNumber> ReadMarkedNumbers(Database& db, std::int64_t listId) {
-    Statement query = db.Prepare(kMarkedNumbers);
-    query.BindInt("prmInt", listId);
+    Statement query = db.Prepare(kMarkedNumbers, {Binding::Int("prmInt", listId)});
     std::vector<MarkedNumber> numbers;
     while (query.Step())
         numbers.push_back({query.Int("ID"), query.Text("Number"), query.Text("SendingMark")});

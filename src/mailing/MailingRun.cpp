@@ -1,5 +1,6 @@
 #include "mailing/MailingRun.h"
 
+#include "base/FillIn.h"
 #include "base/TextTrim.h"
 #include "journals/SendJournal.h"
 #include "link/ModemPreparation.h"
@@ -8,23 +9,7 @@
 #include "pdu/PhoneNumber.h"
 #include "store/Transaction.h"
 
-#include <cstdio>
-
 namespace vexlor {
-
-namespace {
-
-std::string Printf(const char* pattern, const std::string& value) {
-    char text[1024];
-    std::snprintf(text, sizeof text, pattern, value.c_str());
-    return text;
-}
-
-SqlNote ListNote(const char* statement, std::int64_t listId) {
-    return {statement, {IntParameter("prmInt", listId)}};
-}
-
-} // namespace
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings) {
     return {settings.SMSDelay, settings.ReportRequire, settings.ReportWaitForMins};
@@ -40,11 +25,12 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     m_options = options;
     const std::int64_t listId = m_setup.listId;
 
-    // 1. The lock: a list that a mailing uses (here or in another copy of the program) is refused. The
-    // test also sets the flag in the same write transaction, so that two copies starting at the same
-    // moment cannot both pass it; step 3 sets it again where the end steps take over.
+    // A list that a mailing uses (here or in another copy of the program) is refused. The test sets the
+    // flag in the same write transaction, so that two copies starting at the same moment cannot both pass
+    // it; it is set again below, where the end steps take over.
     if (!ClaimListActive(m_db, listId)) {
-        m_operator.ShowMessage(Printf(kListInUseText, m_setup.listName), kCaptionWarning, MessageIcon::Error);
+        m_operator.ShowMessage(FillIn(kListInUseText, {m_setup.listName}), kCaptionWarning,
+                               MessageIcon::Error);
         return MailingOutcome::Refused;
     }
     try {
@@ -55,13 +41,8 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     }
     MailingOutcome outcome = MailingOutcome::Finished;
     try {
-        // 3. From here on the end steps run whatever happens.
-        Db(
-            [&] {
-                return SqlNote{mailing_sql::kSetActive,
-                               {BoolParameter("prmBool", true), IntParameter("prmInt", listId)}};
-            },
-            [&] { SetListActive(m_db, listId, true); });
+        // From here on the end steps run whatever happens, and they clear the flag.
+        Db([&] { SetListActive(m_db, listId, true); });
         outcome = RunWithListActive();
     } catch (...) {
         try {
@@ -77,7 +58,7 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     return outcome;
 }
 
-// 2. A fresh run.
+// Nothing of an earlier run is left in the figures, the IMEI or the window.
 void MailingRun::ResetForRun() {
     m_timeZone = m_env.localTimeZone();
     m_observer.StageChanged(MailingStage::Sending);
@@ -103,33 +84,29 @@ void MailingRun::ResetForRun() {
 MailingOutcome MailingRun::RunWithListActive() {
     // Numbers an earlier run left with their message at the modem are settled before anything is counted.
     ResolveSendsInDoubt();
-    // 4.
     if (!PrepareDB())
         return MailingOutcome::Declined;
 
-    // 5. The port has one owner at a time.
+    // The port has one owner at a time: the reception gives it up for the run and gets it back after.
     m_receptionWasOn = m_reception != nullptr && m_reception->IsReceptionActive();
     if (m_reception != nullptr)
         m_reception->StopReception();
 
-    // 6.
     LogLine(kRunBeginLine);
-    char parameters[512];
-    std::snprintf(parameters, sizeof parameters, kParametersLine, m_options.pauseSeconds,
-                  m_options.reportRequire ? "True" : "False", m_options.reportWaitMinutes);
-    LogLine(parameters);
+    LogLine(FillIn(kParametersLine, {m_options.pauseSeconds, m_options.reportRequire ? "True" : "False",
+                                     m_options.reportWaitMinutes}));
 
-    // 7.
+    // The figures PrepareDB settled are shown before the port opens.
     m_observer.ProgressChanged(m_stats.processed, m_stats.total);
     ShowStatistics();
 
-    // 8.
+    // Nothing read from an earlier port is taken for an answer on this one.
     m_channel.ReceiveBuffer().clear();
     m_channel.PendingPduKind() = kPendingNone;
     if (!m_channel.OpenPort(m_setup.portName))
         return MailingOutcome::PortFailed;
 
-    // 9. From here on the port steps run before the end steps whatever happens.
+    // From here on the port is closed before the end steps run, whatever happens.
     MailingOutcome outcome = MailingOutcome::Finished;
     try {
         outcome = RunOnPort();
@@ -147,14 +124,12 @@ bool MailingRun::PrepareDB() {
         m_operator.ShowMessage(kNoTemplateText, kCaptionWarning, MessageIcon::Warning);
         return false;
     }
-    const int count = Db([&] { return ListNote(mailing_sql::kCountNumbers, listId); },
-                         [&] { return CountNumbers(m_db, listId); });
+    const int count = Db([&] { return CountNumbers(m_db, listId); });
     if (count == 0) {
         m_operator.ShowMessage(kEmptyListText, kCaptionWarning, MessageIcon::Warning);
         return false;
     }
-    ListCounts counts = Db([&] { return ListNote(mailing_sql::kCountByState, listId); },
-                           [&] { return CountByState(m_db, listId); });
+    ListCounts counts = Db([&] { return CountByState(m_db, listId); });
     m_stats.total = counts.total;
     m_stats.processed = counts.processed;
     // A number the journal records with an unknown result (this run's start settled it, or an earlier
@@ -164,8 +139,7 @@ bool MailingRun::PrepareDB() {
     m_stats.reports = 0;
 
     const auto restart = [&] {
-        Db([&] { return ListNote(mailing_sql::kResetProcessed, listId); },
-           [&] { ResetProcessed(m_db, listId); });
+        Db([&] { ResetProcessed(m_db, listId); });
         m_stats.processed = 0;
         m_stats.sent = 0;
         m_stats.inDoubt = 0;
@@ -194,7 +168,7 @@ bool MailingRun::PrepareDB() {
 }
 
 MailingOutcome MailingRun::RunOnPort() {
-    // 10.
+    // Messages that arrive during the run go to the received journal; the modem is prepared for sending.
     const ProgramLog programLog = [this](const std::string& line) {
         if (m_env.hooks.log)
             m_env.hooks.log(line, m_env.profile.programKind);
@@ -213,19 +187,11 @@ MailingOutcome MailingRun::RunOnPort() {
         return MailingOutcome::PreparationFailed;
     m_imei = prepared.imei;
 
-    // 11.
+    // The numbers to send and the values of their placeholders are read once, before the first send.
     const std::int64_t listId = m_setup.listId;
-    const std::vector<PendingNumber> numbers = Db([&] { return ListNote(mailing_sql::kUnprocessed, listId); },
-                                                  [&] { return ReadUnprocessed(m_db, listId); });
-    m_values = Db(
-        [&] {
-            return ListNote("select b.* from NumberList a inner join UserValues b on "
-                            "a.ID=b.NumberID where a.ListId=:prmInt order by b.id",
-                            listId);
-        },
-        [&] { return std::make_unique<TemplateValues>(m_db, listId); });
+    const std::vector<PendingNumber> numbers = Db([&] { return ReadUnprocessed(m_db, listId); });
+    m_values = Db([&] { return std::make_unique<TemplateValues>(m_db, listId); });
 
-    // 12.
     m_lastSignalTick = 0;
     m_sentAtLoopStart = m_stats.sent;
     const int count = static_cast<int>(numbers.size());
@@ -250,25 +216,13 @@ MailingOutcome MailingRun::RunOnPort() {
         std::rethrow_exception(m_writeFailure);
     }
 
-    // 13.
+    // The run's records are the journal IDs from its first to its last: the delivery reports are
+    // awaited for them.
     if (m_firstID > 0)
-        m_lastID = Db(
-            [&] {
-                return SqlNote{"select max(ID) as MAXID from numberlog where IMEI=:prmStr",
-                               {TextParameter("prmStr", m_imei)}};
-            },
-            [&] { return GetLastID(m_db, m_imei); });
-    // 14.
+        m_lastID = Db([&] { return GetLastID(m_db, m_imei); });
     LogLine(kAllSentLine);
-    // 15.
     if (!m_channel.StopRequested() && m_options.reportRequire) {
-        const bool allIn = Db(
-            [&] {
-                return SqlNote{"SMSAllReportsReceived",
-                               {IntParameter("prmInt", m_firstID), IntParameter("prmInt2", m_lastID),
-                                TextParameter("prmStr", m_imei)}};
-            },
-            [&] { return SMSAllReportsReceived(m_db, m_firstID, m_lastID, m_imei); });
+        const bool allIn = Db([&] { return SMSAllReportsReceived(m_db, m_firstID, m_lastID, m_imei); });
         if (!allIn)
             WaitForReports();
     }
@@ -282,14 +236,14 @@ void MailingRun::PortSteps() {
 }
 
 void MailingRun::EndSteps() {
-    // E1, E2, E4.
+    // The journal button is offered when the run has a start time and an IMEI to find its records by.
     const bool journal = m_startTime != 0 && TrimBlanks(m_imei).size() >= 15;
     m_observer.RunEnded(journal);
-    // E3: the run's queries are closed; the values it read go.
+    // The run's queries are closed; the values it read go.
     m_values.reset();
     m_intake.reset();
     m_received.reset();
-    // E5.
+    // The reception gets the port back when it had it before the run.
     if (m_receptionWasOn && m_reception != nullptr) {
         try {
             m_reception->StartReception();
@@ -297,14 +251,9 @@ void MailingRun::EndSteps() {
             // The reception reports its own failures; the mailing is over either way.
         }
     }
-    // E6.
+    // Last, the list is free for another mailing.
     const std::int64_t listId = m_setup.listId;
-    Db(
-        [&] {
-            return SqlNote{mailing_sql::kSetActive,
-                           {BoolParameter("prmBool", false), IntParameter("prmInt", listId)}};
-        },
-        [&] { SetListActive(m_db, listId, false); });
+    Db([&] { SetListActive(m_db, listId, false); });
 }
 
 void MailingRun::ShowStatistics() {
@@ -316,12 +265,7 @@ void MailingRun::RecomputeReports() {
         m_stats.reports = 0;
         return;
     }
-    const int without = Db(
-        [&] {
-            return SqlNote{"SMSWithoutReport",
-                           {IntParameter("prmInt", m_firstID), TextParameter("prmStr", m_imei)}};
-        },
-        [&] { return SMSWithoutReport(m_db, m_firstID, m_imei); });
+    const int without = Db([&] { return SMSWithoutReport(m_db, m_firstID, m_imei); });
     m_stats.reports = (m_stats.sent - m_sentAtLoopStart) - without;
 }
 
@@ -334,7 +278,7 @@ void MailingRun::CheckDevice() {
     if (!m_channel.DeviceLost() || m_deviceLossReported)
         return;
     m_deviceLossReported = true;
-    LogLine(Printf(kDeviceLostLine, m_channel.LastErrorLine()));
+    LogLine(FillIn(kDeviceLostLine, {m_channel.LastErrorLine()}));
     m_channel.RequestStop();
     m_operator.ShowMessage(kDeviceLostText, kCaptionError, MessageIcon::Error);
 }
@@ -357,11 +301,7 @@ std::string JoinNumbers(const std::vector<std::string>& numbers) {
 }
 
 std::string WithNumbers(const char* pattern, const std::vector<std::string>& numbers) {
-    const std::string named = JoinNumbers(numbers);
-    std::string text(pattern);
-    if (const auto at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, named);
-    return text;
+    return FillIn(pattern, {JoinNumbers(numbers)});
 }
 
 struct ParsedMark {
@@ -381,8 +321,7 @@ ParsedMark ParseSendingMark(const std::string& mark) {
 
 void MailingRun::ResolveSendsInDoubt() {
     const std::int64_t listId = m_setup.listId;
-    const std::vector<MarkedNumber> marked = Db([&] { return ListNote(mailing_sql::kMarkedNumbers, listId); },
-                                                [&] { return ReadMarkedNumbers(m_db, listId); });
+    const std::vector<MarkedNumber> marked = Db([&] { return ReadMarkedNumbers(m_db, listId); });
     if (marked.empty())
         return;
     std::vector<std::string> numbers;
@@ -395,12 +334,8 @@ void MailingRun::ResolveSendsInDoubt() {
                                  QuestionButtons::YesNo, Answer::No}) == Answer::Yes;
     if (resend) {
         for (const MarkedNumber& m : marked) {
-            Db(
-                [&] {
-                    return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m.id)}};
-                },
-                [&] { ClearSendingMark(m_db, m.id); });
-            LogLine(Printf(kResendUnknownLine, m.number));
+            Db([&] { ClearSendingMark(m_db, m.id); });
+            LogLine(FillIn(kResendUnknownLine, {m.number}));
             m_resent.push_back(m.number);
         }
         return;
@@ -422,14 +357,13 @@ void MailingRun::ResolveSendsInDoubt() {
         record.NumID = m.id;
         record.ListID = listId;
         record.IMEI = mark.imei;
-        Db([&] { return SendRecordNote(record, mark.startTime); },
-           [&] {
-               Transaction transaction(m_db);
-               InsertSendRecordWithStart(m_db, record, mark.startTime);
-               FinishNumber(m_db, m.id);
-               transaction.Commit();
-           });
-        LogLine(Printf(kUnknownResultLine, m.number));
+        Db([&] {
+            Transaction transaction(m_db);
+            InsertSendRecordWithStart(m_db, record, mark.startTime);
+            FinishNumber(m_db, m.id);
+            transaction.Commit();
+        });
+        LogLine(FillIn(kUnknownResultLine, {m.number}));
         m_inDoubt.push_back(m.number);
     }
     m_stats.inDoubt = static_cast<int>(m_inDoubt.size());

@@ -109,7 +109,27 @@ private:
     void PortSteps();
     void EndSteps();
 
+    // What became of the message to one number.
+    enum class NumberResult {
+        Sent,      // every part accepted
+        Failed,    // refused, or too long for any message: recorded as a failed send
+        Abandoned, // stopped or cut off before anything went out
+        InDoubt,   // a part went out and no answer came
+    };
+
+    // One number of the list, from the signal and IMEI checks to its statistics.
     void SendToNumber(int index, int count, const PendingNumber& row);
+    void RefreshSignalWhenDue();
+    // False when the IMEI could not be read and the run stops.
+    bool RereadImeiWhenDue(int index);
+    // Makes the row the current number and gives its text, both shown and logged.
+    std::string BeginNumber(const PendingNumber& row);
+    NumberResult SendMessage(const std::string& text, bool moreNumbers);
+    NumberResult SendPart(const OutgoingPart& piece, bool lastPart);
+    void MarkNumberOnce();
+    // The number's flags and figures after its message.
+    void SettleNumber(NumberResult result, const std::string& text);
+    void CountSent();
     void RecordSend(const std::string& text, int reference, bool ok);
     void HandleResultLines(const std::string& partText);
     void HandleStatusReport(const std::string& pduLine);
@@ -126,9 +146,9 @@ private:
     void LogLine(const std::string& line) { m_channel.LogLine(line); }
     IntakeContext ReceivedContext() const { return {m_timeZone, m_startTime, m_imei}; }
 
-    // Runs a database step; a store error is logged with its statement and values, then passed on.
     void ResetForRun();
-    template <typename Step> auto Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step());
+    // Runs a database step; a store error is logged with its statement and values, then passed on.
+    template <typename Step> auto Db(Step&& step) -> decltype(step());
 
     Database& m_db;
     Operator& m_operator;
@@ -162,20 +182,18 @@ private:
     // its mark are written together.
     bool m_finishOnReference = false;
     bool m_numberFinished = false;
+    // The number's mark is set: its first message body went to the modem.
+    bool m_numberMarked = false;
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
     std::unique_ptr<ReceivedStoreIntake> m_intake;
 };
 
-// The insert of a send-journal record with its values, for the program line of a failed write.
-SqlNote SendRecordNote(const SendRecord& record, const std::string& startTime);
-
-template <typename Step>
-auto MailingRun::Db(const std::function<SqlNote()>& note, Step&& step) -> decltype(step()) {
+template <typename Step> auto MailingRun::Db(Step&& step) -> decltype(step()) {
     try {
         return step();
     } catch (const StoreError& error) {
-        LogLine(DatabaseErrorLine(error, note()));
+        LogLine(DatabaseErrorLine(error));
         throw;
     }
 }

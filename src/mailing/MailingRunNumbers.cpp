@@ -1,4 +1,5 @@
 // The per-number steps of a mailing run, the handling of the modem's result lines and the waiting stage.
+#include "base/FillIn.h"
 #include "journals/SendJournal.h"
 #include "link/ModemMemory.h"
 #include "link/ModemPreparation.h"
@@ -11,8 +12,6 @@
 #include "pdu/StatusReportParser.h"
 #include "store/Transaction.h"
 
-#include <cstdio>
-
 namespace vexlor {
 
 namespace {
@@ -20,124 +19,118 @@ namespace {
 constexpr std::uint32_t kSignalRefreshMs = 9999;
 constexpr int kImeiEvery = 10;
 
-std::string Printf(const char* pattern, const std::string& value) {
-    char text[1024];
-    std::snprintf(text, sizeof text, pattern, value.c_str());
-    return text;
-}
-
 } // namespace
 
-SqlNote SendRecordNote(const SendRecord& r, const std::string& startTime) {
-    return {"insert into numberlog\n"
-            "(Number, TextSMS, MR, SendTime, Name, StartTime, SendResultOK, NumID, ListID, IMEI)\n"
-            "values (:prmStr, :prmStr2, :prmInt, :prmDT, :prmStr3,\n"
-            ":prmStr5, :prmBool, :prmInt2, :prmInt3, :prmStr4)",
-            {TextParameter("prmStr", r.Number), TextParameter("prmStr2", r.TextSMS),
-             IntParameter("prmInt", r.MR), DateTimeParameter("prmDT", r.SendTime),
-             TextParameter("prmStr3", r.Name), TextParameter("prmStr5", startTime),
-             BoolParameter("prmBool", r.SendResultOK), IntParameter("prmInt2", r.NumID),
-             IntParameter("prmInt3", r.ListID), TextParameter("prmStr4", r.IMEI)}};
+void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
+    RefreshSignalWhenDue();
+    if (!RereadImeiWhenDue(index))
+        return;
+    const std::string text = BeginNumber(row);
+    const NumberResult result = SendMessage(text, index < count);
+    SettleNumber(result, text);
+    m_observer.ProgressChanged(m_stats.processed, m_stats.total);
+    ShowStatistics();
+    LogLine(kNextNumberLine);
+    Pump();
 }
 
-void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
-    // 1. The signal, at most every 10 s.
+void MailingRun::RefreshSignalWhenDue() {
+    // The signal indicator is read again at most every 10 s: each reading costs an exchange with the modem.
     Clock& clock = m_channel.ChannelClock();
-    if (GetTickInterval(m_lastSignalTick, clock.Tick()) > kSignalRefreshMs) {
-        if (RefreshSignal(m_channel, [this](const SignalIndicator& s) { m_observer.SignalChanged(s); }))
-            m_lastSignalTick = clock.Tick();
-        CheckDevice();
-    }
-    // 2. The IMEI, every 10th number.
-    if (index % kImeiEvery == 0) {
-        RereadImei();
-        if (m_channel.StopRequested())
-            return;
-    }
-    // 3., 4.
+    if (GetTickInterval(m_lastSignalTick, clock.Tick()) <= kSignalRefreshMs)
+        return;
+    if (RefreshSignal(m_channel, [this](const SignalIndicator& s) { m_observer.SignalChanged(s); }))
+        m_lastSignalTick = clock.Tick();
+    CheckDevice();
+}
+
+bool MailingRun::RereadImeiWhenDue(int index) {
+    // Every 10th number the IMEI is read again: the journal records it with each send, and a modem that no
+    // longer gives it stops the run.
+    if (index % kImeiEvery != 0)
+        return true;
+    RereadImei();
+    return !m_channel.StopRequested();
+}
+
+std::string MailingRun::BeginNumber(const PendingNumber& row) {
     m_current = row;
     ValidNumber(m_current.number);
     m_observer.CurrentNumberChanged(std::string(kCurrentNumberLabel) + " " + m_current.number);
-    const std::string text = m_values->ExpandTemplate(m_setup.messageTemplate, m_current.id);
+    std::string text = m_values->ExpandTemplate(m_setup.messageTemplate, m_current.id);
     m_observer.TextChanged(text);
     LogLine(kNumberLinePrefix + m_current.number);
+    return text;
+}
 
-    // 5. - 7. Coding and split.
+MailingRun::NumberResult MailingRun::SendMessage(const std::string& text, bool moreNumbers) {
+    // The coding and the split into parts are chosen from the text.
     const OutgoingMessage message =
         PlanOutgoingMessage(m_current.number, text, m_options.reportRequire, m_env.reference);
-    enum class NumberResult { Sent, Failed, Abandoned, InDoubt };
-    NumberResult result = NumberResult::Sent;
     m_finishOnReference = false;
     m_numberFinished = false;
+    m_numberMarked = false;
     if (message.partCount > kMaxParts) {
         // No concatenated message carries it: recorded as a failed send, and the run goes on.
-        char line[512];
-        std::snprintf(line, sizeof line, kTooManyPartsLine, m_current.number.c_str(), message.partCount);
-        LogLine(line);
+        LogLine(FillIn(kTooManyPartsLine, {m_current.number, message.partCount}));
         RecordSend(text, kFailedSendMR, false);
-        result = NumberResult::Failed;
+        return NumberResult::Failed;
     }
-    // Right before the first message body goes to the modem: a run that ends before the answer is recorded
-    // leaves the mark, and the next run knows that this number's result is unknown.
-    bool marked = false;
-    const auto markOnce = [&] {
-        if (marked)
-            return;
-        const std::string mark = SendingMarkText(m_startTime, m_imei);
-        Db(
-            [&] {
-                return SqlNote{mailing_sql::kSetSendingMark,
-                               {TextParameter("prmStr", mark), IntParameter("prmInt", m_current.id)}};
-            },
-            [&] { SetSendingMark(m_db, m_current.id, mark); });
-        marked = true;
-    };
+    NumberResult result = NumberResult::Sent;
     const int parts = static_cast<int>(message.parts.size());
     for (int part = 1; part <= parts && result == NumberResult::Sent; ++part) {
         const OutgoingPart& piece = message.parts[static_cast<std::size_t>(part - 1)];
-        const SendOutcome outcome = SendOneSms(
-            m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); }, markOnce);
-        CheckDevice();
-        switch (outcome) {
-        case SendOutcome::Accepted:
-            // Once a part is out, the rest of the series goes too: a stop now would leave a torn
-            // message whose first parts the next run sends again.
-            if (part < parts)
-                m_channel.HoldStop(true);
-            m_finishOnReference = part == parts;
-            break;
-        case SendOutcome::Refused:
-            FinishNumberWithRecord(piece.text, kFailedSendMR, false);
-            result = NumberResult::Failed;
-            break;
-        case SendOutcome::Abandoned:
-            result = NumberResult::Abandoned;
-            break;
-        case SendOutcome::InDoubt:
-            result = NumberResult::InDoubt;
-            // An answer that comes after all, within the pause, settles it.
-            m_finishOnReference = part == parts;
-            break;
-        }
-        if (m_options.pauseSeconds > 0 && (index < count || part < parts))
+        result = SendPart(piece, part == parts);
+        if (m_options.pauseSeconds > 0 && (moreNumbers || part < parts))
             Pause();
         HandleResultLines(piece.text);
     }
     m_channel.HoldStop(false);
     m_finishOnReference = false;
+    return result;
+}
 
-    // 8., 9.
+MailingRun::NumberResult MailingRun::SendPart(const OutgoingPart& piece, bool lastPart) {
+    const SendOutcome outcome = SendOneSms(
+        m_channel, piece.pdu, piece.cmgsLength, [this] { CheckDevice(); }, [this] { MarkNumberOnce(); });
+    CheckDevice();
+    switch (outcome) {
+    case SendOutcome::Accepted:
+        // Once a part is out, the rest of the series goes too: a stop now would leave a torn message whose
+        // first parts the next run sends again.
+        if (!lastPart)
+            m_channel.HoldStop(true);
+        m_finishOnReference = lastPart;
+        return NumberResult::Sent;
+    case SendOutcome::Refused:
+        FinishNumberWithRecord(piece.text, kFailedSendMR, false);
+        return NumberResult::Failed;
+    case SendOutcome::Abandoned:
+        return NumberResult::Abandoned;
+    case SendOutcome::InDoubt:
+        // An answer that comes after all, within the pause, settles it.
+        m_finishOnReference = lastPart;
+        return NumberResult::InDoubt;
+    }
+    return NumberResult::Abandoned;
+}
+
+// Right before the first message body goes to the modem: a run that ends before the answer is recorded
+// leaves the mark, and the next run knows that this number's result is unknown.
+void MailingRun::MarkNumberOnce() {
+    if (m_numberMarked)
+        return;
+    const std::string mark = SendingMarkText(m_startTime, m_imei);
+    Db([&] { SetSendingMark(m_db, m_current.id, mark); });
+    m_numberMarked = true;
+}
+
+void MailingRun::SettleNumber(NumberResult result, const std::string& text) {
     switch (result) {
     case NumberResult::Sent:
         if (!m_numberFinished)
-            Db(
-                [&] {
-                    return SqlNote{mailing_sql::kFinishNumber, {IntParameter("prmInt", m_current.id)}};
-                },
-                [&] { FinishNumber(m_db, m_current.id); });
-        ++m_stats.processed;
-        ++m_stats.sent;
-        RecomputeReports();
+            Db([&] { FinishNumber(m_db, m_current.id); });
+        CountSent();
         break;
     case NumberResult::Failed:
         // Recorded as failed and offered again by the next run; counted as handled.
@@ -145,33 +138,28 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
         break;
     case NumberResult::Abandoned:
         // Stopped or cut off before anything went out: not handled, no record, offered again.
-        if (marked)
-            Db(
-                [&] {
-                    return SqlNote{mailing_sql::kClearSendingMark, {IntParameter("prmInt", m_current.id)}};
-                },
-                [&] { ClearSendingMark(m_db, m_current.id); });
+        if (m_numberMarked)
+            Db([&] { ClearSendingMark(m_db, m_current.id); });
         break;
     case NumberResult::InDoubt:
         if (m_numberFinished) {
-            ++m_stats.processed;
-            ++m_stats.sent;
-            RecomputeReports();
+            CountSent();
             break;
         }
         // The message went out and no answer came: it may have been sent, so it is not sent again.
-        LogLine(Printf(kUnknownResultLine, m_current.number));
+        LogLine(FillIn(kUnknownResultLine, {m_current.number}));
         FinishNumberWithRecord(text, kUnknownResultMR, false);
         m_inDoubt.push_back(m_current.number);
         ++m_stats.inDoubt;
         ++m_stats.processed;
         break;
     }
-    m_observer.ProgressChanged(m_stats.processed, m_stats.total);
-    ShowStatistics();
-    // 10.
-    LogLine(kNextNumberLine);
-    Pump();
+}
+
+void MailingRun::CountSent() {
+    ++m_stats.processed;
+    ++m_stats.sent;
+    RecomputeReports();
 }
 
 // The record of the number's last answer, its processed flag (for an accepted or unknown result) and the
@@ -180,17 +168,12 @@ void MailingRun::FinishNumberWithRecord(const std::string& text, int reference, 
     const bool processed = reference != kFailedSendMR;
     Transaction transaction(m_db);
     RecordSend(text, reference, ok);
-    const char* statement = processed ? mailing_sql::kFinishNumber : mailing_sql::kClearSendingMark;
-    Db(
-        [&] {
-            return SqlNote{statement, {IntParameter("prmInt", m_current.id)}};
-        },
-        [&] {
-            if (processed)
-                FinishNumber(m_db, m_current.id);
-            else
-                ClearSendingMark(m_db, m_current.id);
-        });
+    Db([&] {
+        if (processed)
+            FinishNumber(m_db, m_current.id);
+        else
+            ClearSendingMark(m_db, m_current.id);
+    });
     transaction.Commit();
     m_numberFinished = processed;
 }
@@ -211,7 +194,7 @@ void MailingRun::RereadImei() {
     if (m_deviceLossReported)
         return;
     if (imei.empty()) {
-        LogLine(Printf(kImeiLostLine, answer));
+        LogLine(FillIn(kImeiLostLine, {answer}));
         m_operator.ShowMessage(kImeiLostText, kCaptionError, MessageIcon::Error);
         m_channel.RequestStop();
         return;
@@ -231,15 +214,9 @@ void MailingRun::RecordSend(const std::string& text, int reference, bool ok) {
     record.NumID = m_current.id;
     record.ListID = m_setup.listId;
     record.IMEI = m_imei;
-    Db([&] { return SendRecordNote(record, FormatStartTime(record.StartTime)); },
-       [&] { return InsertSendRecord(m_db, record); });
+    Db([&] { return InsertSendRecord(m_db, record); });
     if (m_firstID == 0)
-        m_firstID = Db(
-            [&] {
-                return SqlNote{"select max(ID) as MAXID from numberlog where IMEI=:prmStr",
-                               {TextParameter("prmStr", m_imei)}};
-            },
-            [&] { return GetLastID(m_db, m_imei); });
+        m_firstID = Db([&] { return GetLastID(m_db, m_imei); });
 }
 
 void MailingRun::HandleResultLines(const std::string& partText) {
@@ -278,16 +255,7 @@ void MailingRun::HandleStatusReport(const std::string& pduLine) {
     if (ParseStatusReport(pduLine, CurrentLocalYear(), report) != StatusReportResult::Usable)
         return;
     const ReportMatching matching{m_imei, m_timeZone, m_channel.ChannelClock().Now()};
-    Db(
-        [&] {
-            return SqlNote{
-                "update numberlog set ReportOrig=:prmStr,\nStatusSC=:prmInt,\n"
-                "ReceiveTimeSC=:prmDT, ReceiveTimeClient=:prmDT2,\nMMS=:prmBool\nwhere ID=:prmInt4",
-                {TextParameter("prmStr", pduLine), IntParameter("prmInt", report.Status),
-                 DateTimeParameter("prmDT", report.SCTS), DateTimeParameter("prmDT2", report.DT),
-                 BoolParameter("prmBool", report.MMS != 0)}};
-        },
-        [&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
+    Db([&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
 }
 
 void MailingRun::HandleIncoming(ResultLineKind kind, const std::string& text) {
@@ -319,13 +287,7 @@ void MailingRun::WaitForReports() {
         while (NextResultLine(m_channel, kind, text)) {
             if (kind == ResultLineKind::StatusReport && !text.empty()) {
                 HandleStatusReport(text);
-                allReceived = Db(
-                    [&] {
-                        return SqlNote{"SMSAllReportsReceived",
-                                       {IntParameter("prmInt", m_firstID), IntParameter("prmInt2", m_lastID),
-                                        TextParameter("prmStr", m_imei)}};
-                    },
-                    [&] { return SMSAllReportsReceived(m_db, m_firstID, m_lastID, m_imei); });
+                allReceived = Db([&] { return SMSAllReportsReceived(m_db, m_firstID, m_lastID, m_imei); });
                 RecomputeReports();
                 ShowStatistics();
             } else if (kind == ResultLineKind::IncomingSms || kind == ResultLineKind::StoredIncoming) {

@@ -18,8 +18,8 @@ std::string ExpandTemplate(const std::string& tmpl, std::span<const std::string>
 
 TemplateValues::TemplateValues(Database& db, std::int64_t listId) {
     auto select = db.Prepare("select b.* from NumberList a inner join UserValues b on a.ID=b.NumberID "
-                             "where a.ListId=:prmInt order by b.id");
-    select.BindInt("prmInt", listId);
+                             "where a.ListId=:prmInt order by b.id",
+                             {Binding::Int("prmInt", listId)});
     const int numberIdColumn = select.ColumnIndex("NumberID");
     const int valColumn = select.ColumnIndex("Val");
     std::int64_t runNumber = 0;

@@ -33,6 +33,14 @@ void ReadBool(QSettings& store, const char* name, bool& field) {
         field = *number != 0;
 }
 
+// The popup's corner and appearance are stored as their enumerators' numbers; a number outside the
+// enumeration (0..kLast) keeps what the field held (the default).
+template <auto kLast> void ReadEnum(QSettings& store, const char* name, decltype(kLast)& field) {
+    const auto number = ReadNumber(store, name);
+    if (number && *number >= 0 && *number <= static_cast<std::int64_t>(kLast))
+        field = static_cast<decltype(kLast)>(*number);
+}
+
 } // namespace
 
 AppSettings ReadSettings(QSettings& store) {
@@ -50,10 +58,9 @@ AppSettings ReadSettings(QSettings& store) {
     ReadInt(store, "PopupWidth", notify.PopupWidth);
     ReadInt(store, "PopupHeight", notify.PopupHeight);
     ReadInt(store, "PopupOffset", notify.PopupOffset);
-    if (const auto direct = ReadNumber(store, "PopupDirect"))
-        AcceptPopupDirect(notify, *direct);
-    if (const auto pos = ReadNumber(store, "PopupPos"))
-        AcceptPopupPos(notify, *pos);
+    ReadEnum<PopupAppearance::SlideHorizontally>(store, "PopupDirect", notify.PopupDirect);
+    ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
+    ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ClampSettings(settings);
     return settings;
 }
@@ -78,6 +85,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupOffset"), notify.PopupOffset);
     store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
+    store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.sync();
     return store.status() == QSettings::NoError;
 }

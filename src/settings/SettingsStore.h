@@ -10,8 +10,8 @@ namespace vexlor {
 // "SMS Vexlor.ini" in the user's configuration folder), one value per setting under the names the
 // program has always used: "COMPort" (string), "SMSDelay", "ReportRequire", "ReportWaitForMins",
 // "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth", "PopupHeight",
-// "PopupOffset", "PopupDirect", "PopupPos" (32-bit integers; booleans as 0 or 1, any non-zero number
-// reading as true).
+// "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian" (32-bit integers; booleans as 0 or 1,
+// any non-zero number reading as true).
 //
 // `Desktop` reads all of them once at start; the main window writes all of them once when it closes.
 
@@ -21,7 +21,7 @@ namespace vexlor {
 AppSettings ReadSettings(QSettings& store);
 AppSettings ReadSettings();
 
-// Writes all thirteen values; false when the store could not be written (the caller says nothing).
+// Writes all fourteen values; false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

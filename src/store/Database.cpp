@@ -140,8 +140,8 @@ void Database::Configure(bool inMemory, Access access) {
     Execute("PRAGMA synchronous=NORMAL");
 }
 
-Statement Database::Prepare(std::string_view sql) {
-    return Statement(m_db, sql);
+Statement Database::Prepare(std::string_view sql, std::initializer_list<Binding> values) {
+    return Statement(m_db, sql, values);
 }
 
 int Database::Execute(std::string_view sql) {

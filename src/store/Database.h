@@ -40,8 +40,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // One SQL statement per string; a string with several statements raises StoreError.
-    Statement Prepare(std::string_view sql);
+    // One SQL statement per string; a string with several statements raises StoreError. The values given
+    // with it are bound at once, and named by the error when the SQL cannot be prepared.
+    Statement Prepare(std::string_view sql, std::initializer_list<Binding> values = {});
     // Prepares and runs one statement without parameters; gives the count of rows it changed.
     int Execute(std::string_view sql);
 

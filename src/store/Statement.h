@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/DateTime.h"
+#include "store/StoreError.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,31 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vexlor {
+
+// A value for a named parameter, given with the SQL to Database::Prepare: a statement that cannot be
+// prepared still names the values it was given in its error.
+class Binding {
+public:
+    static Binding Int(std::string_view name, std::int64_t value);
+    static Binding Text(std::string_view name, std::string_view value);
+    static Binding Bool(std::string_view name, bool value);
+    static Binding DateTime(std::string_view name, TDateTime value);
+    static Binding Null(std::string_view name);
+
+    // The value as an error shows it.
+    BoundValue Shown() const;
+
+private:
+    friend class Statement;
+    enum class Kind { Int, Text, Bool, DateTime, Null };
+    Binding(std::string_view name, Kind kind) : m_name(name), m_kind(kind) {}
+
+    std::string m_name;
+    Kind m_kind;
+    std::int64_t m_int = 0;
+    TDateTime m_dateTime = 0;
+    std::string m_text;
+};
 
 // One prepared SQL statement (RAII: finalized when destroyed; movable, not copyable).
 //
@@ -26,9 +53,13 @@ namespace vexlor {
 //
 // Columns of the current row are read by name, without regard to letter case, as the column names of
 // the result give them ("select b.* ..." gives "ID", "NumberID", "Val"). An unknown name raises StoreError.
+//
+// Every StoreError of a statement carries its SQL and the values bound to it by then (a boolean shown as
+// True or False, a date-time as the program shows it), so that the traffic log can name what failed.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
+    // Prepares the SQL and binds the values given with it.
+    Statement(sqlite3* db, std::string_view sql, std::initializer_list<Binding> values = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -40,6 +71,7 @@ public:
     Statement& BindBool(std::string_view name, bool value);
     Statement& BindDateTime(std::string_view name, TDateTime value);
     Statement& BindNull(std::string_view name);
+    Statement& Bind(const Binding& value);
 
     // Moves to the next row of the result; false when the end is reached (or the statement wrote
     // instead of reading).
@@ -69,13 +101,21 @@ public:
     TDateTime DateTimeAt(int index) const;
 
 private:
-    int ParameterIndex(std::string_view name) const;
+    struct Parameter {
+        std::string name; // without its colon
+        int index = 0;
+        std::string shown; // the value bound last, as an error shows it
+    };
+
+    // The parameter of that name, looked up in the statement the first time it is bound.
+    Parameter& Slot(std::string_view name);
     void Check(int rc, const char* what) const;
+    [[noreturn]] void Fail(const std::string& message, int code) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     mutable std::vector<std::string> m_upperNames;
-    mutable std::vector<std::pair<std::string, int>> m_parameters; // name without colon -> index
+    std::vector<Parameter> m_parameters; // in the order they were first bound
 };
 
 } // namespace vexlor

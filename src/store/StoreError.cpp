@@ -4,6 +4,25 @@
 
 namespace vexlor {
 
+StoreError::StoreError(const std::string& message, int code, std::string sql, std::vector<BoundValue> values)
+    : std::runtime_error(message + " in: " + sql), m_code(code),
+      m_statement(std::make_shared<const StatementDetail>(
+          StatementDetail{message, std::move(sql), std::move(values)})) {}
+
+std::string StoreError::Message() const {
+    return m_statement ? m_statement->message : what();
+}
+
+const std::string& StoreError::Sql() const {
+    static const std::string kNone;
+    return m_statement ? m_statement->sql : kNone;
+}
+
+const std::vector<BoundValue>& StoreError::Values() const {
+    static const std::vector<BoundValue> kNone;
+    return m_statement ? m_statement->values : kNone;
+}
+
 std::string StoreErrorReason(const StoreError& error) {
     switch (error.PrimaryCode()) {
     case SQLITE_FULL:

@@ -1,5 +1,7 @@
 #include "support/CliRunner.h"
+#include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,56 @@ TEST(PduSubmit, RandomReferenceIsSharedByAllParts) {
     EXPECT_EQ(references[2], references[0]);
 }
 
+// The settings file the command line reads, in a folder of the test's own.
+class PduSubmitSettings : public ::testing::Test {
+protected:
+    std::map<std::string, std::string> Env(const std::string& ini) const {
+        std::ofstream(config / "SMS Vexlor.ini") << ini;
+        return {{"XDG_CONFIG_HOME", config.Path().string()}};
+    }
+    test::TempDir config;
+};
+
+struct NumberCase {
+    const char* number;
+    const char* ini; // the settings file
+    const char* out;
+};
+
+// The number as a list holds it reaches the PDU as the digits of the international number; the trunk 8
+// as the settings say (on when the file does not say).
+TEST_F(PduSubmitSettings, TakesNumbersAsListsHoldThem) {
+    const char* const kRussian = "16 0001000B919761214365F700000361F118\n";
+    const char* const kEight = "16 0001000B919861214365F700000361F118\n";
+    const std::vector<NumberCase> cases = {
+        {"79161234567", "", kRussian},
+        {"+7 (916) 123-45-67", "", kRussian},
+        {"8 916 123 45 67", "", kRussian},
+        {"89161234567", "[General]\nTrunkEightIsRussian=1\n", kRussian},
+        {" +8(916)123.45.67 ", "", kRussian},
+        {"89161234567", "[General]\nTrunkEightIsRussian=0\n", kEight},
+        {"8 916 123-45-67", "[General]\nTrunkEightIsRussian=0\n", kEight},
+        {"+7 916 123 45 67", "[General]\nTrunkEightIsRussian=0\n", kRussian},
+        {"123-45", "", "13 00010005912143F500000361F118\n"},
+    };
+    for (const auto& c : cases) {
+        const test::CliResult result =
+            RunCli({"pdu", "submit", "--number", c.number, "--text", "abc"}, Env(c.ini));
+        EXPECT_EQ(result.exitStatus, 0) << c.number << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.number << " with \"" << c.ini << "\"";
+    }
+}
+
+TEST_F(PduSubmitSettings, ARefusedNumberIsNamedInRussian) {
+    const test::CliResult result =
+        RunCli({"pdu", "submit", "--number", "7916--123", "--text", "abc"}, Env(""));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Неправильный номер получателя: \"7916--123\" (нужны от 1 до 20 цифр, перед ними может "
+              "стоять \"+\").\n");
+}
+
 struct FailureCase {
     std::vector<std::string> arguments;
     int exitStatus;
@@ -66,8 +118,10 @@ struct FailureCase {
 TEST(PduCommands, RefuseBadInputWithOneLineAndWrongUsageWithTwo) {
     const std::vector<FailureCase> cases = {
         {{"pdu", "submit", "--number", "", "--text", "x"}, 1},
-        {{"pdu", "submit", "--number", "+79161234567", "--text", "x"}, 1},
-        {{"pdu", "submit", "--number", "7916 123", "--text", "x"}, 1},
+        {{"pdu", "submit", "--number", "7916--123", "--text", "x"}, 1},
+        {{"pdu", "submit", "--number", "+ 7916", "--text", "x"}, 1},
+        {{"pdu", "submit", "--number", "8 (916 123", "--text", "x"}, 1},
+        {{"pdu", "submit", "--number", "0x1F", "--text", "x"}, 1},
         {{"pdu", "submit", "--number", "123456789012345678901", "--text", "x"}, 1},
         {{"pdu", "submit", "--number", "12345", "--text", Repeat("a", 152 * 255 + 1)}, 1},
         {{"pdu", "deliver", "079"}, 1},

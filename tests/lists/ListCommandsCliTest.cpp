@@ -28,7 +28,9 @@ struct Result {
 class ListCommandsCliTest : public ::testing::Test {
 protected:
     std::map<std::string, std::string> Env() const {
-        return {{"SMSVEXLOR_DATA_DIR", data.Path().string()}, {"XDG_RUNTIME_DIR", slots.Path().string()}};
+        return {{"SMSVEXLOR_DATA_DIR", data.Path().string()},
+                {"XDG_RUNTIME_DIR", slots.Path().string()},
+                {"XDG_CONFIG_HOME", (data / "config").string()}};
     }
     std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args) {
         return test::StartCli(args, Env(), output.Path(), std::to_string(++runs));
@@ -101,7 +103,7 @@ TEST_P(ListRefusalTest, RefusesWithAOneLineReason) {
         std::vector<std::string> args = GetParam().args;
         for (auto& arg : args)
             if (arg == "@bad")
-                arg = File("bad.csv", "+7900;\r\n7 900;");
+                arg = File("bad.csv", "+7900;\r\n7--900;");
             else if (arg == "@good")
                 arg = File("good.csv", "+7900;");
         Database(data / "Local Tables" / "vexlor.sqlite3")
@@ -135,6 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ShowUnknown", {"list", "show", "None"}, "Список \"None\" не найден."},
         Refusal{"ExportUnknown", {"list", "export", "None", "x.csv"}, "Список \"None\" не найден."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A spreadsheet's CSV: the titles are left out and said so, the numbers are stored in the form the modem
+// sends; the trunk 8 as the settings file says.
+TEST_F(ListCommandsCliTest, ImportOfASpreadsheetFileSaysTheTitlesWereLeftOut) {
+    const std::string csv =
+        "\xEF\xBB\xBF"
+        "Телефон,Имя\r\n\"+7 (916) 123-45-67\",\"Иванов, Иван\"\r\n8 916 765-43-21,Пётр\r\n";
+    for (const bool russian : {true, false}) {
+        std::filesystem::create_directories(data / "config");
+        std::ofstream(data / "config" / "SMS Vexlor.ini")
+            << "[General]\nTrunkEightIsRussian=" << (russian ? 1 : 0) << "\n";
+        const std::string name = russian ? "Россия" : "Восьмёрка";
+        const Result result =
+            Run({"list", "import", File("sheet.csv", csv), "--name", name, "--text", "Привет"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Первая строка файла не содержит номера и пропущена как строка заголовков.\n");
+        EXPECT_EQ(Run({"list", "show", name}).out,
+                  std::string("+79161234567\tИванов, Иван\n") + (russian ? "7" : "8") + "9167654321\tПётр\n");
+    }
+}
 
 TEST_F(ListCommandsCliTest, ImportOfAMissingFileFails) {
     const Result result =
@@ -331,12 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const test::TempDir& dir) {
                     return WriteFile(dir, "cr.csv", "+79001234567;a;\r89001234567;b;\r");
                 },
-                0, "", "+79001234567\ta\n89001234567\tb\n"},
+                0, "", "+79001234567\ta\n79001234567\tb\n"},
         BadFile{"BlankPaddedNumbers",
                 [](const test::TempDir& dir) {
                     return WriteFile(dir, "padded.csv", " +79001234567 ;a\r\n\t89001234567\t;b\r\n");
                 },
-                0, "", "+79001234567\ta\n89001234567\tb\n"},
+                0, "", "+79001234567\ta\n79001234567\tb\n"},
         BadFile{
             "HexNumbers",
             [](const test::TempDir& dir) { return WriteFile(dir, "hex.csv", "+79001234567;a\r\n0x1F;b"); }, 1,

@@ -109,13 +109,39 @@ TEST_F(ListEditorTest, PlaceholderMenuHasOneItemPerUserColumn) {
     EXPECT_EQ(Placeholder(12), "[№12]");
 }
 
-TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusAndControls) {
-    for (const char32_t c : {U'0', U'9', U'+', U'\b', U'\r', char32_t{0}, char32_t{31}})
+TEST(NumberGridTest, NumberCellsTakeOnlyDigitsPlusSeparatorsAndControls) {
+    for (const char32_t c :
+         {U'0', U'9', U'+', U'-', U' ', U'(', U')', U'.', U'\b', U'\r', char32_t{0}, char32_t{31}})
         EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
-    for (const char32_t c : {U'a', U'-', U' ', U'(', U'$', U'ж', U'٣', char32_t{127}})
+    for (const char32_t c : {U'a', U'x', U'$', U'/', U',', U';', U'ж', U'٣', char32_t{0xA0}, char32_t{127}})
         EXPECT_FALSE(NumberGrid::AcceptsTypedChar(NumberGrid::kNumberColumn, c)) << static_cast<int>(c);
     for (const char32_t c : {U'a', U' ', U';', U'ж'})
         EXPECT_TRUE(NumberGrid::AcceptsTypedChar(NumberGrid::kFirstUserColumn, c)) << static_cast<int>(c);
+}
+
+// What the grid's editor hands over for a cell: a number in its normal form, anything else as typed.
+TEST(NumberGridTest, AnEnteredNumberTakesItsNormalForm) {
+    NumberGrid grid = MakeGrid({{"", ""}});
+    const NumberOptions russian{true};
+    const NumberOptions eight{false};
+    const struct {
+        int col;
+        const char* typed;
+        const NumberOptions& options;
+        const char* stored;
+    } cases[] = {
+        {1, "8 (916) 123-45-67", russian, "79161234567"},
+        {1, "8 (916) 123-45-67", eight, "89161234567"},
+        {1, "+7 916 123.45.67", russian, "+79161234567"},
+        {1, " 79161234567 ", russian, "79161234567"},
+        {1, "7 916-", russian, "7 916-"},
+        {1, "(916", russian, "(916"},
+        {2, "8 (916) 123-45-67", russian, "8 (916) 123-45-67"},
+    };
+    for (const auto& c : cases) {
+        grid.EnterCell(c.col, 1, c.typed, c.options);
+        EXPECT_EQ(grid.Cell(c.col, 1), c.stored) << c.typed;
+    }
 }
 
 struct CheckCase {
@@ -173,9 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"BlankAtStart", true, {}, "", ""},
         CheckCase{"PlusAndElevenDigits", false, {{"+79001234567"}}, "Привет", ""},
-        CheckCase{"SpacesInsideNumber",
+        CheckCase{"SeparatorsInsideNumber", false, {{"+7 (900) 123-45-67"}, {"8 900 123.45.67"}}, "x", ""},
+        CheckCase{"SeparatorAfterTheLastDigit",
                   false,
-                  {{"+79001234567"}, {"7 900 123"}},
+                  {{"+79001234567"}, {"7 900 123-"}},
                   "x",
                   "В строке №2 содержится неправильный номер!"},
         CheckCase{"EmptyNumberCell",

@@ -3,6 +3,7 @@
 #include "base/Windows1251.h"
 #include "support/Escaped.h"
 #include "support/GridBuilder.h"
+#include "support/ScriptedOperator.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -125,8 +126,37 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EndOfFileMarkAfterTheLastLine", "1;\r\n2;\r\n\x1A", 1, {{"1"}, {"2"}}},
         ParseCase{"EndOfFileMarkEndingTheLastLine", "1;\n2;\x1A", 1, {{"1"}, {"2"}}},
         ParseCase{"EndOfFileMarksAndLineBreaks", "1;\n2;\r\n\x1A\x1A\r\n", 1, {{"1"}, {"2"}}},
-        ParseCase{"QuotesAreOrdinary", "\"1\";\"a;b\"", 3, {{"\"1\"", "\"a", "b\""}}},
-        ParseCase{"EmptyFile", "", 0, {}}, ParseCase{"EmptyFirstLine", "\r\n1;2;", 2, {{"", ""}, {"1", "2"}}},
+        // What spreadsheets write: quoted fields (RFC 4180), "," or tab between fields, a byte-order mark.
+        ParseCase{"QuotedFieldsHoldSeparatorsAndQuotes",
+                  "\"1\";\"a;b\";\"say \"\"hi\"\"\"",
+                  3,
+                  {{"1", "a;b", "say \"hi\""}}},
+        ParseCase{"QuotedFieldHoldsLineBreaks",
+                  "1;\"two\r\nlines\nhere\";x\r\n2;y",
+                  3,
+                  {{"1", "two\r\nlines\nhere", "x"}, {"2", "y", ""}}},
+        ParseCase{"EmptyQuotedFields", "\"\";\"\"\n1;\"\"", 2, {{"", ""}, {"1", ""}}},
+        ParseCase{"QuoteInsideAFieldIsOrdinary", "1;ab\"c\";d", 3, {{"1", "ab\"c\"", "d"}}},
+        ParseCase{
+            "OpeningQuoteThatNothingClosesIsOrdinary", "1;\"a;b\n2", 3, {{"1", "\"a", "b"}, {"2", "", ""}}},
+        ParseCase{"TextAfterTheClosingQuoteIsKept", "1;\"a\"b;c", 3, {{"1", "ab", "c"}}},
+        ParseCase{"CommaSeparated", "1,a,b\r\n2,c,", 3, {{"1", "a", "b"}, {"2", "c", ""}}},
+        ParseCase{"TabSeparated", "1\ta\r\n2\tb\t\r\n", 2, {{"1", "a"}, {"2", "b"}}},
+        ParseCase{
+            "SemicolonWinsOverComma", "1;Иванов, Иван\r\n2,3;x", 2, {{"1", "Иванов, Иван"}, {"2,3", "x"}}},
+        ParseCase{"TabWinsOverComma", "1\tИванов, Иван", 2, {{"1", "Иванов, Иван"}}},
+        ParseCase{"SeparatorAfterADoubledQuoteIsStillInside",
+                  "\"say \"\"hi\"\"; ok\",1",
+                  2,
+                  {{"say \"hi\"; ok", "1"}}},
+        ParseCase{"SeparatorInsideQuotesIsNotCounted", "\"7;916\",1", 2, {{"7;916", "1"}}},
+        ParseCase{"SeparatorOnALaterLine", "1\n2\n3,x", 2, {{"1", ""}, {"2", ""}, {"3", "x"}}},
+        ParseCase{"SeparatorBeyondTheTenthLineIsNotSeen",
+                  "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n2,x",
+                  1,
+                  {{"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"1"}, {"2,x"}}},
+        ParseCase{"ByteOrderMark", "\xEF\xBB\xBF\"1\",a", 2, {{"1", "a"}}}, ParseCase{"EmptyFile", "", 0, {}},
+        ParseCase{"EmptyFirstLine", "\r\n1;2;", 2, {{"", ""}, {"1", "2"}}},
         ParseCase{"OnlyTheMark", "\x1A", 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,8 +188,8 @@ TEST_F(ListFileImportTest, AnEmptyFirstLineIsAnEmptyRow) {
 }
 
 TEST_F(ListFileImportTest, BlanksAroundNumbersAreDroppedAndOtherFieldsKept) {
-    Import(" +79001234567 ;  Иван ;\r\n\t89001234567\t; x");
-    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"+79001234567", "  Иван "}, {"89001234567", " x"}}));
+    Import(" +79001234567 ;  Иван ;\r\n\t89001234567\t; x\r\n 7-- ;y");
+    EXPECT_EQ(RowsOf(editor.grid), (Rows{{"+79001234567", "  Иван "}, {"79001234567", " x"}, {"7--", "y"}}));
 }
 
 TEST_F(ListFileImportTest, AWideLineAmongShortOnesPadsTheRest) {
@@ -252,7 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedFile{"LineOverTheLimit", "1;a\r\n2;" + std::string(kMaxListLineBytes - 1, 'x'),
                                   "Строка №2 файла длиннее 64 КБ."},
                       RefusedFile{"TooManyFields", "1;a\n\n3" + Repeated(";", 255) + "x",
-                                  "В строке №3 файла больше 255 полей."}),
+                                  "В строке №3 файла больше 255 полей."},
+                      RefusedFile{"TooManyCommaFields", "1,a\n\n3" + Repeated(",", 255) + "x",
+                                  "В строке №3 файла больше 255 полей."},
+                      RefusedFile{"OnlyAHeaderLine", "Телефон;Имя\r\n", "не содержит номеров."},
+                      // A quote opened on line 2 and closed only far below: one cell of over 64 KB.
+                      RefusedFile{"QuoteNotClosedWithinTheLimit",
+                                  "1;a\r\n2;\"" + Repeated(std::string(1000, 'x') + "\r\n", 70) + "\";b\r\n",
+                                  "В строке №2 файла не закрыта кавычка."},
+                      RefusedFile{"RecordOverTheLimit",
+                                  "1;a\r\n2;\"" + Repeated(std::string(1000, 'x') + "\r\n", 60) + "\";" +
+                                      Repeated(std::string(1000, 'y') + ";", 10),
+                                  "Строка №2 файла длиннее 64 КБ."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListFileImportTest, TheLimitsThemselvesAreAccepted) {
@@ -307,6 +348,110 @@ TEST_F(ListFileImportTest, AMissingFileIsAnErrorAndChangesNothing) {
     editor.grid = MakeGrid({{"9"}});
     EXPECT_THROW(ImportListFile(dir / "missing.csv", editor), std::system_error);
     EXPECT_EQ(RowsOf(editor.grid), (Rows{{"9"}}));
+}
+
+struct ImportCase {
+    const char* name;
+    std::string bytes;
+    bool trunkEightIsRussian;
+    Rows rows;
+    bool headerSkipped;
+};
+
+// Names the case in test listings.
+void PrintTo(const ImportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListFileImportTableTest : public ListFileImportTest,
+                                public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ListFileImportTableTest, ReadsWhatSpreadsheetsWrite) {
+    editor.numberOptions.trunkEightIsRussian = GetParam().trunkEightIsRussian;
+    WriteBytes(dir / "in.csv", GetParam().bytes);
+    const ListImportResult result = ImportListFile(dir / "in.csv", editor);
+    EXPECT_EQ(RowsOf(editor.grid), GetParam().rows);
+    EXPECT_EQ(result.headerSkipped, GetParam().headerSkipped);
+    EXPECT_EQ(result.messages, GetParam().headerSkipped ? std::vector<std::string>{kHeaderSkippedText}
+                                                        : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListFileImportTableTest,
+    ::testing::Values(
+        // Excel's "CSV UTF-8": a mark, column titles, "," and quotes where a field needs them.
+        ImportCase{"ExcelUtf8",
+                   "\xEF\xBB\xBFТелефон,Имя,Сумма\r\n\"+7 (916) 123-45-67\",\"Иванов, Иван\",\"1 000\"\r\n"
+                   "8 916 765-43-21,Петров,5\r\n",
+                   true,
+                   {{"+79161234567", "Иванов, Иван", "1 000"}, {"79167654321", "Петров", "5"}},
+                   true},
+        ImportCase{"ExcelUtf8TrunkEightOff",
+                   "\xEF\xBB\xBFТелефон,Имя\r\n8 916 765-43-21,Петров\r\n",
+                   false,
+                   {{"89167654321", "Петров"}},
+                   true},
+        // Russian Excel's "CSV (разделители - точки с запятой)": Windows-1251 and ";".
+        ImportCase{"ExcelWindows1251",
+                   "\xCD\xEE\xEC\xE5\xF0;\xD4\xC8\xCE\r\n8(916)1234567;\xC8\xE2\xE0\xED\r\n",
+                   true,
+                   {{"79161234567", "Иван"}},
+                   true},
+        ImportCase{"TabsFromTheClipboard",
+                   "Phone\tName\n+7 916 123.45.67\tAnna\n",
+                   true,
+                   {{"+79161234567", "Anna"}},
+                   true},
+        ImportCase{"QuotedLineBreakAndQuotes",
+                   "79161234567,\"ООО \"\"Ромашка\"\"\",\"ул. Ленина,\n д. 1\"\r\n79161234568,x,y",
+                   true,
+                   {{"79161234567", "ООО \"Ромашка\"", "ул. Ленина,\n д. 1"}, {"79161234568", "x", "y"}},
+                   false},
+        ImportCase{"PlusEightIsRussianToo", "+8 916 123 45 67;a", true, {{"+79161234567", "a"}}, false},
+        ImportCase{"OnlyElevenDigitsLoseTheEight",
+                   "8916123456;a\r\n891612345678;b\r\n8123;c",
+                   true,
+                   {{"8916123456", "a"}, {"891612345678", "b"}, {"8123", "c"}},
+                   false},
+        // Refused numbers stay as written (without the blanks around them) for the check to name.
+        ImportCase{"RefusedNumbersStayAsWritten",
+                   "89161234567;a\r\n 7--916 ;b\r\n$1F;c\r\n123456789012345678901;d\r\n(916;e\r\n-5;f",
+                   true,
+                   {{"79161234567", "a"},
+                    {"7--916", "b"},
+                    {"$1F", "c"},
+                    {"123456789012345678901", "d"},
+                    {"(916", "e"},
+                    {"-5", "f"}},
+                   false},
+        // Only the first line can be titles, and only when it names no number at all.
+        ImportCase{"LaterLineWithoutANumberIsARow",
+                   "79161234567;a\r\nТелефон;b",
+                   true,
+                   {{"79161234567", "a"}, {"Телефон", "b"}},
+                   false},
+        ImportCase{"EmptyFirstNumberIsNoHeader",
+                   ";a\r\n79161234567;b",
+                   true,
+                   {{"", "a"}, {"79161234567", "b"}},
+                   false},
+        ImportCase{"HeaderIsNotCountedInTheWidth",
+                   "Номер;N1;N2;N3\r\n79161234567;a",
+                   true,
+                   {{"79161234567", "a"}},
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The importing editor's numbers pass its check after the import; one refused number is named by row.
+TEST_F(ListFileImportTest, ImportedListPassesTheCheckUnlessANumberIsRefused) {
+    editor.text = "Привет";
+    Import("Телефон,Имя\r\n+7 (916) 123-45-67,a\r\n8 916 123 45 68,b");
+    test::ScriptedOperator op;
+    EXPECT_TRUE(editor.CheckList(op));
+    Import("Телефон,Имя\r\n+7 (916) 123-45-67,a\r\n8 916 123 45 68-,b");
+    EXPECT_FALSE(editor.CheckList(op));
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "В строке №2 содержится неправильный номер!");
 }
 
 TEST_F(ListFileImportTest, RoundTripGivesTheSameGrid) {

@@ -67,6 +67,25 @@ protected:
     std::vector<PickerCall> pickerCalls;
 };
 
+// Numbers typed with separators, or pasted into the grid without going through its editor, are stored
+// (and so sent) only in their normal form, and the grid shows what was stored.
+TEST_F(ListStorageTest, SaveStoresNumbersInTheirNormalForm) {
+    for (const bool russian : {true, false}) {
+        editor.numberOptions.trunkEightIsRussian = russian;
+        Fill({{"+7 (916) 123-45-67", "8 (916) 1"}, {" 8 916 765 43 21 ", "x"}}, "Hi");
+        const std::string name = russian ? "Russian" : "Eight";
+        ASSERT_TRUE(Save(name));
+        const std::string eight = russian ? "79167654321" : "89167654321";
+        EXPECT_EQ(RowsOf(editor.grid), (Rows{{"+79161234567", "8 (916) 1"}, {eight, "x"}}));
+        std::vector<std::string> stored;
+        auto select = db.Prepare("select Number from NumberList where ListID=:prmInt order by ID");
+        select.BindInt("prmInt", IdOf(name));
+        while (select.Step())
+            stored.push_back(select.TextAt(0));
+        EXPECT_THAT(stored, ElementsAre("+79161234567", eight));
+    }
+}
+
 TEST_F(ListStorageTest, SaveWritesNumbersThenTheirValuesInColumnOrder) {
     Fill({{"+7901", "a1", "a2"}, {"+7902", "b1", ""}, {"+7903", "c1", "c2"}}, "Hi [№1]");
     ASSERT_TRUE(Save(" Clients "));

@@ -1,6 +1,7 @@
 #include "mailing/MailingStatistics.h"
 
 #include "mailing/DatabaseErrorLine.h"
+#include "store/Database.h"
 #include "store/StoreError.h"
 
 #include <gtest/gtest.h>
@@ -37,20 +38,20 @@ INSTANTIATE_TEST_SUITE_P(Statistics, ShareTextTest,
                                            ShareCase{999999, 1000000, "999999 (100%)"}));
 
 TEST(DatabaseErrorLineTest, MessageStatementAndEveryValueOnLinesOfTheirOwn) {
-    const StoreError error("no such table: numberlog in: insert into numberlog values (:prmStr)");
-    const SqlNote note{"ignored when the error names its statement",
-                       {TextParameter("prmStr", "79161234567"), IntParameter("prmInt", 256),
-                        BoolParameter("prmBool", false)}};
-    EXPECT_EQ(DatabaseErrorLine(error, note),
-              "no such table: numberlog\rinsert into numberlog values (:prmStr)"
-              "\rprmStr - 79161234567\rprmInt - 256\rprmBool - False");
+    Database db(":memory:");
+    try {
+        db.Prepare("insert into numberlog values (:prmStr)",
+                   {Binding::Text("prmStr", "79161234567"), Binding::Int("prmInt", 256),
+                    Binding::Bool("prmBool", false)});
+        FAIL() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(DatabaseErrorLine(error), "no such table: numberlog\rinsert into numberlog values (:prmStr)"
+                                            "\rprmStr - 79161234567\rprmInt - 256\rprmBool - False");
+    }
 }
 
-TEST(DatabaseErrorLineTest, NoteGivesTheStatementWhenTheErrorDoesNot) {
-    const StoreError error("disk I/O error");
-    EXPECT_EQ(DatabaseErrorLine(
-                  error, {"update List set Active=:prmBool where ID=:prmInt", {IntParameter("prmInt", 4)}}),
-              "disk I/O error\rupdate List set Active=:prmBool where ID=:prmInt\rprmInt - 4");
+TEST(DatabaseErrorLineTest, ErrorWithoutAStatementIsItsMessage) {
+    EXPECT_EQ(DatabaseErrorLine(StoreError("disk I/O error")), "disk I/O error");
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <QVariant>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
+#include <utility>
 
 namespace vexlor {
 namespace {
@@ -40,8 +42,9 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(n.PopupWidth, 200);
     EXPECT_EQ(n.PopupHeight, 200);
     EXPECT_EQ(n.PopupOffset, 0);
-    EXPECT_EQ(n.PopupDirect, 1);
-    EXPECT_EQ(n.PopupPos, 3);
+    EXPECT_EQ(n.PopupDirect, PopupAppearance::SlideVertically);
+    EXPECT_EQ(n.PopupPos, PopupCorner::BottomRight);
+    EXPECT_TRUE(settings.TrunkEightIsRussian);
 }
 
 struct StoredValue {
@@ -65,45 +68,80 @@ TEST_P(StoredValueTest, AcceptanceRulesAndClamps) {
 
 const auto kDelay = [](const AppSettings& s) -> std::int64_t { return s.SMSDelay; };
 const auto kWait = [](const AppSettings& s) -> std::int64_t { return s.ReportWaitForMins; };
-const auto kDirect = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupDirect; };
-const auto kPos = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupPos; };
+const auto kDirect = [](const AppSettings& s) -> std::int64_t {
+    return static_cast<int>(s.Notify.PopupDirect);
+};
+const auto kPos = [](const AppSettings& s) -> std::int64_t { return static_cast<int>(s.Notify.PopupPos); };
 const auto kReport = [](const AppSettings& s) -> std::int64_t { return s.ReportRequire; };
 const auto kSound = [](const AppSettings& s) -> std::int64_t { return s.Notify.SoundNotify; };
 const auto kTimer = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupWaitTimer; };
 const auto kOffset = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupOffset; };
+const auto kTrunkEight = [](const AppSettings& s) -> std::int64_t { return s.TrunkEightIsRussian; };
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredValueTest,
-    ::testing::Values(StoredValue{"SMSDelay", 100, kDelay, 60}, StoredValue{"SMSDelay", -3, kDelay, 0},
-                      StoredValue{"SMSDelay", 0, kDelay, 0}, StoredValue{"SMSDelay", 60, kDelay, 60},
-                      StoredValue{"SMSDelay", 17, kDelay, 17}, StoredValue{"SMSDelay", "many", kDelay, 1},
-                      StoredValue{"ReportWaitForMins", 61, kWait, 60},
-                      StoredValue{"ReportWaitForMins", 0, kWait, 1},
-                      StoredValue{"ReportWaitForMins", 1, kWait, 1},
-                      StoredValue{"PopupDirect", -1, kDirect, 1}, StoredValue{"PopupDirect", 3, kDirect, 1},
-                      StoredValue{"PopupDirect", 0, kDirect, 0}, StoredValue{"PopupDirect", 2, kDirect, 2},
-                      StoredValue{"PopupPos", 7, kPos, 3}, StoredValue{"PopupPos", 0, kPos, 0},
-                      StoredValue{"PopupPos", 4, kPos, 3}, StoredValue{"ReportRequire", 0, kReport, 0},
-                      StoredValue{"ReportRequire", 5, kReport, 1}, StoredValue{"SoundNotify", -1, kSound, 1},
-                      StoredValue{"SoundNotify", 0, kSound, 0},
-                      StoredValue{"PopupWaitTimer", 5000, kTimer, 5000}, // no range on reading
-                      StoredValue{"PopupOffset", -40, kOffset, -40}));
+    ::testing::Values(
+        StoredValue{"SMSDelay", 100, kDelay, 60}, StoredValue{"SMSDelay", -3, kDelay, 0},
+        StoredValue{"SMSDelay", 0, kDelay, 0}, StoredValue{"SMSDelay", 60, kDelay, 60},
+        StoredValue{"SMSDelay", 17, kDelay, 17}, StoredValue{"SMSDelay", "many", kDelay, 1},
+        StoredValue{"ReportWaitForMins", 61, kWait, 60}, StoredValue{"ReportWaitForMins", 0, kWait, 1},
+        StoredValue{"ReportWaitForMins", 1, kWait, 1}, StoredValue{"PopupDirect", -1, kDirect, 1},
+        StoredValue{"PopupDirect", 3, kDirect, 1}, StoredValue{"PopupDirect", 0, kDirect, 0},
+        StoredValue{"PopupDirect", 2, kDirect, 2}, StoredValue{"PopupPos", 7, kPos, 3},
+        StoredValue{"PopupPos", 0, kPos, 0}, StoredValue{"PopupPos", 4, kPos, 3},
+        StoredValue{"ReportRequire", 0, kReport, 0}, StoredValue{"ReportRequire", 5, kReport, 1},
+        StoredValue{"SoundNotify", -1, kSound, 1}, StoredValue{"SoundNotify", 0, kSound, 0},
+        StoredValue{"PopupWaitTimer", 5000, kTimer, 5000}, // no range on reading
+        StoredValue{"PopupOffset", -40, kOffset, -40}, StoredValue{"TrunkEightIsRussian", 0, kTrunkEight, 0},
+        StoredValue{"TrunkEightIsRussian", 1, kTrunkEight, 1},
+        StoredValue{"TrunkEightIsRussian", "no", kTrunkEight, 1}));
 
-TEST_F(SettingsStoreTest, WritesAllThirteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllFourteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
     settings.ReportRequire = false;
     settings.ReportWaitForMins = 30;
-    settings.Notify = NotifyParams{false, false, true, 25, 320, 140, 15, 2, 0};
+    settings.Notify = NotifyParams{
+        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
+    settings.TrunkEightIsRussian = false;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 13);
+        EXPECT_EQ(store.allKeys().size(), 14);
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
+        EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
         EXPECT_EQ(store.value("UsePopup").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
+}
+
+// Files written by every earlier version hold these numbers: each corner and appearance is written as its
+// own number and read back as itself.
+TEST_F(SettingsStoreTest, PopupCornerAndAppearanceKeepTheirStoredNumbers) {
+    const std::pair<PopupCorner, int> corners[] = {{PopupCorner::TopLeft, 0},
+                                                   {PopupCorner::TopRight, 1},
+                                                   {PopupCorner::BottomLeft, 2},
+                                                   {PopupCorner::BottomRight, 3}};
+    const std::pair<PopupAppearance, int> appearances[] = {{PopupAppearance::Instant, 0},
+                                                           {PopupAppearance::SlideVertically, 1},
+                                                           {PopupAppearance::SlideHorizontally, 2}};
+    for (std::size_t i = 0; i < std::size(corners); ++i) {
+        // Each corner once, each appearance at least once.
+        const auto [corner, storedCorner] = corners[i];
+        const auto [appearance, storedAppearance] = appearances[i % std::size(appearances)];
+        AppSettings settings;
+        settings.Notify.PopupPos = corner;
+        settings.Notify.PopupDirect = appearance;
+        {
+            QSettings store(File(), QSettings::IniFormat);
+            ASSERT_TRUE(WriteSettings(store, settings));
+            EXPECT_EQ(store.value("PopupPos").toString(), QString::number(storedCorner));
+            EXPECT_EQ(store.value("PopupDirect").toString(), QString::number(storedAppearance));
+        }
+        EXPECT_EQ(Read().Notify.PopupPos, corner);
+        EXPECT_EQ(Read().Notify.PopupDirect, appearance);
+    }
 }
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenReportsFailure) {

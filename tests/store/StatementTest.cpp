@@ -137,3 +137,87 @@ TEST_F(StatementTest, LikeRespectsLetterCase) {
 
 } // namespace
 } // namespace vexlor
+
+namespace vexlor {
+namespace {
+
+MATCHER_P2(Bound, name, value, "") {
+    return arg.name == name && arg.value == value;
+}
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A refused write names its statement and every value bound to it, each in the form the log shows.
+TEST_F(StatementTest, ErrorCarriesTheStatementAndItsBoundValues) {
+    db.Execute("CREATE UNIQUE INDEX T_S ON T(S)");
+    db.Execute("INSERT INTO T (S) VALUES ('x')");
+    const std::string sql = "INSERT INTO T (S, B, D, ID) VALUES (:prmStr, :prmBool, :prmDT, :prmInt)";
+    auto insert = db.Prepare(sql);
+    insert.BindText(":prmStr", "x")
+        .BindBool("prmBool", false)
+        .BindDateTime("prmDT", EncodeDateTime({2024, 2, 29, 23, 59, 58, 0}))
+        .BindNull("prmInt");
+    try {
+        insert.Execute();
+        FAIL() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.Message(), HasSubstr("UNIQUE constraint failed"));
+        EXPECT_EQ(error.Sql(), sql);
+        EXPECT_EQ(error.what(), error.Message() + " in: " + sql);
+        EXPECT_THAT(error.Values(), ElementsAre(Bound("prmStr", "x"), Bound("prmBool", "False"),
+                                                Bound("prmDT", "29.02.2024 23:59:58"), Bound("prmInt", "")));
+    }
+}
+
+TEST_F(StatementTest, ErrorShowsTheValuesOfTheRunThatFailed) {
+    db.Execute("CREATE UNIQUE INDEX T_S ON T(S)");
+    auto insert = db.Prepare("INSERT INTO T (S, B) VALUES (:prmStr, :prmBool)");
+    insert.BindText("prmStr", "a").BindBool("prmBool", true).Execute();
+    insert.Reset();
+    insert.BindText("prmStr", "b").Execute();
+    insert.Reset();
+    insert.BindText("prmStr", "a");
+    try {
+        insert.Execute();
+        FAIL() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.Values(), ElementsAre(Bound("prmStr", "a"), Bound("prmBool", "True")));
+    }
+}
+
+// Values given with the SQL are known even when the SQL cannot be prepared.
+TEST_F(StatementTest, StatementThatCannotBePreparedNamesTheValuesGivenWithIt) {
+    const std::string sql = "insert into Missing (A, B) values (:prmStr, :prmInt)";
+    try {
+        db.Prepare(sql, {Binding::Text("prmStr", "79160000001"), Binding::Int(":prmInt", -5)});
+        FAIL() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.Message(), "no such table: Missing");
+        EXPECT_EQ(error.Sql(), sql);
+        EXPECT_THAT(error.Values(), ElementsAre(Bound("prmStr", "79160000001"), Bound("prmInt", "-5")));
+    }
+}
+
+TEST_F(StatementTest, ValuesGivenWithTheSqlAreBound) {
+    db.Prepare("INSERT INTO T (S, B, D) VALUES (:prmStr, :prmBool, :prmDT)",
+               {Binding::Text("prmStr", "s"), Binding::Bool("prmBool", true),
+                Binding::DateTime("prmDT", EncodeDateTime({2024, 1, 2, 3, 4, 5, 6}))})
+        .Execute();
+    auto select = db.Prepare("SELECT S, B, D FROM T WHERE ID=:prmInt", {Binding::Int("prmInt", 1)});
+    ASSERT_TRUE(select.Step());
+    EXPECT_EQ(select.Text("S"), "s");
+    EXPECT_TRUE(select.Bool("B"));
+    EXPECT_EQ(select.Text("D"), "2024-01-02 03:04:05.006");
+    EXPECT_THROW(db.Prepare("SELECT * FROM T", {Binding::Int("prmInt", 1)}), StoreError) << "a misspelt name";
+}
+
+TEST(StoreErrorTest, ErrorWithoutAStatementHasNoSqlOrValues) {
+    const StoreError error("disk I/O error", 10);
+    EXPECT_EQ(error.Message(), "disk I/O error");
+    EXPECT_THAT(error.Sql(), IsEmpty());
+    EXPECT_THAT(error.Values(), IsEmpty());
+}
+
+} // namespace
+} // namespace vexlor

@@ -1,6 +1,7 @@
 #include "desktop/about/AboutDialog.h"
 
 #include "base/Version.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/resources/ToolIcons.h"
 
 #include <QDesktopServices>
@@ -18,21 +19,20 @@ constexpr int kPanelTop = AboutDialog::kBandHeight + 2;
 const QColor kBandLeft(0xFF, 0xFF, 0xFF);
 const QColor kBandRight(0xC0, 0xC0, 0xC0);
 
-QLabel* TextLabel(QWidget* parent, const QString& text, int left, int top, int pixelSize, bool bold) {
-    auto* label = new QLabel(text, parent);
+QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int pixelSize,
+                  bool bold) {
+    auto* label = Named(new QLabel(text, parent), name, text);
     QFont font("Arial");
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
     label->move(left, kPanelTop + top);
     label->adjustSize();
-    label->setAccessibleName(text);
     return label;
 }
 } // namespace
 
-void about::DrawGradientLeftToRight(QPainter& painter, const QRect& rect, const QColor& left,
-                                    const QColor& right) {
+void DrawGradientLeftToRight(QPainter& painter, const QRect& rect, const QColor& left, const QColor& right) {
     const int width = rect.width();
     if (width <= 0)
         return;
@@ -49,10 +49,8 @@ void about::DrawGradientLeftToRight(QPainter& painter, const QRect& rect, const 
     painter.restore();
 }
 
-QString GetMyVersion(bool shortForm) {
+QString GetMyVersion() {
     const ProgramVersion v = GetAppVersion();
-    if (shortForm)
-        return QString("%1.%2").arg(v.major).arg(v.minor);
     return QString("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build);
 }
 
@@ -62,59 +60,51 @@ QString AboutDialog::SiteAddress() {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("formAbout");
-    setWindowTitle(QString::fromUtf8("О программе"));
+    setWindowTitle("О программе");
     setModal(true);
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(false);
 
-    auto* logo = new QLabel(this);
-    logo->setObjectName("imgLogo");
+    auto* logo = Named(new QLabel(this), "imgLogo", "Логотип");
     logo->setGeometry(12, 0, 100, kBandHeight);
     logo->setPixmap(ToolIcon("logo").pixmap(48, 48));
     logo->setAlignment(Qt::AlignCenter);
-    logo->setAccessibleName(QString::fromUtf8("Логотип"));
 
-    auto* title = TextLabel(this, QString::fromUtf8("Рассылка и прием СМС Vexlor"), 8, 8, 13, true);
-    title->setObjectName("labTitle");
-    m_version = TextLabel(this, VersionLine(), 8, 24, 13, false);
-    m_version->setObjectName("labVersion");
-    auto* notice = TextLabel(this, QString::fromUtf8("© Vexlor. Все права защищены."), 8, 44, 11, false);
-    notice->setObjectName("labNotice");
-    auto* link =
-        TextLabel(this, QString("<a href=\"%1\" style=\"color:#0000FF\">vexlor</a>").arg(SiteAddress()), 296,
-                  44, 11, false);
-    link->setObjectName("labSite");
+    TextLabel(this, "labTitle", "Рассылка и прием СМС Vexlor", 8, 8, 13, true);
+    m_version = TextLabel(this, "labVersion", VersionLine(), 8, 24, 13, false);
+    TextLabel(this, "labNotice", "© Vexlor. Все права защищены.", 8, 44, 11, false);
+    auto* link = TextLabel(this, "labSite",
+                           QString("<a href=\"%1\" style=\"color:#0000FF\">vexlor</a>").arg(SiteAddress()),
+                           296, 44, 11, false);
     link->setTextFormat(Qt::RichText);
-    link->setToolTip(QString::fromUtf8("Открыть сайт Vexlor"));
+    link->setToolTip("Открыть сайт Vexlor");
     link->setAccessibleName(link->toolTip());
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this,
             [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
 
-    auto* close = new QPushButton(QString::fromUtf8("Закрыть"), this);
-    close->setObjectName("btnClose");
-    close->setAccessibleName(close->text());
+    auto* close = Named(new QPushButton("Закрыть", this), "btnClose", "Закрыть");
     close->setGeometry((kWidth - 81) / 2, kHeight - 25 - 10, 81, 25);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString AboutDialog::VersionLine() const {
-    return QString::fromUtf8("версия ") + GetMyVersion(false);
+    return "версия " + GetMyVersion();
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {
     m_version->setText(VersionLine());
     m_version->adjustSize();
     if (parentWidget() != nullptr)
-        move(parentWidget()->geometry().center() - rect().center());
+        CenterOnParent(*this);
     QDialog::showEvent(event);
 }
 
 void AboutDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    about::DrawGradientLeftToRight(painter, QRect(0, 0, width(), kBandHeight), kBandLeft, kBandRight);
+    DrawGradientLeftToRight(painter, QRect(0, 0, width(), kBandHeight), kBandLeft, kBandRight);
     // Engraved lines under the band and above the button row.
     painter.setPen(QColor(0xA0, 0xA0, 0xA0));
     painter.drawLine(0, kBandHeight, width(), kBandHeight);

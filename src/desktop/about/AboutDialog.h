@@ -10,12 +10,10 @@ namespace vexlor::desktop {
 // The about window's band painter: column by column from `left` at the left edge towards `right`; column
 // i gets left + trunc((right - left) / width * i) per channel, so the last column stops just short of the
 // second colour. Nothing for an empty rectangle.
-namespace about {
 void DrawGradientLeftToRight(QPainter& painter, const QRect& rect, const QColor& left, const QColor& right);
-} // namespace about
 
-// "1.3.0.400" (short: "1.3") from the version compiled into the program.
-QString GetMyVersion(bool shortForm);
+// "1.3.0.400": the version compiled into the program.
+QString GetMyVersion();
 
 // The about window: title, full version, the maker's notice and a link to the maker's site.
 // objectName "formAbout", by which the tests and the accessibility check find it.

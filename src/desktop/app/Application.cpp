@@ -2,6 +2,7 @@
 
 #include "base/ExceptionLog.h"
 #include "base/Version.h"
+#include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
 #include "store/StoreError.h"
 
@@ -66,8 +67,8 @@ void Application::ReportError(const std::string& message) {
 void Application::ReportError(const std::string& message, const std::string& shown) {
     // The stack belongs to the throwing thread; the log and the box belong to the user-interface thread.
     const std::string entry = ExceptionEntryText(message, CapturedThrowStack());
-    const QString caption = QString::fromUtf8(kApplicationTitle);
-    const QString text = QString::fromStdString(ErrorBoxText(shown));
+    const QString caption = ToQt(kApplicationTitle);
+    const QString text = ToQt(ErrorBoxText(shown));
     const auto report = [entry, caption, text] {
         ProgramExceptionLog().WriteLog(entry);
         ShowErrorBox(caption, text);

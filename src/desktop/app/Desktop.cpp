@@ -6,6 +6,7 @@
 #include "desktop/about/AboutDialog.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
+#include "desktop/app/PlatformChoice.h"
 #include "desktop/journals/ReceivedJournalWindow.h"
 #include "desktop/journals/SendJournalWindow.h"
 #include "desktop/lists/ListManagerDialog.h"
@@ -16,7 +17,6 @@
 #include "desktop/modem/ModemPortDialog.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/NotificationSettingsDialog.h"
-#include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
 #include "lists/StoreStartup.h"
@@ -67,13 +67,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, imei, startTime);
+            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter, imei, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
     };
-    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator); };
-    hooks.showReceivedLog = [this] { ReceivedJournalWindow::ShowLog(m_main.get(), m_operator); };
+    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter); };
+    hooks.showReceivedLog = [this] {
+        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_receivedFilter);
+    };
     hooks.showModemWindow = [this] {
         ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_settings.COMPort);
     };

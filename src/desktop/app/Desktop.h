@@ -2,6 +2,8 @@
 
 #include "base/Operator.h"
 #include "base/Settings.h"
+#include "journals/ReceivedLogFilter.h"
+#include "journals/SendLogFilter.h"
 #include "store/Database.h"
 
 #include <QSettings>
@@ -50,6 +52,9 @@ private:
     AppSettings m_settings;
     Database m_store;
     std::unique_ptr<QSettings> m_windowMemory;
+    // The journals' filters, kept from one opening to the next for the whole run of the program.
+    SendLogFilter m_sendFilter;
+    ReceivedLogFilter m_receivedFilter;
 
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ListPickerDialog> m_picker;

@@ -1,5 +1,7 @@
 #include "desktop/app/DesktopOperator.h"
 
+#include "desktop/app/QtText.h"
+
 #include <QApplication>
 #include <QThread>
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace {
 
 // The program's texts mark a line break with a lone carriage return; the box breaks lines at line feeds.
 QString BoxText(const std::string& text) {
-    QString result = QString::fromStdString(text);
+    QString result = ToQt(text);
     result.replace("\r\n", "\n");
     result.replace('\r', '\n');
     return result;
@@ -41,8 +43,7 @@ QMessageBox::Icon DesktopOperator::ToBoxIcon(MessageIcon icon) {
 
 void DesktopOperator::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
     OnUiThread([&] {
-        QMessageBox box(ToBoxIcon(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok,
-                        m_parent);
+        QMessageBox box(ToBoxIcon(icon), ToQt(caption), BoxText(text), QMessageBox::Ok, m_parent);
         box.setObjectName("messageBox");
         box.setTextFormat(Qt::PlainText); // texts carry list names, file names and modem answers
         box.exec();
@@ -55,8 +56,8 @@ Answer DesktopOperator::Ask(const Question& question) {
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
         if (question.buttons == QuestionButtons::YesNoCancel)
             buttons |= QMessageBox::Cancel;
-        QMessageBox box(ToBoxIcon(question.icon), QString::fromStdString(question.caption),
-                        BoxText(question.text), buttons, m_parent);
+        QMessageBox box(ToBoxIcon(question.icon), ToQt(question.caption), BoxText(question.text), buttons,
+                        m_parent);
         box.setObjectName("questionBox");
         box.setTextFormat(Qt::PlainText);
         switch (question.defaultAnswer) {

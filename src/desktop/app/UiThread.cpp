@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-bool detail::AskAndWait(QObject* context, std::function<void()> ask) {
+bool AskAndWait(QObject* context, std::function<void()> ask) {
     if (context == nullptr)
         return false;
     const QCoreApplication* application = QCoreApplication::instance();

@@ -29,10 +29,9 @@ void StopAnswering();
 // The quit was refused (a window would not close): questions are shown again.
 void ResumeAnswering();
 
-namespace detail {
-// Runs `ask` on the thread of `context` (another thread) and waits; whether it ran and was waited for.
+// AskOn's work off the context's thread: runs `ask` on the thread of `context` and waits; whether it ran
+// and was waited for. Call AskOn instead.
 bool AskAndWait(QObject* context, std::function<void()> ask);
-} // namespace detail
 
 // A blocking ask: runs `ask` on the thread of `context` and waits for what it gives. On that thread
 // itself `ask` is called directly. `fallback` comes back, without waiting, when the context is gone, when
@@ -45,7 +44,7 @@ Result AskOn(QObject* context, Ask ask, std::type_identity_t<Result> fallback) {
         return ask();
     // Shared: a question given up may still be running when its asker has gone on.
     const auto answer = std::make_shared<std::optional<Result>>();
-    if (!detail::AskAndWait(context, [answer, ask]() mutable { *answer = ask(); }))
+    if (!AskAndWait(context, [answer, ask]() mutable { *answer = ask(); }))
         return fallback;
     return std::move(**answer);
 }

@@ -11,9 +11,9 @@ namespace vexlor::desktop {
 QDialogButtonBox* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout) {
     auto* row = Named(new QDialogButtonBox(&dialog), "buttonRow");
     QPushButton* ok = row->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = row->addButton(QString::fromUtf8("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = row->addButton("Отмена", QDialogButtonBox::RejectRole);
     Named(ok, "btnOK", QStringLiteral("OK"));
-    Named(cancel, "btnCancel", QString::fromUtf8("Отмена"));
+    Named(cancel, "btnCancel", "Отмена");
     ok->setDefault(true);
     QObject::connect(row, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(row, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

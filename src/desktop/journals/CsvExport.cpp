@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <streambuf>
 
-namespace vexlor {
+namespace vexlor::desktop {
 namespace {
 
 // Passes the bytes on to the file and counts the line ends going through.
@@ -93,10 +93,10 @@ void CsvExportJob::Run() {
 
 bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
                            CsvExportJob::Write write) {
-    QProgressDialog progress(QString::fromUtf8("Сохранение в CSV-файл..."), QString::fromUtf8("Отмена"), 0,
+    QProgressDialog progress("Сохранение в CSV-файл...", "Отмена", 0,
                              static_cast<int>(std::min<std::int64_t>(rows, 1 << 30)), parent);
     progress.setObjectName("CsvProgress");
-    progress.setWindowTitle(QString::fromUtf8("Сохранить в CSV-файл"));
+    progress.setWindowTitle("Сохранить в CSV-файл");
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
@@ -112,7 +112,7 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     });
     ticker.start(100);
     // The dialog's own button cancels: the events of the operator go on.
-    desktop::RunBesideEventLoop(nullptr, [&job] { job.Run(); });
+    RunBesideEventLoop(nullptr, [&job] { job.Run(); });
     ticker.stop();
     progress.close();
     if (job.Error())
@@ -120,4 +120,4 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     return !job.Cancelled();
 }
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace vexlor {
+namespace vexlor::desktop {
 
 // A CSV export of a journal view on a thread of its own, with its own connection to the store. The file
 // is written under a temporary name and renamed when complete, so a cancelled or failed export leaves
@@ -56,4 +56,4 @@ private:
 bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
                            CsvExportJob::Write write);
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -4,26 +4,29 @@
 
 #include <QColor>
 
-namespace vexlor {
-
-// A column of a journal grid: title and width in pixels (0: the grid's default width).
-struct JournalColumn {
-    const char* title;
-    int width;
-};
+namespace vexlor::desktop {
 
 // The send journal grid: ID (hidden), ИД номера, Номер, Время отправки, Результат отправки, Время доставки,
 // Результат доставки, Текст СМС, Имя списка, Время старта рассылки, IMEI. Every cell of a row has the
 // colour of its delivery status.
 class SendLogModel : public PagedJournalModel<SendLogRow> {
 public:
-    static const JournalColumn kColumns[11];
+    static constexpr JournalColumn kColumns[] = {
+        {"ID", 0},
+        {"ИД номера", 0},
+        {"Номер", 96},
+        {"Время отправки", 112},
+        {"Результат отправки", 112},
+        {"Время доставки", 112},
+        {"Результат доставки", 112},
+        {"Текст СМС", 200},
+        {"Имя списка", 112},
+        {"Время старта рассылки", 128},
+        {"IMEI", 104},
+    };
 
     explicit SendLogModel(QObject* parent = nullptr);
     void Open(const SendLogFilter& filter);
-
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 11; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 protected:
     QVariant Cell(const SendLogRow& row, int column, int role) const override;
@@ -33,13 +36,20 @@ protected:
 // приема, Номер СЦ, IMEI, Текст СМС; the view mode decides which are shown.
 class ReceivedLogModel : public PagedJournalModel<ReceivedLogRow> {
 public:
-    static const JournalColumn kColumns[8];
+    static constexpr JournalColumn kColumns[] = {
+        {"Hash", 0},
+        {"Номер", 100},
+        {"Время получения", 120},
+        {"Время получения СЦ", 120},
+        {"Время старта приема", 120},
+        {"Номер СЦ", 100},
+        {"IMEI", 120},
+        {"Текст СМС", 464},
+    };
 
     explicit ReceivedLogModel(QObject* parent = nullptr);
     void Open(const ReceivedLogFilter& filter);
 
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // Whether a column is shown in a view mode.
     static bool IsShown(int column, ReceivedViewMode mode);
 
@@ -47,4 +57,4 @@ protected:
     QVariant Cell(const ReceivedLogRow& row, int column, int role) const override;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-namespace vexlor {
+namespace vexlor::desktop {
 
 SendPageSource::SendPageSource(Database& db, const SendLogFilter& filter)
     : m_db(db), m_view(db, filter), m_where(BuildSendWhere(filter)) {}
@@ -65,4 +65,4 @@ std::vector<ReceivedLogRow> ReceivedPageSource::Page(std::int64_t first, int siz
     return rows;
 }
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlor {
+namespace vexlor::desktop {
 
 // Where the journal grids get their rows from: the count of the view and any run of rows by position, so
 // that a grid over a million records fetches only what scrolls into sight.
@@ -57,4 +57,4 @@ private:
     std::map<std::int64_t, std::optional<std::int64_t>> m_keyBefore{{0, std::nullopt}};
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -1,53 +1,43 @@
 #include "desktop/journals/JournalWindow.h"
 
 #include "base/DataDirectory.h"
+#include "base/ExceptionLog.h"
 #include "base/Operator.h"
+#include "desktop/app/OffTheWindow.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/journals/JournalModels.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 
-namespace vexlor::journal_window {
+namespace vexlor::desktop {
 namespace {
 
-QAction* AddTool(QToolBar* bar, const char* name, const char* hint, QStyle::StandardPixmap icon) {
-    QAction* action = bar->addAction(bar->style()->standardIcon(icon), QString::fromUtf8(hint));
-    action->setToolTip(QString::fromUtf8(hint));
+QAction* AddTool(QToolBar* bar, const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+    QAction* action = bar->addAction(bar->style()->standardIcon(icon), hint);
+    action->setToolTip(hint);
     action->setObjectName(QString(name) + "Action");
-    QWidget* button = bar->widgetForAction(action);
-    button->setObjectName(name);
-    button->setAccessibleName(QString::fromUtf8(hint));
+    Named(bar->widgetForAction(action), name, hint);
     return action;
 }
 
-} // namespace
-
-Tools MakeTools(QWidget* parent) {
-    Tools tools;
-    tools.bar = new QToolBar(parent);
-    tools.bar->setObjectName("ToolBar");
-    tools.bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tools.filter = AddTool(tools.bar, "btnFilter", "Фильтровать записи", QStyle::SP_FileDialogContentsView);
-    tools.refresh = AddTool(tools.bar, "btnRefresh", "Обновить", QStyle::SP_BrowserReload);
-    tools.remove = AddTool(tools.bar, "btnDelete", "Удалить записи", QStyle::SP_TrashIcon);
-    tools.saveCsv = AddTool(tools.bar, "btnSaveCSV", "Сохранить в CSV-файл", QStyle::SP_DialogSaveButton);
-    tools.resetFilter =
-        AddTool(tools.bar, "btnResetFilter", "Убрать фильтрование", QStyle::SP_DialogResetButton);
-    return tools;
-}
-
+// A read-only grid with cell lines, an indicator column, one selected cell that stays visible when the
+// grid loses the focus and centred titles.
 QTableView* MakeGrid(QWidget* parent) {
-    auto* grid = new QTableView(parent);
-    grid->setObjectName("grid");
-    grid->setAccessibleName(QString::fromUtf8("Записи журнала"));
+    auto* grid = Named(new QTableView(parent), "grid", "Записи журнала");
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,22 +66,10 @@ QTableView* MakeGrid(QWidget* parent) {
     return grid;
 }
 
-double ColumnScale(const QFontMetrics& metrics) {
-    constexpr double kDesignDigitsWidth = 60.0;
-    return std::max(1.0, metrics.horizontalAdvance(QStringLiteral("0123456789")) / kDesignDigitsWidth);
-}
-
-void ApplyColumns(QTableView* grid, const JournalColumn* columns, int count) {
-    QHeaderView* titles = grid->horizontalHeader();
-    const double scale = ColumnScale(grid->fontMetrics());
-    for (int i = 0; i < count; ++i)
-        titles->resizeSection(i, columns[i].width > 0 ? qRound(columns[i].width * scale)
-                                                      : titles->defaultSectionSize());
-}
-
-bool ConfirmDeletion(Operator& op, const char* what, long long count) {
+// Asks "Будет удалено <counted>: <count>. Вы уверены, что хотите удалить?" with No preselected.
+bool ConfirmDeletion(Operator& op, const char* counted, long long count) {
     Question question;
-    question.text = std::string("Будет удалено ") + what + ": " + std::to_string(count) +
+    question.text = std::string("Будет удалено ") + counted + ": " + std::to_string(count) +
                     ".\rВы уверены, что хотите удалить?";
     question.caption = kCaptionQuestion;
     question.icon = MessageIcon::Question;
@@ -100,22 +78,134 @@ bool ConfirmDeletion(Operator& op, const char* what, long long count) {
     return op.Ask(question) == Answer::Yes;
 }
 
+// The save dialog for a CSV file, starting in the data directory; no value when cancelled.
 std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {
-    QFileDialog dialog(parent, QString::fromUtf8("Сохранить в CSV-файл"),
-                       QString::fromStdString(DataDirectory().string()));
+    QFileDialog dialog(parent, "Сохранить в CSV-файл", ToQt(DataDirectory().string()));
     dialog.setObjectName("SaveDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"CSV (*.csv)", QString::fromUtf8("Все файлы (*)")});
+    dialog.setNameFilters({"CSV (*.csv)", "Все файлы (*)"});
     dialog.setDefaultSuffix("csv");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    return std::filesystem::path(ToUtf8(dialog.selectedFiles().front()));
 }
 
-QString RecordCountText(long long count) {
-    return QString::fromUtf8("Всего записей: %1").arg(count);
+} // namespace
+
+JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journal)
+    : QDialog(parent), m_operator(op), m_journal(journal), m_toolBar(new QToolBar(this)),
+      m_grid(MakeGrid(this)), m_status(new QStatusBar(this)) {
+    Named(this, journal.objectName, journal.title);
+    setWindowTitle(journal.title);
+    setModal(true);
+    setSizeGripEnabled(true);
+    resize(journal.size);
+
+    m_status->setObjectName("StatusBar");
+    m_status->setSizeGripEnabled(false);
+
+    m_toolBar->setObjectName("ToolBar");
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const struct {
+        const char* name;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        void (JournalWindow::*command)();
+    } tools[] = {
+        {"btnFilter", "Фильтровать записи", QStyle::SP_FileDialogContentsView, &JournalWindow::FilterRecords},
+        {"btnRefresh", "Обновить", QStyle::SP_BrowserReload, &JournalWindow::RefreshLog},
+        {"btnDelete", "Удалить записи", QStyle::SP_TrashIcon, &JournalWindow::DeleteRecords},
+        {"btnSaveCSV", "Сохранить в CSV-файл", QStyle::SP_DialogSaveButton, &JournalWindow::SaveCsv},
+        {"btnResetFilter", "Убрать фильтрование", QStyle::SP_DialogResetButton, &JournalWindow::RemoveFilter},
+    };
+    for (const auto& tool : tools)
+        connect(AddTool(m_toolBar, tool.name, tool.hint, tool.icon), &QAction::triggered, this, tool.command);
 }
 
-} // namespace vexlor::journal_window
+JournalWindow::~JournalWindow() = default;
+
+void JournalWindow::SetUp(JournalModel& model, QWidget* middle) {
+    m_model = &model;
+    m_grid->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &JournalWindow::SizeColumns);
+    m_model->onOpened = [this](std::int64_t count) {
+        m_status->showMessage(QString("Всего записей: %1").arg(count));
+        if (count > 0)
+            m_grid->setCurrentIndex(m_model->index(0, 1));
+    };
+    m_model->onFailed = [this](const std::string& shown, const std::string& detail) {
+        m_model->Close();
+        ProgramExceptionLog().WriteLog(detail);
+        m_operator.ShowMessage(shown, kCaptionError, MessageIcon::Error);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(middle, 1);
+    layout->addWidget(m_status);
+    SizeColumns();
+}
+
+double JournalWindow::ColumnScale(const QFontMetrics& metrics) {
+    constexpr double kDesignDigitsWidth = 60.0;
+    return std::max(1.0, metrics.horizontalAdvance(QStringLiteral("0123456789")) / kDesignDigitsWidth);
+}
+
+void JournalWindow::SizeColumns() {
+    QHeaderView* titles = m_grid->horizontalHeader();
+    const double scale = ColumnScale(m_grid->fontMetrics());
+    int section = 0;
+    for (const JournalColumn& column : m_model->Columns())
+        titles->resizeSection(section++,
+                              column.width > 0 ? qRound(column.width * scale) : titles->defaultSectionSize());
+    m_grid->setColumnHidden(0, true);
+    ShowColumns();
+}
+
+void JournalWindow::RefreshLog() {
+    m_status->clearMessage();
+    OpenView();
+}
+
+void JournalWindow::done(int result) {
+    m_model->Close();
+    QDialog::done(result);
+}
+
+void JournalWindow::FilterRecords() {
+    if (EditFilter())
+        RefreshLog();
+}
+
+void JournalWindow::DeleteRecords() {
+    if (!ConfirmDeletion(m_operator, m_journal.counted, m_model->Count()))
+        return;
+    if (m_journal.closeViewForDeletion) {
+        m_model->Close();
+        m_status->clearMessage();
+    }
+    // The deletion runs in a transaction of its own connection: when it fails, the filter stays.
+    RunOffTheWindow(this, DeleteView());
+    ClearFilter();
+    RefreshLog();
+}
+
+void JournalWindow::SaveCsv() {
+    const std::optional<std::filesystem::path> file = AskCsvFile(this);
+    if (!file)
+        return;
+    ExportCsvWithProgress(this, *file, m_model->Count(), WriteCsv());
+}
+
+void JournalWindow::RemoveFilter() {
+    if (!IsFiltered())
+        return;
+    ClearFilter();
+    RefreshLog();
+}
+
+} // namespace vexlor::desktop

@@ -1,11 +1,13 @@
 #include "desktop/journals/NullableDateEdit.h"
 
+#include "desktop/app/Widgets.h"
+
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
 
-namespace vexlor {
+namespace vexlor::desktop {
 namespace {
 
 // The day before any date the operator can mean stands for "no date"; the edit shows it as a blank.
@@ -45,13 +47,11 @@ NullableDateEdit::NullableDateEdit(QWidget* parent)
     m_edit->setCalendarPopup(true);
     m_edit->setDate(kNoDate);
     m_edit->installEventFilter(new EmptyingFilter(m_edit, this));
-    m_clear->setObjectName("clear");
-    m_clear->setText(QString::fromUtf8("×"));
-    m_clear->setToolTip(QString::fromUtf8("Очистить дату"));
-    m_clear->setAccessibleName(QString::fromUtf8("Очистить дату"));
+    Named(m_clear, "clear", "Очистить дату");
+    m_clear->setText("×");
+    m_clear->setToolTip(m_clear->accessibleName());
     m_clear->setFocusPolicy(Qt::NoFocus);
     connect(m_clear, &QToolButton::clicked, this, [this] { SetDate(std::nullopt); });
-    connect(m_edit, &QDateEdit::dateChanged, this, [this] { emit dateChanged(); });
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_clear);
     setFocusProxy(m_edit);
@@ -68,4 +68,4 @@ void NullableDateEdit::SetDate(std::optional<QDate> date) {
     m_edit->setDate(date && date->isValid() && *date > kNoDate ? *date : kNoDate);
 }
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -7,7 +7,7 @@
 class QDateEdit;
 class QToolButton;
 
-namespace vexlor {
+namespace vexlor::desktop {
 
 // A date edit that can hold no date: it then shows empty. A calendar drops down from it, and the button
 // beside it empties it again.
@@ -23,12 +23,9 @@ public:
     QDateEdit* Editor() const { return m_edit; }
     QToolButton* ClearButton() const { return m_clear; }
 
-signals:
-    void dateChanged();
-
 private:
     QDateEdit* m_edit;
     QToolButton* m_clear;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

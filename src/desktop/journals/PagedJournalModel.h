@@ -16,19 +16,55 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace vexlor {
+namespace vexlor::desktop {
+
+// A column of a journal grid: title and width in pixels (0: the grid's default width).
+struct JournalColumn {
+    const char* title;
+    int width;
+};
+
+// What a journal window asks of its grid's model, whatever the rows: the columns with their centred
+// titles, the count and the closing of the view.
+class JournalModel : public QAbstractTableModel {
+public:
+    JournalModel(std::span<const JournalColumn> columns, QObject* parent)
+        : QAbstractTableModel(parent), m_columns(columns) {}
+
+    std::span<const JournalColumn> Columns() const { return m_columns; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Told once per opening: the count of the view, or the failure of its query: the line for the user
+    // (a database error in the user's words) and, for the exception log, the error's own text, CR and
+    // the query text.
+    std::function<void(std::int64_t count)> onOpened;
+    std::function<void(const std::string& shown, const std::string& detail)> onFailed;
+    // Told whenever rows arrive, with the first and last of them.
+    std::function<void(int first, int last)> onRowsArrived;
+
+    // Forgets the rows (the query was closed); opening reads them again.
+    virtual void Close() = 0;
+    virtual std::int64_t Count() const = 0;
+
+private:
+    const std::span<const JournalColumn> m_columns;
+};
 
 // A read-only table model over a journal view that never holds the whole view: it learns the count from
 // one query and fetches pages of rows as the grid asks for them. The queries run on a thread of its own
 // with its own connection, so the grid never waits on the database: a row that is not read yet shows
 // empty for the moment it takes, and the newest request is served first when the operator drags the
 // scroll bar across thousands of pages.
-template <class Row> class PagedJournalModel : public QAbstractTableModel {
+template <class Row> class PagedJournalModel : public JournalModel {
 public:
     using Source = JournalPageSource<Row>;
     using SourceFactory = std::function<std::unique_ptr<Source>(Database&)>;
@@ -40,16 +76,8 @@ public:
     static constexpr std::size_t kCachedPages = 64;
     static constexpr std::size_t kQueuedRequests = 8;
 
-    // Told once per opening: the count of the view, or the failure of its query: the line for the user
-    // (a database error in the user's words) and, for the exception log, the error's own text, CR and
-    // the query text.
-    std::function<void(std::int64_t count)> onOpened;
-    std::function<void(const std::string& shown, const std::string& detail)> onFailed;
-    // Told whenever rows arrive, with the first and last of them.
-    std::function<void(int first, int last)> onRowsArrived;
-
-    PagedJournalModel(Presenter presenter, QObject* parent)
-        : QAbstractTableModel(parent), m_presenter(presenter) {
+    PagedJournalModel(std::span<const JournalColumn> columns, Presenter presenter, QObject* parent)
+        : JournalModel(columns, parent), m_presenter(presenter) {
         m_worker = std::thread([this] { Work(); });
     }
     ~PagedJournalModel() override {
@@ -82,8 +110,7 @@ public:
         }
         m_wake.notify_all();
     }
-    // Forgets the rows (the query was closed); Open reads them again.
-    void Close() {
+    void Close() override {
         beginResetModel();
         ++m_generation;
         m_count = 0;
@@ -100,7 +127,7 @@ public:
     }
 
     bool IsOpened() const { return m_opened; }
-    std::int64_t Count() const { return m_count; }
+    std::int64_t Count() const override { return m_count; }
     // The row at a position when it has been read, else null (and it is asked for).
     const Row* RowAt(int row) const {
         if (row < 0 || row >= m_count)
@@ -309,7 +336,7 @@ private:
         return model->m_latestGeneration.load() != model->m_runningGeneration.load() ? 1 : 0;
     }
 
-    template <class F> void Post(F&& f) { desktop::QueueOn(this, std::forward<F>(f)); }
+    template <class F> void Post(F&& f) { QueueOn(this, std::forward<F>(f)); }
 
     // State of the user-interface thread.
     unsigned m_generation = 0;
@@ -332,4 +359,4 @@ private:
     std::thread m_worker;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -1,65 +1,59 @@
 #pragma once
 
-#include "base/Operator.h"
-#include "desktop/app/ReadOnlyTextGuard.h"
 #include "desktop/journals/JournalModels.h"
 #include "desktop/journals/JournalWindow.h"
 #include "journals/ReceivedLogFilter.h"
 
-#include <QDialog>
-
 class QPlainTextEdit;
 class QRadioButton;
 class QSplitter;
-class QStatusBar;
-class QTableView;
 
-namespace vexlor {
+namespace vexlor::desktop {
+
+class ReadOnlyTextGuard;
 
 // The received-message journal window ("Журнал принятых СМС"): whole received messages as the filter
 // selects them, in a short and a full view, with filtering, refresh, deletion and CSV export.
 // objectName "formReadSMSLog", by which the tests and the accessibility check find it.
-class ReceivedJournalWindow : public QDialog {
+class ReceivedJournalWindow : public JournalWindow {
     Q_OBJECT
 public:
-    ReceivedJournalWindow(QWidget* parent, Operator& op);
+    // The filter is the caller's: it outlives the window, so that the next opening starts from it.
+    ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter);
     ~ReceivedJournalWindow() override;
 
     // Opens the journal modally with the filter of the previous opening.
-    static void ShowLog(QWidget* parent, Operator& op);
+    static void ShowLog(QWidget* parent, Operator& op, ReceivedLogFilter& filter);
 
-    // The filter, kept for the whole run of the program.
-    static ReceivedLogFilter& Filter();
-
-    void RefreshLog();
     void SetViewMode(ReceivedViewMode mode);
     ReceivedViewMode ViewMode() const { return m_mode; }
-    void FilterRecords();
-    void DeleteRecords();
-    void SaveCsv();
-    void RemoveFilter();
 
     ReceivedLogModel* Model() const { return m_model; }
-    QTableView* Grid() const { return m_grid; }
 
 protected:
-    void done(int result) override;
+    // What the view mode decides: every opening starts in the short view, the columns are those of the
+    // mode, and so are those of the CSV file.
+    void OpenView() override;
+    void ShowColumns() override;
+    CsvExportJob::Write WriteCsv() const override;
+    // The filter's parts.
+    bool EditFilter() override;
+    bool IsFiltered() const override;
+    void ClearFilter() override;
+    StoreWork DeleteView() const override;
 
 private:
     void ShowCurrentText();
 
-    Operator& m_operator;
-    journal_window::Tools m_tools;
+    ReceivedLogFilter& m_filter;
+    ReceivedLogModel* m_model;
     QRadioButton* m_short;
     QRadioButton* m_full;
     QSplitter* m_splitter;
-    QTableView* m_grid;
     QWidget* m_textPanel;
     QPlainTextEdit* m_text;
-    desktop::ReadOnlyTextGuard* m_textGuard;
-    ReceivedLogModel* m_model;
-    QStatusBar* m_status;
+    ReadOnlyTextGuard* m_textGuard;
     ReceivedViewMode m_mode = ReceivedViewMode::Short;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

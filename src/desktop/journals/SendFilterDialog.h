@@ -1,42 +1,19 @@
 #pragma once
 
-#include "desktop/journals/FilterControls.h"
+#include "desktop/journals/FilterDialog.h"
 #include "journals/SendLogView.h"
 
-#include <QDialog>
+namespace vexlor::desktop {
 
-class QCheckBox;
-class QLineEdit;
-class QListWidget;
-
-namespace vexlor {
+class SendFilterDialog;
+using SendFilterDialogBase = BoundFilterDialog<SendFilterDialog, SendLogFilter, SendFilterValues>;
 
 // The send journal's filter dialog ("Фильтр").
 // objectName "formFilter", by which the tests and the accessibility check find it.
-class SendFilterDialog : public QDialog {
+class SendFilterDialog : public SendFilterDialogBase {
     Q_OBJECT
 public:
     SendFilterDialog(QWidget* parent, const SendLogFilter& filter, const SendFilterValues& values);
-
-    // Shows the dialog modally; on "OK" writes its values into the filter and gives true.
-    static bool Execute(QWidget* parent, SendLogFilter& filter, const SendFilterValues& values);
-
-    // The filter as the controls hold it.
-    SendLogFilter Taken() const;
-
-private:
-    QLineEdit* m_number;
-    QLineEdit* m_text;
-    QListWidget* m_names;
-    QListWidget* m_startTimes;
-    QListWidget* m_imeis;
-    filter_controls::DateTimePair m_sendFrom, m_sendTo, m_deliveryFrom, m_deliveryTo;
-    QCheckBox* m_delivered;
-    QCheckBox* m_failed;
-    QCheckBox* m_temporary;
-    QCheckBox* m_noReport;
-    QCheckBox* m_success;
-    QCheckBox* m_error;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -1,53 +1,41 @@
 #pragma once
 
-#include "base/Operator.h"
 #include "desktop/journals/JournalModels.h"
 #include "desktop/journals/JournalWindow.h"
 #include "journals/SendLogFilter.h"
 
-#include <QDialog>
 #include <string>
 
-class QStatusBar;
-class QTableView;
-
-namespace vexlor {
+namespace vexlor::desktop {
 
 // The send journal window ("Журнал отправки СМС"): the records of NumberLog as the filter selects them,
 // with filtering, refresh, deletion of exactly the records shown and CSV export.
 // objectName "formNumberLog", by which the tests and the accessibility check find it.
-class SendJournalWindow : public QDialog {
+class SendJournalWindow : public JournalWindow {
     Q_OBJECT
 public:
-    SendJournalWindow(QWidget* parent, Operator& op);
+    // The filter is the caller's: it outlives the window, so that the next opening starts from it.
+    SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter);
     ~SendJournalWindow() override;
 
     // Opens the journal modally. The main window passes no run and the previous filter stays; the mailing
     // window passes its modem's IMEI and the start of its run, and the journal shows only that run.
-    static void ShowLog(QWidget* parent, Operator& op, const std::string& imei = {}, TDateTime startTime = 0);
-
-    // The filter, kept for the whole run of the program.
-    static SendLogFilter& Filter();
-
-    // The commands of the tool bar.
-    void RefreshLog();
-    void FilterRecords();
-    void DeleteRecords();
-    void SaveCsv();
-    void RemoveFilter();
+    static void ShowLog(QWidget* parent, Operator& op, SendLogFilter& filter, const std::string& imei = {},
+                        TDateTime startTime = 0);
 
     SendLogModel* Model() const { return m_model; }
-    QTableView* Grid() const { return m_grid; }
 
 protected:
-    void done(int result) override;
+    void OpenView() override;
+    bool IsFiltered() const override;
+    void ClearFilter() override;
+    bool EditFilter() override;
+    StoreWork DeleteView() const override;
+    CsvExportJob::Write WriteCsv() const override;
 
 private:
-    Operator& m_operator;
-    journal_window::Tools m_tools;
-    QTableView* m_grid;
+    SendLogFilter& m_filter;
     SendLogModel* m_model;
-    QStatusBar* m_status;
 };
 
-} // namespace vexlor
+} // namespace vexlor::desktop

@@ -2,6 +2,8 @@
 
 #include "base/Operator.h"
 #include "base/TextTrim.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/resources/ToolIcons.h"
 #include "lists/ListManagement.h"
 #include "lists/ListStorage.h"
@@ -25,18 +27,15 @@ const QColor& ListManagerDialog::OddRowColor() {
 ListManagerDialog::ListManagerDialog(Database& db, Operator& op, QWidget* parent)
     : QDialog(parent), m_db(db), m_op(op) {
     setObjectName("formList");
-    setWindowTitle(QString::fromUtf8("Управление списками номеров"));
+    setWindowTitle("Управление списками номеров");
     setModal(true);
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName("lvList");
-    m_list->setAccessibleName(QString::fromUtf8("Списки номеров"));
+    m_list = Named(new QTreeWidget(this), "lvList", "Списки номеров");
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHeaderLabels(
-        {QString::fromUtf8("Имя"), QString::fromUtf8("Всего номеров"), QString::fromUtf8("Обработанных")});
+    m_list->setHeaderLabels({"Имя", "Всего номеров", "Обработанных"});
     m_list->header()->setStretchLastSection(false);
     // The columns' widths, widened where the desktop's font needs more room for a caption.
     const int widths[] = {140, 90, 90};
@@ -46,19 +45,14 @@ ListManagerDialog::ListManagerDialog(Database& db, Operator& op, QWidget* parent
         m_list->setColumnWidth(column, std::max(widths[column], caption + 16));
     }
 
-    m_rename = new QPushButton(this);
-    m_rename->setObjectName("btnRename");
+    // The two picture buttons say what they do in their hints.
+    m_rename = Named(new QPushButton(this), "btnRename", "Переименовать");
     m_rename->setIcon(ToolIcon("rename"));
-    m_rename->setToolTip(QString::fromUtf8("Переименовать"));
-    m_rename->setAccessibleName(m_rename->toolTip());
-    m_delete = new QPushButton(this);
-    m_delete->setObjectName("btnDel");
+    m_rename->setToolTip(m_rename->accessibleName());
+    m_delete = Named(new QPushButton(this), "btnDel", "Удалить");
     m_delete->setIcon(ToolIcon("delete"));
-    m_delete->setToolTip(QString::fromUtf8("Удалить"));
-    m_delete->setAccessibleName(m_delete->toolTip());
-    m_close = new QPushButton(QString::fromUtf8("Закрыть"), this);
-    m_close->setObjectName("btnClose");
-    m_close->setAccessibleName(m_close->text());
+    m_delete->setToolTip(m_delete->accessibleName());
+    m_close = Named(new QPushButton("Закрыть", this), "btnClose", "Закрыть");
     for (QPushButton* button : {m_rename, m_delete, m_close})
         button->setAutoDefault(false);
 
@@ -80,9 +74,8 @@ ListManagerDialog::ListManagerDialog(Database& db, Operator& op, QWidget* parent
 
     askNewName = [this](const QString& oldName) {
         bool ok = false;
-        const QString answer =
-            QInputDialog::getText(this, QString::fromUtf8("Переименование"),
-                                  QString::fromUtf8("Введите новое имя:"), QLineEdit::Normal, oldName, &ok);
+        const QString answer = QInputDialog::getText(this, "Переименование",
+                                                     "Введите новое имя:", QLineEdit::Normal, oldName, &ok);
         return ok ? answer : oldName;
     };
 
@@ -101,7 +94,7 @@ void ListManagerDialog::Prepare(const std::string& currentName) {
 bool ListManagerDialog::Run(const std::string& currentName) {
     Prepare(currentName);
     if (parentWidget() != nullptr)
-        move(parentWidget()->geometry().center() - rect().center());
+        CenterOnParent(*this);
     exec();
     return m_deletedCurrent;
 }
@@ -110,9 +103,8 @@ void ListManagerDialog::Refresh() {
     m_list->clear();
     int index = 0;
     for (const auto& summary : RefreshLists(m_db)) {
-        auto* item =
-            new QTreeWidgetItem(m_list, {QString::fromStdString(summary.name), QString::number(summary.total),
-                                         QString::number(summary.processed)});
+        auto* item = new QTreeWidgetItem(
+            m_list, {ToQt(summary.name), QString::number(summary.total), QString::number(summary.processed)});
         if (index % 2 == 1)
             for (int column = 0; column < 3; ++column)
                 item->setBackground(column, OddRowColor());
@@ -129,23 +121,23 @@ void ListManagerDialog::RenameSelected() {
     if (m_list->selectedItems().isEmpty())
         return;
     const QString oldName = SelectedName();
-    if (ListActiveByName(m_db, oldName.toStdString())) {
-        ShowLockMessage(m_op, oldName.toStdString());
+    if (ListActiveByName(m_db, ToUtf8(oldName))) {
+        ShowLockMessage(m_op, ToUtf8(oldName));
         return;
     }
     const QString answer = askNewName(oldName);
-    if (TrimBlanks(answer.toStdString()).empty()) {
+    if (TrimBlanks(ToUtf8(answer)).empty()) {
         m_op.ShowMessage("Укажите имя.", kCaptionWarning, MessageIcon::Warning);
         return;
     }
-    if (RenameList(m_db, oldName.toStdString(), answer.toStdString(), m_op))
+    if (RenameList(m_db, ToUtf8(oldName), ToUtf8(answer), m_op))
         Refresh();
 }
 
 void ListManagerDialog::DeleteSelected() {
     if (m_list->selectedItems().isEmpty())
         return;
-    const std::string name = SelectedName().toStdString();
+    const std::string name = ToUtf8(SelectedName());
     if (DeleteList(m_db, name, m_currentName, m_deletedCurrent, m_op))
         Refresh();
 }

@@ -2,10 +2,13 @@
 
 #include "base/Operator.h"
 #include "base/TextTrim.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/resources/ToolIcons.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,21 +19,10 @@ namespace vexlor::desktop {
 ListPickerDialog::ListPickerDialog(Operator& op, QWidget* parent) : QDialog(parent), m_op(op) {
     setObjectName("formLoadSave");
     setModal(true);
-    m_list = new QListWidget(this);
-    m_list->setObjectName("lbNames");
-    m_list->setAccessibleName(QString::fromUtf8("Списки"));
-    m_label = new QLabel(QString::fromUtf8("Имя"), this);
-    m_label->setObjectName("labName");
-    m_name = new QLineEdit(this);
-    m_name->setObjectName("edName");
-    m_name->setAccessibleName(m_label->text());
+    m_list = Named(new QListWidget(this), "lbNames", "Списки");
+    m_label = Named(new QLabel("Имя", this), "labName");
+    m_name = Named(new QLineEdit(this), "edName", m_label->text());
     m_label->setBuddy(m_name);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName("btnOK");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QString::fromUtf8("Отмена"), this);
-    m_cancel->setObjectName("btnCancel");
-    m_cancel->setAccessibleName(m_cancel->text());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -38,11 +30,10 @@ ListPickerDialog::ListPickerDialog(Operator& op, QWidget* parent) : QDialog(pare
     layout->addWidget(m_list, 1);
     layout->addWidget(m_label);
     layout->addWidget(m_name);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    // OK says "Загрузить" or "Сохранить" once the mode is known (Prepare).
+    const QDialogButtonBox* buttons = AddOkCancelRow(*this, *layout);
+    buttons->layout()->setSpacing(layout->spacing()); // the window's 8 pixels between the buttons too
+    m_ok = buttons->findChild<QPushButton*>("btnOK");
     resize(260, 300);
 
     connect(m_list, &QListWidget::currentTextChanged, this, [this](const QString& text) {
@@ -50,8 +41,6 @@ ListPickerDialog::ListPickerDialog(Operator& op, QWidget* parent) : QDialog(pare
             m_name->setText(text);
     });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-    connect(m_ok, &QPushButton::clicked, this, &ListPickerDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void ListPickerDialog::Prepare(PickerMode mode, const std::vector<std::string>& names,
@@ -59,19 +48,19 @@ void ListPickerDialog::Prepare(PickerMode mode, const std::vector<std::string>& 
     m_mode = mode;
     m_chosen.clear();
     const bool save = mode == PickerMode::Save;
-    setWindowTitle(QString::fromUtf8(save ? "Сохранить список" : "Загрузить список"));
-    m_ok->setText(QString::fromUtf8(save ? "Сохранить" : "Загрузить"));
+    setWindowTitle(save ? "Сохранить список" : "Загрузить список");
+    m_ok->setText(save ? "Сохранить" : "Загрузить");
     m_ok->setAccessibleName(m_ok->text());
     m_ok->setIcon(ToolIcon(save ? "save" : "load"));
     m_label->setVisible(save);
     m_name->setVisible(save);
     // The name field starts from the current name in both modes; in load mode the selected entry is what
     // OK returns, so a field left from an earlier use never decides.
-    m_name->setText(QString::fromStdString(currentName));
+    const QString current = ToQt(currentName);
+    m_name->setText(current);
     m_list->clear();
-    const QString current = QString::fromStdString(currentName);
     for (const auto& name : names)
-        m_list->addItem(QString::fromStdString(name));
+        m_list->addItem(ToQt(name));
     m_list->setCurrentRow(-1);
     for (int i = 0; i < m_list->count(); ++i) {
         if (!current.isEmpty() && m_list->item(i)->text().compare(current, Qt::CaseInsensitive) == 0) {
@@ -97,9 +86,9 @@ void ListPickerDialog::accept() {
     std::string name;
     if (m_mode == PickerMode::Load) {
         if (const QListWidgetItem* item = m_list->currentItem(); item != nullptr && item->isSelected())
-            name = TrimBlanks(item->text().toStdString());
+            name = TrimBlanks(ToUtf8(item->text()));
     } else {
-        name = TrimBlanks(m_name->text().toStdString());
+        name = TrimBlanks(ToUtf8(m_name->text()));
     }
     if (name.empty()) {
         m_op.ShowMessage("Укажите имя.", kCaptionWarning, MessageIcon::Warning);

@@ -1,5 +1,8 @@
 #include "desktop/mailing/MailingWindow.h"
 
+#include "base/FillIn.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingStatistics.h"
 #include "mailing/MailingTexts.h"
@@ -33,21 +36,14 @@ constexpr const char* kWindowCaption = "Рассылка СМС";
 // The least time between two showings of the run's figures, in milliseconds.
 constexpr int kRefreshMs = 200;
 
-QString Qs(const std::string& text) {
-    return QString::fromStdString(text);
+// A label that a screen reader reads by its text.
+QLabel* Label(const QString& text, const char* name, QWidget* parent) {
+    return Named(new QLabel(text, parent), name, text);
 }
 
-QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(text);
-    return label;
-}
-
-QPushButton* NamedButton(const QString& text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(text);
+// None of the window's buttons is pressed by Enter.
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+    auto* button = Named(new QPushButton(text, parent), name, text);
     button->setAutoDefault(false);
     return button;
 }
@@ -113,9 +109,8 @@ MailingWindow::MailingWindow(MailingWindowContext context, QWidget* parent)
         m_context.openDatabase = [] { return OpenStore(); };
     m_worker = std::make_unique<MailingWorker>(*m_context.op, this, m_context.reception,
                                                m_context.openDatabase, m_context.environment);
-    setObjectName("formStart");
-    setWindowTitle(QString::fromUtf8(kWindowCaption));
-    setAccessibleName(QString::fromUtf8(kWindowCaption));
+    setWindowTitle(kWindowCaption);
+    Named(this, "formStart", kWindowCaption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     BuildWindow();
     ConnectWorker();
@@ -130,10 +125,10 @@ void MailingWindow::BuildWindow() {
     layout->addWidget(BuildStatisticsGroup());
 
     auto* buttons = new QHBoxLayout;
-    m_start = NamedButton("Старт", "btnStart", this);
-    m_stop = NamedButton("Стоп", "btnStop", this);
-    m_close = NamedButton("Закрыть", "btnClose", this);
-    m_journal = NamedButton("Журнал", "btnShowNumberLog", this);
+    m_start = Button("Старт", "btnStart", this);
+    m_stop = Button("Стоп", "btnStop", this);
+    m_close = Button("Закрыть", "btnClose", this);
+    m_journal = Button("Журнал", "btnShowNumberLog", this);
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
     buttons->addWidget(m_close);
@@ -156,30 +151,24 @@ void MailingWindow::BuildWindow() {
 }
 
 QGroupBox* MailingWindow::BuildSettingsGroup() {
-    auto* group = new StillGroupBox("Настройки", this);
-    group->setObjectName("gbSettings");
+    auto* group = Named(new StillGroupBox("Настройки", this), "gbSettings");
     auto* grid = new QGridLayout(group);
 
-    m_pause = new QSpinBox(group);
-    m_pause->setObjectName("edSMSPause");
+    m_pause = Named(new QSpinBox(group), "edSMSPause", "Пауза между СМС (сек.)");
     m_pause->setRange(kMinSMSDelay, kMaxSMSDelay);
     m_pause->setSingleStep(1);
-    m_pause->setAccessibleName("Пауза между СМС (сек.)");
-    grid->addWidget(NamedLabel("Пауза между СМС (сек.)", "lblSMSPause", group), 0, 0);
+    grid->addWidget(Label("Пауза между СМС (сек.)", "lblSMSPause", group), 0, 0);
     grid->addWidget(m_pause, 0, 1);
 
-    m_report = new QCheckBox("Запросить отчет о доставке", group);
-    m_report->setObjectName("chkReport");
-    m_report->setAccessibleName(m_report->text());
+    m_report =
+        Named(new QCheckBox("Запросить отчет о доставке", group), "chkReport", "Запросить отчет о доставке");
     grid->addWidget(m_report, 1, 0, 1, 2);
 
-    m_reportWait = new QSpinBox(group);
-    m_reportWait->setObjectName("edReportWaitFor");
+    m_reportWait =
+        Named(new QSpinBox(group), "edReportWaitFor", "После рассылки ждать отчеты о доставке (мин.)");
     m_reportWait->setRange(kMinReportWaitForMins, kMaxReportWaitForMins);
     m_reportWait->setSingleStep(1);
-    m_reportWait->setAccessibleName("После рассылки ждать отчеты о доставке (мин.)");
-    m_reportWaitLabel =
-        NamedLabel("После рассылки ждать отчеты о доставке (мин.)", "lblReportWaitFor", group);
+    m_reportWaitLabel = Label("После рассылки ждать отчеты о доставке (мин.)", "lblReportWaitFor", group);
     grid->addWidget(m_reportWaitLabel, 2, 0);
     grid->addWidget(m_reportWait, 2, 1);
 
@@ -201,16 +190,14 @@ QGroupBox* MailingWindow::BuildSettingsGroup() {
 }
 
 QGroupBox* MailingWindow::BuildProgressGroup() {
-    auto* group = new StillGroupBox("Ход работы", this);
-    group->setObjectName("gbProgress");
+    auto* group = Named(new StillGroupBox("Ход работы", this), "gbProgress");
     auto* layout = new QVBoxLayout(group);
 
     auto* top = new QHBoxLayout;
-    m_stage = NamedLabel("Этап:", "lblStage", group);
+    m_stage = Label("Этап:", "lblStage", group);
     top->addWidget(m_stage, 1);
     // The six level pictures share the top right place of the group; one at most is visible.
-    auto* indicator = new QWidget(group);
-    indicator->setObjectName("pnlLevel");
+    auto* indicator = Named(new QWidget(group), "pnlLevel");
     indicator->setFixedSize(kSignalPictureWidth, kSignalPictureHeight);
     for (int level = 0; level < 6; ++level) {
         auto* picture = new QLabel(indicator);
@@ -223,9 +210,7 @@ QGroupBox* MailingWindow::BuildProgressGroup() {
     top->addWidget(indicator, 0, Qt::AlignRight | Qt::AlignTop);
     layout->addLayout(top);
 
-    m_progress = new QProgressBar(group);
-    m_progress->setObjectName("ProgressBar");
-    m_progress->setAccessibleName("Ход работы");
+    m_progress = Named(new QProgressBar(group), "ProgressBar", "Ход работы");
     m_progress->setFormat("%p%");
     // A style that paints with the palette, so that the waiting stage's red shows on every desktop theme.
     m_progressStyle.reset(QStyleFactory::create("Fusion"));
@@ -233,12 +218,10 @@ QGroupBox* MailingWindow::BuildProgressGroup() {
         m_progress->setStyle(m_progressStyle.get());
     layout->addWidget(m_progress);
 
-    m_currentNumber = NamedLabel(kCurrentNumberLabel, "lblCurrentNumber", group);
+    m_currentNumber = Label(kCurrentNumberLabel, "lblCurrentNumber", group);
     layout->addWidget(m_currentNumber);
-    layout->addWidget(NamedLabel("Текст СМС:", "lblTextSMS", group));
-    m_text = new QPlainTextEdit(group);
-    m_text->setObjectName("memoTextSMS");
-    m_text->setAccessibleName("Текст СМС:");
+    layout->addWidget(Label("Текст СМС:", "lblTextSMS", group));
+    m_text = Named(new QPlainTextEdit(group), "memoTextSMS", "Текст СМС:");
     m_text->setReadOnly(true);
     m_textGuard = new ReadOnlyTextGuard(m_text);
     m_text->setFixedSize(400, 80);
@@ -247,12 +230,11 @@ QGroupBox* MailingWindow::BuildProgressGroup() {
 }
 
 QGroupBox* MailingWindow::BuildStatisticsGroup() {
-    auto* group = new StillGroupBox("Статистика", this);
-    group->setObjectName("gbStatistics");
+    auto* group = Named(new StillGroupBox("Статистика", this), "gbStatistics");
     auto* grid = new QGridLayout(group);
     const auto row = [&](int at, const char* caption, const char* captionName, const char* valueName) {
-        QLabel* label = NamedLabel(caption, captionName, group);
-        QLabel* value = NamedLabel("0", valueName, group);
+        QLabel* label = Label(caption, captionName, group);
+        QLabel* value = Label("0", valueName, group);
         grid->addWidget(label, at, 0);
         grid->addWidget(value, at, 1);
         return std::pair{label, value};
@@ -283,7 +265,7 @@ void MailingWindow::ConnectWorker() {
     connect(w, &MailingWorker::informationBeep, this, [this] { m_context.sounds->Play(kRunCompleteSound); });
     connect(w, &MailingWorker::arrival, this, [this](const QString& sender, const QString& text) {
         if (m_context.arrivals != nullptr)
-            m_context.arrivals->NotifyArrival(sender.toStdString(), text.toStdString());
+            m_context.arrivals->NotifyArrival(ToUtf8(sender), ToUtf8(text));
     });
     connect(w, &MailingWorker::finished, this, &MailingWindow::OnFinished);
 }
@@ -297,12 +279,12 @@ void MailingWindow::Refresh() {
     m_refresh.stop();
     const MailingWorker::Figures figures = m_worker->TakeFigures();
     if (figures.number)
-        SetValue(m_currentNumber, Qs(*figures.number));
+        SetValue(m_currentNumber, ToQt(*figures.number));
     // Compared with the text last shown: reading the text back from the box lays its document out. The
     // document takes the new text directly: the box's own setPlainText lays the text out several times
     // over to reset formats and the cursor of an editor, which a read-only box does not need.
     if (figures.text) {
-        if (const QString text = Qs(*figures.text); text != m_shownText) {
+        if (const QString text = ToQt(*figures.text); text != m_shownText) {
             m_shownText = text;
             m_textGuard->Change([this] {
                 m_text->document()->setPlainText(m_shownText);
@@ -356,10 +338,8 @@ void MailingWindow::Open(const MailingSetup& setup) {
 void MailingWindow::OnStart() {
     if (m_worker->IsRunning()) {
         // A stopped run is still unwinding and holds the list; as the list's lock would say.
-        const std::string pattern = kListInUseText;
-        const std::size_t at = pattern.find("%s");
-        const std::string text = pattern.substr(0, at) + m_setup.listName + pattern.substr(at + 2);
-        m_context.op->ShowMessage(text, kCaptionWarning, MessageIcon::Error);
+        m_context.op->ShowMessage(FillIn(kListInUseText, {m_setup.listName}), kCaptionWarning,
+                                  MessageIcon::Error);
         return;
     }
     // Nothing may close the window or open the journal until the run's end steps have run.
@@ -411,7 +391,7 @@ void MailingWindow::OnRunStarted() {
 
 void MailingWindow::OnStage(int stage) {
     Refresh();
-    SetValue(m_stage, QString::fromUtf8(StageText(static_cast<MailingStage>(stage))));
+    SetValue(m_stage, ToQt(StageText(static_cast<MailingStage>(stage))));
     if (static_cast<MailingStage>(stage) == MailingStage::WaitingForReports)
         SetProgressRed(true);
 }
@@ -425,9 +405,9 @@ void MailingWindow::SetProgressRed(bool red) {
 
 void MailingWindow::OnStatistics(int total, int processed, int sent, int reports) {
     SetValue(m_total, QString::number(total));
-    SetValue(m_processed, Qs(ShareText(processed, total)));
-    SetValue(m_sent, Qs(ShareText(sent, total)));
-    SetValue(m_reports, Qs(ShareText(reports, total)));
+    SetValue(m_processed, ToQt(ShareText(processed, total)));
+    SetValue(m_sent, ToQt(ShareText(sent, total)));
+    SetValue(m_reports, ToQt(ShareText(reports, total)));
 }
 
 void MailingWindow::OnSignal(int level, const QString& hint) {

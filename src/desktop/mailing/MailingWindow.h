@@ -2,8 +2,8 @@
 
 #include "base/Settings.h"
 #include "desktop/app/ReadOnlyTextGuard.h"
+#include "desktop/app/SoundPlayer.h"
 #include "desktop/mailing/MailingWorker.h"
-#include "desktop/reception/SoundPlayer.h"
 #include "journals/ReceivedStore.h"
 #include "mailing/MailingRun.h"
 

@@ -1,5 +1,6 @@
 #include "desktop/mailing/MailingWorker.h"
 
+#include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
 
 namespace vexlor::desktop {
@@ -96,7 +97,6 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
     // The results are handed over on the window's thread, where they are read.
     QueueOn(this, [this, outcome, imei, startTime, deviceLost, error] {
         Join();
-        m_outcome = outcome;
         // A refused Start changes nothing of the window, the last run's journal entry included.
         if (outcome != MailingOutcome::Refused || error) {
             m_imei = imei;
@@ -143,11 +143,11 @@ void MailingWorker::ProgressChanged(int position, int maximum) {
 }
 
 void MailingWorker::SignalChanged(const SignalIndicator& indicator) {
-    emit signalChanged(indicator.level, QString::fromStdString(indicator.hint));
+    emit signalChanged(indicator.level, ToQt(indicator.hint));
 }
 
 void MailingWorker::NotifyArrival(const std::string& sender, const std::string& text) {
-    emit arrival(QString::fromStdString(sender), QString::fromStdString(text));
+    emit arrival(ToQt(sender), ToQt(text));
 }
 
 } // namespace vexlor::desktop

@@ -41,7 +41,6 @@ public:
     bool IsRunning() const { return m_running; }
 
     // What the last run ended with; valid after `finished`.
-    MailingOutcome Outcome() const { return m_outcome; }
     const std::string& Imei() const { return m_imei; }
     TDateTime StartTime() const { return m_startTime; }
     bool DeviceLost() const { return m_deviceLost; }
@@ -102,7 +101,6 @@ private:
     MailingRun* m_run = nullptr; // under m_runLock
     bool m_stopAsked = false;    // under m_runLock
 
-    MailingOutcome m_outcome = MailingOutcome::Finished;
     std::string m_imei;
     TDateTime m_startTime = 0;
     bool m_deviceLost = false;

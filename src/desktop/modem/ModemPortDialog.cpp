@@ -1,6 +1,8 @@
 #include "desktop/modem/ModemPortDialog.h"
 
+#include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/modem/SerialPorts.h"
 
 #include <QApplication>
@@ -26,52 +28,37 @@ constexpr const char* kLogLabel = "Лог \u0410\u0422-команд:";
 ModemPortDialog::ModemPortDialog(Operator& op, QWidget* parent, std::filesystem::path ttyRoot,
                                  ChannelProfile profile)
     : QDialog(parent), m_operator(op, this), m_ttyRoot(std::move(ttyRoot)), m_profile(profile) {
-    setObjectName("formGSM");
     setWindowTitle(kCaption);
-    setAccessibleName(kCaption);
+    Named(this, "formGSM", kCaption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* grid = new QGridLayout(this);
-    auto* portLabel = new QLabel(kPortLabel, this);
-    portLabel->setObjectName("lblCOM");
+    auto* portLabel = Named(new QLabel(kPortLabel, this), "lblCOM");
     grid->addWidget(portLabel, 0, 0);
-    m_port = new QComboBox(this);
-    m_port->setObjectName("cbCOM");
-    m_port->setAccessibleName(kPortLabel);
+    m_port = Named(new QComboBox(this), "cbCOM", kPortLabel);
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
     m_port->setMinimumWidth(220);
     portLabel->setBuddy(m_port);
     grid->addWidget(m_port, 1, 0);
-    m_test = new QPushButton("Тест \nсоединения", this);
-    m_test->setObjectName("btnTest");
-    m_test->setAccessibleName("Тест соединения");
+    m_test = Named(new QPushButton("Тест \nсоединения", this), "btnTest", "Тест соединения");
     m_test->setAutoDefault(false);
     grid->addWidget(m_test, 0, 1, 2, 1);
 
-    auto* logLabel = new QLabel(kLogLabel, this);
-    logLabel->setObjectName("lblLog");
-    grid->addWidget(logLabel, 2, 0, 1, 2);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName("memoLog");
-    m_log->setAccessibleName(kLogLabel);
+    grid->addWidget(Named(new QLabel(kLogLabel, this), "lblLog"), 2, 0, 1, 2);
+    m_log = Named(new QPlainTextEdit(this), "memoLog", kLogLabel);
     m_log->setReadOnly(true);
     m_logGuard = new ReadOnlyTextGuard(m_log);
     m_log->setFixedHeight(140);
     grid->addWidget(m_log, 3, 0, 1, 2);
-    m_busy = new QLabel("Идет проверка соединения...", this);
-    m_busy->setObjectName("lblBusy");
-    m_busy->setAccessibleName(m_busy->text());
+    m_busy = Named(new QLabel("Идет проверка соединения...", this), "lblBusy", "Идет проверка соединения...");
     m_busy->setVisible(false);
     grid->addWidget(m_busy, 4, 0, 1, 2);
 
+    // "Выбрать" rather than OK: a row of its own.
     auto* buttons = new QHBoxLayout;
-    m_select = new QPushButton("Выбрать", this);
-    m_select->setObjectName("btnSelect");
-    m_select->setAccessibleName("Выбрать");
-    m_cancel = new QPushButton("Отмена", this);
-    m_cancel->setObjectName("btnCancel");
-    m_cancel->setAccessibleName("Отмена");
+    m_select = Named(new QPushButton("Выбрать", this), "btnSelect", "Выбрать");
+    m_cancel = Named(new QPushButton("Отмена", this), "btnCancel", "Отмена");
     buttons->addStretch(1);
     buttons->addWidget(m_select);
     buttons->addWidget(m_cancel);
@@ -107,9 +94,9 @@ void ModemPortDialog::Prepare(const std::string& currentPort) {
     const std::vector<std::string> ports = ListSerialPorts(m_ttyRoot);
     m_port->clear();
     for (const std::string& port : ports)
-        m_port->addItem(QString::fromStdString(port));
+        m_port->addItem(ToQt(port));
     if (!currentPort.empty())
-        m_port->setEditText(QString::fromStdString(currentPort));
+        m_port->setEditText(ToQt(currentPort));
 }
 
 bool ModemPortDialog::ChoosePort(QWidget* parent, Operator& op, std::string& port,
@@ -119,7 +106,7 @@ bool ModemPortDialog::ChoosePort(QWidget* parent, Operator& op, std::string& por
     window.exec();
     if (!window.Chosen())
         return false;
-    port = window.PortText().toStdString(); // as typed: not trimmed, not checked
+    port = ToUtf8(window.PortText()); // as typed: not trimmed, not checked
     return true;
 }
 
@@ -143,10 +130,10 @@ void ModemPortDialog::RunTest() {
         m_thread.join();
     m_logGuard->Change([this] { m_log->clear(); });
     SetTesting(true);
-    const std::string port = PortText().toStdString();
+    const std::string port = ToUtf8(PortText());
     m_thread = std::thread([this, port] {
         const auto logBox = [this](const std::string& line) {
-            const QString text = QString::fromStdString(line);
+            const QString text = ToQt(line);
             QueueOn(this,
                     [this, text] { m_logGuard->Change([this, &text] { m_log->appendPlainText(text); }); });
         };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Settings.h"
-#include "desktop/reception/SoundPlayer.h"
+#include "desktop/app/SoundPlayer.h"
 #include "journals/ReceivedStore.h"
 
 #include <QObject>

@@ -1,6 +1,8 @@
 #include "desktop/reception/ArrivalPopup.h"
 
 #include "base/OutsideText.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "pdu/PhoneNumber.h"
 
@@ -28,8 +30,7 @@ QPixmap EnvelopeIcon() {
 }
 
 QLabel* PassiveLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+    auto* label = Named(new QLabel(parent), name);
     // The sender and the text come from strangers: "<h1>Bank" must show as typed, and "<img src=...>"
     // must not make the popup read a file.
     label->setTextFormat(Qt::PlainText);
@@ -44,11 +45,10 @@ ArrivalPopup::ArrivalPopup(const std::string& sender, const std::string& text, c
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_params(params) {
-    setObjectName("TTMWForm");
+    Named(this, "TTMWForm", "Новая СМС");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName("Новая СМС");
     setWindowTitle("Новая СМС");
 
     m_icon = PassiveLabel(this, "imgIcon");
@@ -61,7 +61,7 @@ ArrivalPopup::ArrivalPopup(const std::string& sender, const std::string& text, c
     m_caption->setFont(bold);
 
     m_number = PassiveLabel(this, "lblNumber");
-    m_number->setText(QString::fromStdString("Номер: " + OutsideTextForDisplay(PrettyNumber(sender))));
+    m_number->setText(ToQt("Номер: " + OutsideTextForDisplay(PrettyNumber(sender))));
     m_number->setAccessibleName(m_number->text());
     QFont numberFont = font();
     numberFont.setPointSize(10);
@@ -70,7 +70,7 @@ ArrivalPopup::ArrivalPopup(const std::string& sender, const std::string& text, c
     m_number->setStyleSheet("color: rgb(115, 115, 115);");
 
     m_text = PassiveLabel(this, "lblText");
-    m_text->setText(QString::fromStdString(OutsideTextForDisplay(text)));
+    m_text->setText(ToQt(OutsideTextForDisplay(text)));
     m_text->setAccessibleName(m_text->text());
     QFont textFont = font();
     textFont.setPointSize(10);
@@ -87,9 +87,8 @@ ArrivalPopup::ArrivalPopup(const std::string& sender, const std::string& text, c
 }
 
 void ArrivalPopup::ShowAt(const QRect& workArea) {
-    const int corner = m_params.PopupPos;
-    m_target = PopupTarget(workArea, size(), m_params.PopupOffset, corner);
-    m_start = PopupStart(workArea, size(), m_params.PopupOffset, corner, m_params.PopupDirect);
+    m_target = PopupTarget(workArea, size(), m_params.PopupOffset, m_params.PopupPos);
+    m_start = PopupStart(workArea, size(), m_params.PopupOffset, m_params.PopupPos, m_params.PopupDirect);
     move(m_start);
     show();
     m_close.start(std::max(1, m_params.PopupWaitTimer) * 1000);

@@ -27,8 +27,6 @@ public:
     QPoint StartPosition() const { return m_start; }
     bool Sliding() const { return m_slide.isActive(); }
 
-    static constexpr int kDesignWidth = 284;
-    static constexpr int kDesignHeight = 270;
     // The title strip's gradient, top and bottom, and the frame colour.
     static constexpr QRgb kStripTop = 0xffcae9ff;
     static constexpr QRgb kStripBottom = 0xff60c0ff;

@@ -5,10 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -33,9 +31,8 @@ std::int32_t NumberOr(const QLineEdit* edit, std::int32_t previous) {
 } // namespace
 
 NotificationSettingsDialog::NotificationSettingsDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("formPopupTune");
     setWindowTitle("Параметры уведомления");
-    setAccessibleName(windowTitle());
+    Named(this, "formPopupTune", windowTitle());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* layout = new QVBoxLayout(this);
@@ -67,18 +64,9 @@ NotificationSettingsDialog::NotificationSettingsDialog(QWidget* parent) : QDialo
     form->addRow("Смещение по Х:", m_offset);
     layout->addLayout(form);
 
-    auto* buttons = new QHBoxLayout;
-    auto* ok = Named(new QPushButton("OK", this), "btnOK", "OK");
-    auto* cancel = Named(new QPushButton("Отмена", this), "btnCancel", "Отмена");
-    ok->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(*this, *layout); // Escape does what "Отмена" does
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Escape does the same
     // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
     connect(m_popup, &QCheckBox::toggled, this, &NotificationSettingsDialog::UpdatePopupControls);
 }
@@ -88,8 +76,9 @@ void NotificationSettingsDialog::Fill(const NotifyParams& params) {
     m_sound->setChecked(params.SoundNotify);
     m_popup->setChecked(params.UsePopup);
     m_wait->setValue(params.PopupWaitTimer);
-    m_position->setCurrentIndex(params.PopupPos);
-    m_appearance->setCurrentIndex(params.PopupDirect);
+    // The two lists hold their items in the order of the enumerations.
+    m_position->setCurrentIndex(static_cast<int>(params.PopupPos));
+    m_appearance->setCurrentIndex(static_cast<int>(params.PopupDirect));
     m_width->setText(QString::number(params.PopupWidth));
     m_height->setText(QString::number(params.PopupHeight));
     m_offset->setText(QString::number(params.PopupOffset));
@@ -116,8 +105,8 @@ NotifyParams NotificationSettingsDialog::Result(const NotifyParams& previous) co
     if (!params.UsePopup)
         return params;
     params.PopupWaitTimer = m_wait->value();
-    params.PopupPos = static_cast<std::uint8_t>(m_position->currentIndex());
-    params.PopupDirect = static_cast<std::uint8_t>(m_appearance->currentIndex());
+    params.PopupPos = static_cast<PopupCorner>(m_position->currentIndex());
+    params.PopupDirect = static_cast<PopupAppearance>(m_appearance->currentIndex());
     params.PopupWidth = NumberOr(m_width, previous.PopupWidth);
     params.PopupHeight = NumberOr(m_height, previous.PopupHeight);
     params.PopupOffset = NumberOr(m_offset, previous.PopupOffset);

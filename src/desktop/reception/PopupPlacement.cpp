@@ -6,32 +6,33 @@
 namespace vexlor::desktop {
 namespace {
 
-bool IsLeft(int corner) {
-    return corner == 0 || corner == 2;
+bool IsLeft(PopupCorner corner) {
+    return corner == PopupCorner::TopLeft || corner == PopupCorner::BottomLeft;
 }
-bool IsTop(int corner) {
-    return corner == 0 || corner == 1;
+bool IsTop(PopupCorner corner) {
+    return corner == PopupCorner::TopLeft || corner == PopupCorner::TopRight;
 }
 
 } // namespace
 
-QPoint PopupTarget(const QRect& area, QSize size, int offset, int corner) {
+QPoint PopupTarget(const QRect& area, QSize size, int offset, PopupCorner corner) {
     const int top = IsTop(corner) ? area.top() : area.top() + area.height() - size.height();
     const int left =
         IsLeft(corner) ? area.left() + offset : area.left() + area.width() - size.width() - offset;
     return {left, top};
 }
 
-QPoint PopupStart(const QRect& area, QSize size, int offset, int corner, int appearance) {
+QPoint PopupStart(const QRect& area, QSize size, int offset, PopupCorner corner, PopupAppearance appearance) {
     const QPoint target = PopupTarget(area, size, offset, corner);
     switch (appearance) {
-    case 1: // vertical: from just outside the top or bottom edge
+    case PopupAppearance::SlideVertically: // from just outside the top or bottom edge
         return {target.x(), IsTop(corner) ? area.top() - size.height() : area.top() + area.height()};
-    case 2: // horizontal: from just outside the left or right edge
+    case PopupAppearance::SlideHorizontally: // from just outside the left or right edge
         return {IsLeft(corner) ? area.left() - size.width() : area.left() + area.width(), target.y()};
-    default:
-        return target;
+    case PopupAppearance::Instant:
+        break;
     }
+    return target;
 }
 
 QPoint SlidePosition(QPoint start, QPoint target, qint64 elapsedMs) {

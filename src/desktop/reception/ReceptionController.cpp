@@ -1,5 +1,6 @@
 #include "desktop/reception/ReceptionController.h"
 
+#include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
 #include "store/StoreLocation.h"
 
@@ -37,11 +38,6 @@ ReceptionController::~ReceptionController() {
 
 template <typename F> void ReceptionController::OnWorker(F&& work, Qt::ConnectionType type) {
     QMetaObject::invokeMethod(m_worker, std::forward<F>(work), type);
-}
-
-QString ReceptionController::Imei() const {
-    const std::lock_guard guard(m_imeiLock);
-    return QString::fromStdString(m_imei);
 }
 
 void ReceptionController::SetState(State state) {
@@ -125,15 +121,7 @@ void ReceptionController::ReceptionSwitchedOff() {
 }
 
 void ReceptionController::ImeiChanged(const std::string& imei) {
-    {
-        const std::lock_guard guard(m_imeiLock);
-        m_imei = imei;
-    }
-    emit imeiChanged(QString::fromStdString(imei));
-}
-
-void ReceptionController::SignalChanged(const SignalReading& reading) {
-    emit signalChanged(reading.rssi, reading.ber);
+    emit imeiChanged(ToQt(imei));
 }
 
 } // namespace vexlor::desktop

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QTimer;
 
@@ -53,7 +52,6 @@ public:
     // on; while it starts or stops, neither.
     bool CanSwitchOn() const { return m_state == State::Off && m_threadRunning; }
     bool CanSwitchOff() const { return m_state == State::On; }
-    QString Imei() const;
 
     // ReceptionControl, for a mailing's thread: each call waits until the worker has done it. Never
     // called on the user-interface thread.
@@ -65,7 +63,6 @@ signals:
     // The state changed: the owner updates the two switches and their menu items.
     void stateChanged();
     void imeiChanged(const QString& imei);
-    void signalChanged(int rssi, int ber);
     // The modem's device went away and reception is off (the operator has been told).
     void switchedOffByDevice();
 
@@ -79,7 +76,6 @@ private:
     // ReceptionObserver, called on the worker thread.
     void ReceptionSwitchedOff() override;
     void ImeiChanged(const std::string& imei) override;
-    void SignalChanged(const SignalReading& reading) override;
 
     QueuedOperator m_operator;
     Options m_options;
@@ -91,8 +87,6 @@ private:
     std::atomic<State> m_state{State::Off};
     std::atomic<bool> m_threadRunning{false};
     std::string m_lastPort; // touched on the worker only
-    mutable std::mutex m_imeiLock;
-    std::string m_imei;
 };
 
 } // namespace vexlor::desktop

@@ -19,7 +19,7 @@ private slots:
     void aboutGradient() {
         QImage image = QImage(380, 2, QImage::Format_RGB32);
         QPainter painter(&image);
-        about::DrawGradientLeftToRight(painter, QRect(0, 0, 380, 2), Qt::white, QColor(0xC0, 0xC0, 0xC0));
+        DrawGradientLeftToRight(painter, QRect(0, 0, 380, 2), Qt::white, QColor(0xC0, 0xC0, 0xC0));
         painter.end();
         QCOMPARE(image.pixelColor(0, 1), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(image.pixelColor(190, 0), QColor(255 - 31, 255 - 31, 255 - 31));
@@ -30,7 +30,7 @@ private slots:
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
         QPainter painter(&image);
-        about::DrawGradientLeftToRight(painter, QRect(0, 0, 0, 4), Qt::white, Qt::black);
+        DrawGradientLeftToRight(painter, QRect(0, 0, 0, 4), Qt::white, Qt::black);
         painter.end();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
@@ -42,9 +42,9 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.size(), QSize(380, 178));
-        QCOMPARE(about.windowTitle(), QString::fromUtf8("О программе"));
-        QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString::fromUtf8("версия 1.3.0.400"));
-        QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString::fromUtf8("Открыть сайт Vexlor"));
+        QCOMPARE(about.windowTitle(), QString("О программе"));
+        QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString("версия 1.3.0.400"));
+        QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString("Открыть сайт Vexlor"));
         const QImage image = about.grab().toImage();
         QCOMPARE(image.pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(image.pixelColor(379, 5), QColor(0xC1, 0xC1, 0xC1));

@@ -5,6 +5,7 @@
 #include "base/ExceptionLog.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/QtText.h"
 #include "desktop/app/QueuedOperator.h"
 #include "support/desktop/WindowTest.h"
 
@@ -21,6 +22,7 @@ using vexlor::MessageIcon;
 using vexlor::Question;
 using vexlor::QuestionButtons;
 using vexlor::desktop::DesktopOperator;
+using vexlor::desktop::ToQt;
 
 namespace {
 
@@ -83,8 +85,8 @@ private slots:
         SeenBox seen;
         AnswerNextBox(seen, std::nullopt);
         op.ShowMessage("Первая строка\rвторая", "Внимание", MessageIcon(icon));
-        QCOMPARE(seen.caption, QString::fromUtf8("Внимание"));
-        QCOMPARE(seen.text, QString::fromUtf8("Первая строка\nвторая"));
+        QCOMPARE(seen.caption, QString("Внимание"));
+        QCOMPARE(seen.text, QString("Первая строка\nвторая"));
         QCOMPARE(int(seen.icon), boxIcon);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
@@ -116,7 +118,7 @@ private slots:
         const Answer given = op.Ask(Question{"Продолжить?", "Вопрос", QuestionButtons(buttons),
                                              Answer(preselected), MessageIcon::Question});
         QCOMPARE(int(given), answer);
-        QCOMPARE(seen.caption, QString::fromUtf8("Вопрос"));
+        QCOMPARE(seen.caption, QString("Вопрос"));
         QCOMPARE(seen.icon, QMessageBox::Question);
         QMessageBox::StandardButtons expected = QMessageBox::Yes | QMessageBox::No;
         if (QuestionButtons(buttons) == QuestionButtons::YesNoCancel)
@@ -136,7 +138,7 @@ private slots:
         SeenBox shown;
         AnswerNextBox(shown, std::nullopt);
         op.ShowMessage(text, "Ошибка", MessageIcon::Error);
-        QCOMPARE(shown.text, QString::fromStdString(text));
+        QCOMPARE(shown.text, ToQt(text));
         QVERIFY(shown.laidOutAsLiteralText);
         SeenBox asked;
         AnswerNextBox(asked, QMessageBox::No);
@@ -145,7 +147,7 @@ private slots:
         SeenBox error; // the program's error box: an error names files, lists and modem answers
         AnswerNextBox(error, std::nullopt);
         vexlor::desktop::Application::ReportError(text);
-        QCOMPARE(error.text, QString::fromStdString(text));
+        QCOMPARE(error.text, ToQt(text));
         QVERIFY(error.laidOutAsLiteralText);
     }
 
@@ -164,7 +166,7 @@ private slots:
         QTRY_VERIFY(answer.has_value());
         worker.join();
         QCOMPARE(*answer, Answer::Yes);
-        QCOMPARE(seen.text, QString::fromUtf8("Из потока?"));
+        QCOMPARE(seen.text, QString("Из потока?"));
     }
 
     // An error that ends a worker thread reaches the same box and log as one on the event loop.
@@ -184,7 +186,7 @@ private slots:
         QTRY_COMPARE(boxes.size(), 2);
         vexlor::SetExceptionTracking(false);
         vexlor::desktop::Application::SetErrorBox(nullptr);
-        QCOMPARE(boxes[0], QString::fromUtf8("Рассылка и прием СМС"));
+        QCOMPARE(boxes[0], QString("Рассылка и прием СМС"));
         QCOMPARE(boxes[1], QString("Worker lost the port."));
         QFile log(m_env.DataDir() + "/exceptions.log");
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -3,7 +3,9 @@
 // The journal windows' own checks; what every window test shares is in support/desktop/WindowTest.h.
 
 #include "base/Windows1251.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/JournalWindow.h"
+#include "desktop/journals/NullableDateEdit.h"
 #include "support/desktop/WindowTest.h"
 
 #include <QApplication>
@@ -30,7 +32,7 @@ namespace vexlor::test {
 // its title and `sample` (a widest usual value, e.g. a date) are shown whole.
 inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, const QString& sample) {
     QHeaderView* header = grid->horizontalHeader();
-    const double scale = journal_window::ColumnScale(grid->fontMetrics());
+    const double scale = desktop::JournalWindow::ColumnScale(grid->fontMetrics());
     QVERIFY(scale >= 1.0);
     QCOMPARE(header->sectionSize(column), qRound(designWidth * scale));
     const QString title = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -41,8 +43,23 @@ inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, cons
              qPrintable(sample + " is clipped in " + title));
 }
 
+// The widgets the tab key visits from the window's start, by objectName; a date edit's inner field by the
+// date edit's name, Qt's own inner parts left out.
+inline QStringList TabOrder(QWidget* window) {
+    QStringList names;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(window) ||
+            widget->objectName().startsWith("qt_"))
+            continue;
+        const auto* date = qobject_cast<const desktop::NullableDateEdit*>(widget->parentWidget());
+        names << (date ? date->objectName() : widget->objectName());
+    }
+    return names;
+}
+
 inline std::string ReadFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ifstream in(desktop::ToUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

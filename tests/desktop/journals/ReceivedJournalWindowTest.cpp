@@ -3,6 +3,7 @@
 #include "desktop/journals/ReceivedJournalWindow.h"
 
 #include "JournalWindowChecks.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "desktop/journals/ReceivedFilterDialog.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 using namespace vexlor;
+using namespace vexlor::desktop;
 using test::At;
 using test::DeliverSpec;
 
@@ -68,7 +70,7 @@ class ReceivedJournalWindowTest : public QObject {
     }
     static std::vector<int> ShownColumns(ReceivedJournalWindow& window) {
         std::vector<int> shown;
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < window.Model()->columnCount(); ++c)
             if (!window.Grid()->isColumnHidden(c))
                 shown.push_back(c);
         return shown;
@@ -97,13 +99,11 @@ private slots:
         QCOMPARE(StoredCount(), std::int64_t(7));
     }
 
-    void init() {
-        m_operator = {};
-        ResetFilter(ReceivedJournalWindow::Filter());
-    }
+    void init() { m_operator = {}; }
 
     void shortAndFullViews() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -114,9 +114,9 @@ private slots:
                  QString::fromUtf8("Всего записей: 4"));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(Cell(window, i, 7), QString::fromUtf8(kTexts[i]));
-        QCOMPARE(Cell(window, 2, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 2, 1), ToQt(PrettyNumber(kA)));
         QCOMPARE(Cell(window, 2, 2), QString::fromUtf8("12.05.2016 12:04:00"));
-        QCOMPARE(Cell(window, 0, 1), QString::fromStdString(PrettyNumber(kA)));
+        QCOMPARE(Cell(window, 0, 1), ToQt(PrettyNumber(kA)));
         QCOMPARE(Cell(window, 0, 2), QString::fromUtf8("12.05.2016 12:00:00"));
         QCOMPARE(Cell(window, 0, 3), QString::fromUtf8("12.05.2016 11:00:00"));
         QCOMPARE(Cell(window, 0, 4), QString::fromUtf8("12.05.2016 09:00:00"));
@@ -211,9 +211,10 @@ private slots:
                                      "ok"s)
                 .Execute();
         }
-        ReceivedJournalWindow::Filter().Number = sender;
+        ReceivedLogFilter filter;
+        filter.Number = sender;
         {
-            ReceivedJournalWindow window(nullptr, m_operator);
+            ReceivedJournalWindow window(nullptr, m_operator, filter);
             window.show();
             window.RefreshLog();
             WaitOpened(window);
@@ -229,7 +230,8 @@ private slots:
 
     // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
     void viewFollowsTheAccessibleToggle() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -294,8 +296,26 @@ private slots:
         QVERIFY(kept == filter);
     }
 
+    // In the window the grid and the text come before the view switch; in the filter dialog the check
+    // lists come before the times they stand under.
+    void tabOrder() {
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        QCOMPARE(test::TabOrder(&window), (QStringList{"grid", "rbShort", "rbFull"}));
+        window.SetViewMode(ReceivedViewMode::Full);
+        QCOMPARE(test::TabOrder(&window), (QStringList{"grid", "memoTextSMS", "rbShort", "rbFull"}));
+        ReceivedFilterDialog dialog(nullptr, filter, ReceivedFilterValues{});
+        dialog.show();
+        QCOMPARE(test::TabOrder(&dialog),
+                 (QStringList{"edNumber", "edSCA", "edTextSMS", "clbStartTimes", "clbIMEIs", "deReceivedFrom",
+                              "tpReceivedFrom", "deReceivedTo", "tpReceivedTo", "deSCFrom", "tpSCFrom",
+                              "deSCTo", "tpSCTo", "btnOK", "btnCancel"}));
+    }
+
     void filterButtonThenRemoveFilter() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -314,7 +334,8 @@ private slots:
     }
 
     void csvFollowsTheViewShown() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -327,7 +348,7 @@ private slots:
             std::ostringstream core;
             {
                 Database db = OpenStore();
-                ReceivedLogView(db, ReceivedJournalWindow::Filter()).WriteCsv(core, mode);
+                ReceivedLogView(db, filter).WriteCsv(core, mode);
             }
             const std::string written = test::ReadFile(file);
             QCOMPARE(written, core.str());
@@ -395,9 +416,10 @@ private slots:
     }
 
     void deleteAsksAndTakesEveryPartOfTheMessages() {
-        ReceivedJournalWindow window(nullptr, m_operator);
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
         window.show();
-        ReceivedJournalWindow::Filter().TextSMS = "%news%";
+        filter.TextSMS = "%news%";
         window.RefreshLog();
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
@@ -415,7 +437,7 @@ private slots:
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(StoredCount(), std::int64_t(2));
-        QVERIFY(ReceivedJournalWindow::Filter() == ReceivedLogFilter{});
+        QVERIFY(filter == ReceivedLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 2);
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));

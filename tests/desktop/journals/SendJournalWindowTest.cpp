@@ -4,6 +4,7 @@
 
 #include "JournalWindowChecks.h"
 #include "base/DataDirectory.h"
+#include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
@@ -30,6 +31,7 @@
 #include <optional>
 
 using namespace vexlor;
+using namespace vexlor::desktop;
 
 namespace {
 
@@ -63,7 +65,7 @@ const Record kRecords[] = {
 
 std::string Text(const QWidget* widget) {
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
-        return edit->text().toStdString();
+        return ToUtf8(edit->text());
     return {};
 }
 
@@ -120,13 +122,11 @@ private slots:
         }
     }
 
-    void init() {
-        m_operator = {};
-        ResetFilter(SendJournalWindow::Filter());
-    }
+    void init() { m_operator = {}; }
 
     void gridShowsColumnsTextsAndColours() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -180,11 +180,11 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             const Record& r = kRecords[i];
             QCOMPARE(Cell(window, i, 1), QString::number(100 + i));
-            QCOMPARE(Cell(window, i, 2), QString::fromStdString(PrettyNumber(r.number)));
-            QCOMPARE(Cell(window, i, 3), QString::fromStdString(FormatDisplayDateTime(
-                                             AddMinutes(r.runB ? kStartB : kStartA, i + 1))));
+            QCOMPARE(Cell(window, i, 2), ToQt(PrettyNumber(r.number)));
+            QCOMPARE(Cell(window, i, 3),
+                     ToQt(FormatDisplayDateTime(AddMinutes(r.runB ? kStartB : kStartA, i + 1))));
             QCOMPARE(Cell(window, i, 4), QString::fromUtf8(rows[i].result));
-            QCOMPARE(Cell(window, i, 5), r.status ? QString::fromStdString(FormatDisplayDateTime(AddMinutes(
+            QCOMPARE(Cell(window, i, 5), r.status ? ToQt(FormatDisplayDateTime(AddMinutes(
                                                         AddMinutes(r.runB ? kStartB : kStartA, i + 1), 2)))
                                                   : QString());
             QCOMPARE(Cell(window, i, 6), QString::fromUtf8(rows[i].status));
@@ -217,7 +217,8 @@ private slots:
     }
 
     void escapeClosesTheWindow() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -302,6 +303,23 @@ private slots:
         QVERIFY(sendTo->IsNull());
     }
 
+    // Tab goes through the fields as they stand, top to bottom and left to right, then OK and Cancel.
+    void tabOrder() {
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        QCOMPARE(test::TabOrder(&window), QStringList{"grid"});
+        SendFilterDialog dialog(nullptr, filter, SendFilterValues{});
+        dialog.show();
+        QCOMPARE(
+            test::TabOrder(&dialog),
+            (QStringList{"edNumber",       "edTextSMS",    "clbNames",     "clbStartTimes", "clbIMEIs",
+                         "deSendFrom",     "tpSendFrom",   "deSendTo",     "tpSendTo",      "deDeliveryFrom",
+                         "tpDeliveryFrom", "deDeliveryTo", "tpDeliveryTo", "chkDelivered",  "chkNotDelivered",
+                         "chkTempError",   "chkNoReport",  "chkSuccess",   "chkError",      "btnOK",
+                         "btnCancel"}));
+    }
+
     void filterDialogCancelAndOk() {
         SendLogFilter filter;
         filter.Number = "1";
@@ -321,7 +339,8 @@ private slots:
     }
 
     void filterButtonThenRefreshAndRemoveFilter() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -347,12 +366,12 @@ private slots:
         QTest::mouseClick(window.findChild<QToolButton*>("btnResetFilter"), Qt::LeftButton);
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 6);
-        QVERIFY(SendJournalWindow::Filter() == SendLogFilter{});
+        QVERIFY(filter == SendLogFilter{});
 
         // An opening that a newer one overtakes is dropped without a word.
-        SendJournalWindow::Filter().Number = "79162222222";
+        filter.Number = "79162222222";
         window.RefreshLog();
-        ResetFilter(SendJournalWindow::Filter());
+        ResetFilter(filter);
         window.RefreshLog();
         window.close();
         window.RefreshLog();
@@ -362,9 +381,10 @@ private slots:
     }
 
     void csvExportThroughTheDialog() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
-        SendJournalWindow::Filter().IMEIs = {kImeiA};
+        filter.IMEIs = {kImeiA};
         window.RefreshLog();
         WaitOpened(window);
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
@@ -378,7 +398,7 @@ private slots:
         std::ostringstream core;
         {
             Database db = OpenStore();
-            SendLogView(db, SendJournalWindow::Filter()).WriteCsv(core);
+            SendLogView(db, filter).WriteCsv(core);
         }
         const std::string expected = core.str();
         QVERIFY(
@@ -404,7 +424,7 @@ private slots:
 
     void csvExportCancelledOrFailedLeavesNoFile() {
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
-        const std::filesystem::path file = (data + "/cancelled.csv").toStdString();
+        const std::filesystem::path file = ToUtf8(data + "/cancelled.csv");
         const auto write = [](Database& db, std::ostream& out) {
             SendLogView(db, SendLogFilter{}).WriteCsv(out);
         };
@@ -425,11 +445,11 @@ private slots:
             QVERIFY(!job.Error());
             QCOMPARE(job.LinesWritten(), std::int64_t(7));
         }
-        QFile::remove(QString::fromStdString(file.string()));
+        QFile::remove(ToQt(file.string()));
         // An error of the file reaches the caller on its own thread.
         bool thrown = false;
         try {
-            ExportCsvWithProgress(nullptr, (data + "/no such folder/x.csv").toStdString(), 6, write);
+            ExportCsvWithProgress(nullptr, ToUtf8(data + "/no such folder/x.csv"), 6, write);
         } catch (const std::exception& error) {
             thrown = std::string(error.what()).find("no such folder") != std::string::npos; // names the file
         }
@@ -438,7 +458,8 @@ private slots:
     }
 
     void openedFromTheMailingWindowShowsTheRun() {
-        SendJournalWindow::Filter().Number = "79161111111";
+        SendLogFilter filter;
+        filter.Number = "79161111111";
         std::int64_t shown = -1;
         const auto closeWhenOpened = [&shown] {
             test::WhenModal<SendJournalWindow>([&shown](SendJournalWindow* window) {
@@ -454,20 +475,20 @@ private slots:
         };
         // An IMEI of 14 characters leaves the previous filter.
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator, "35123456789012", kStartA);
+        SendJournalWindow::ShowLog(nullptr, m_operator, filter, "35123456789012", kStartA);
         QCOMPARE(shown, std::int64_t(1));
-        QCOMPARE(SendJournalWindow::Filter().Number, std::string("79161111111"));
+        QCOMPARE(filter.Number, std::string("79161111111"));
 
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator, std::string(" ") + kImeiB + " ", kStartB);
+        SendJournalWindow::ShowLog(nullptr, m_operator, filter, std::string(" ") + kImeiB + " ", kStartB);
         QCOMPARE(shown, std::int64_t(3));
-        QCOMPARE(SendJournalWindow::Filter().StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
-        QCOMPARE(SendJournalWindow::Filter().IMEIs, std::vector<std::string>{kImeiB});
-        QVERIFY(SendJournalWindow::Filter().Number.empty());
+        QCOMPARE(filter.StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
+        QCOMPARE(filter.IMEIs, std::vector<std::string>{kImeiB});
+        QVERIFY(filter.Number.empty());
 
         // From the main window: the previous filter stays.
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator);
+        SendJournalWindow::ShowLog(nullptr, m_operator, filter);
         QCOMPARE(shown, std::int64_t(3));
     }
 
@@ -507,9 +528,10 @@ private slots:
     }
 
     void deleteRemovesExactlyTheView() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
-        SendJournalWindow::Filter().IMEIs = {kImeiB};
+        filter.IMEIs = {kImeiB};
         window.RefreshLog();
         WaitOpened(window);
         m_operator.answers = {Answer::No};
@@ -521,19 +543,19 @@ private slots:
         QCOMPARE(m_operator.questions[0].icon, MessageIcon::Question);
         QCOMPARE(m_operator.defaults[0], Answer::No);
         QCOMPARE(StoredCount(), std::int64_t(6));
-        QCOMPARE(SendJournalWindow::Filter().IMEIs, std::vector<std::string>{kImeiB});
+        QCOMPARE(filter.IMEIs, std::vector<std::string>{kImeiB});
 
         m_operator.answers = {Answer::Yes};
         QTest::mouseClick(window.findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(StoredCount(), std::int64_t(3));
-        QVERIFY(SendJournalWindow::Filter() == SendLogFilter{});
+        QVERIFY(filter == SendLogFilter{});
         WaitOpened(window);
         QCOMPARE(window.Model()->rowCount(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(Cell(window, i, 10), QString::fromUtf8(kImeiA));
 
         // An empty view still asks, with 0.
-        SendJournalWindow::Filter().Number = "none";
+        filter.Number = "none";
         window.RefreshLog();
         WaitOpened(window);
         m_operator.answers = {Answer::No};
@@ -558,7 +580,8 @@ private slots:
             }
             transaction.Commit();
         }
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -575,7 +598,8 @@ private slots:
     // After the others: it takes a column away from the journal. The box says it in one Russian line;
     // SQLite's message and the query go to the exception log.
     void failedQueryShowsOneLineAndLogsErrorAndQuery() {
-        SendJournalWindow window(nullptr, m_operator);
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
         {
             Database db = OpenStore();
             db.Execute("alter table numberlog drop column StatusSC");

@@ -1,5 +1,6 @@
 // The list picker and the list management window over a temporary store.
 #include "desktop/app/Desktop.h"
+#include "desktop/app/QtText.h"
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
@@ -20,6 +21,7 @@ using vexlor::MessageIcon;
 using vexlor::PickerMode;
 using vexlor::desktop::ListManagerDialog;
 using vexlor::desktop::ListPickerDialog;
+using vexlor::desktop::ToQt;
 using Message = vexlor::test::ScriptedOperator::Message;
 
 namespace {
@@ -69,13 +71,13 @@ private slots:
         form.Prepare(PickerMode::Load, {"Alpha", "Бета", "Gamma"}, "бЕТА");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.windowTitle(), QString::fromUtf8("Загрузить список"));
-        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("Загрузить"));
-        QCOMPARE(form.findChild<QPushButton*>("btnCancel")->text(), QString::fromUtf8("Отмена"));
+        QCOMPARE(form.windowTitle(), QString("Загрузить список"));
+        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString("Загрузить"));
+        QCOMPARE(form.findChild<QPushButton*>("btnCancel")->text(), QString("Отмена"));
         QVERIFY(!NameField(form)->isVisible());
         QVERIFY(!form.findChild<QLabel*>("labName")->isVisible());
         QCOMPARE(Names(form)->count(), 3);
-        QCOMPARE(Names(form)->currentItem()->text(), QString::fromUtf8("Бета")); // any letter case
+        QCOMPARE(Names(form)->currentItem()->text(), QString("Бета")); // any letter case
         vexlor::test::SaveScreenshot(form, "list-picker");
         form.findChild<QPushButton*>("btnOK")->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -123,8 +125,8 @@ private slots:
         ListPickerDialog form(m_op);
         form.Prepare(PickerMode::Save, {"Alpha", "Gamma"}, "Current");
         form.show();
-        QCOMPARE(form.windowTitle(), QString::fromUtf8("Сохранить список"));
-        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString::fromUtf8("Сохранить"));
+        QCOMPARE(form.windowTitle(), QString("Сохранить список"));
+        QCOMPARE(form.findChild<QPushButton*>("btnOK")->text(), QString("Сохранить"));
         QVERIFY(NameField(form)->isVisible());
         QCOMPARE(NameField(form)->text(), QString("Current"));
         // Selecting an entry copies it into the field.
@@ -138,7 +140,7 @@ private slots:
             QVERIFY(form.isVisible());
         } else {
             QVERIFY(m_op.messages.empty());
-            QCOMPARE(QString::fromStdString(form.ChosenName()), chosen);
+            QCOMPARE(ToQt(form.ChosenName()), chosen);
             QVERIFY(!form.isVisible());
         }
     }
@@ -161,8 +163,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* list = form.findChild<QTreeWidget*>("lvList");
-        QCOMPARE(form.windowTitle(), QString::fromUtf8("Управление списками номеров"));
-        QCOMPARE(list->headerItem()->text(1), QString::fromUtf8("Всего номеров"));
+        QCOMPARE(form.windowTitle(), QString("Управление списками номеров"));
+        QCOMPARE(list->headerItem()->text(1), QString("Всего номеров"));
         QCOMPARE(list->columnWidth(0), 140);
         QVERIFY(list->columnWidth(1) >= 90);
         QCOMPARE(list->topLevelItemCount(), 3);
@@ -175,8 +177,8 @@ private slots:
         const QImage image = list->viewport()->grab().toImage();
         const QRect second = list->visualItemRect(list->topLevelItem(1));
         QCOMPARE(image.pixelColor(second.right() - 3, second.center().y()), QColor(0xEE, 0xEE, 0xFF));
-        QCOMPARE(form.findChild<QPushButton*>("btnRename")->toolTip(), QString::fromUtf8("Переименовать"));
-        QCOMPARE(form.findChild<QPushButton*>("btnDel")->accessibleName(), QString::fromUtf8("Удалить"));
+        QCOMPARE(form.findChild<QPushButton*>("btnRename")->toolTip(), QString("Переименовать"));
+        QCOMPARE(form.findChild<QPushButton*>("btnDel")->accessibleName(), QString("Удалить"));
         vexlor::test::SaveScreenshot(form, "list-management");
     }
 
@@ -192,9 +194,9 @@ private slots:
                                               << "FIRST"
                                               << "";
         QTest::newRow("taken in other case") << " second "
-                                             << "First" << QString::fromUtf8("Такое имя уже существует.");
+                                             << "First" << QString("Такое имя уже существует.");
         QTest::newRow("blank") << "  "
-                               << "First" << QString::fromUtf8("Укажите имя.");
+                               << "First" << QString("Укажите имя.");
         QTest::newRow("cancelled") << "First"
                                    << "First"
                                    << "";
@@ -219,8 +221,8 @@ private slots:
         form.findChild<QPushButton*>("btnRename")->click();
         QCOMPARE(asked, QString("First"));
         QCOMPARE(list->topLevelItem(0)->text(0), stored);
-        QCOMPARE(QString::fromStdString(vexlor::ReadListNames(*m_db).at(0).Name), stored);
-        QCOMPARE(m_op.messages.empty() ? QString() : QString::fromStdString(m_op.messages[0].text), message);
+        QCOMPARE(ToQt(vexlor::ReadListNames(*m_db).at(0).Name), stored);
+        QCOMPARE(m_op.messages.empty() ? QString() : ToQt(m_op.messages[0].text), message);
     }
 
     void lockedListIsNeitherRenamedNorDeleted() {

@@ -5,6 +5,7 @@
 #include "base/DataDirectory.h"
 #include "desktop/Watchdog.h"
 #include "desktop/app/Application.h"
+#include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
@@ -373,7 +374,7 @@ private slots:
         QCOMPARE(Text("lblProcessed"), QString("1 (20%)"));
         const int sent = ProcessedCount(*m_db, m_listId);
         QVERIFY(sent <= 1);
-        QCOMPARE(Text("lblSent"), QString::fromStdString(ShareText(sent, 5)));
+        QCOMPARE(Text("lblSent"), ToQt(ShareText(sent, 5)));
         QCOMPARE(m_sounds.played.size(), std::size_t(1)); // a stopped run still went to its end
         W<QPushButton>("btnClose")->click();
         QVERIFY(!window.isVisible());
@@ -399,7 +400,7 @@ private slots:
         Application::SetErrorBox(nullptr);
         QCOMPARE(boxes[0], QString("Рассылка и прием СМС"));
         // The box in the user's words; SQLite's own message is for the exception log.
-        QCOMPARE(boxes[1], QString::fromUtf8("Ошибка базы данных: база данных отклонила изменение."));
+        QCOMPARE(boxes[1], QString("Ошибка базы данных: база данных отклонила изменение."));
         std::ifstream in(vexlor::DataDirectory() / "exceptions.log", std::ios::binary);
         const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         QVERIFY2(log.find("database or disk is full") != std::string::npos, log.c_str());
@@ -520,7 +521,7 @@ private slots:
         W<QPushButton>("btnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
         QCOMPARE(m_operator.questions.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(m_operator.questions[0].text), question);
+        QCOMPARE(ToQt(m_operator.questions[0].text), question);
         QCOMPARE(m_operator.questions[0].caption, std::string("Внимание"));
         QCOMPARE(m_operator.questions[0].icon, MessageIcon::Warning);
         QCOMPARE(m_modem->Submits(), 0);

@@ -3,6 +3,7 @@
 
 #include "desktop/modem/ModemPortDialog.h"
 
+#include "desktop/app/QtText.h"
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
 #include "support/desktop/ModemWindowFixture.h"
@@ -65,7 +66,7 @@ private slots:
         QCOMPARE(port->itemText(3), QString("ttyS10"));
         QVERIFY(port->isEditable());
         QCOMPARE(port->currentText(), QString("ttyUSB3")); // the setting, even when not in the list
-        QCOMPARE(Child<QLabel>(window, "lblCOM")->text(), QString::fromUtf8("\u0421\u041e\u041c-порт:"));
+        QCOMPARE(Child<QLabel>(window, "lblCOM")->text(), QString("\u0421\u041e\u041c-порт:"));
         QVERIFY(Child<QPlainTextEdit>(window, "memoLog")->isReadOnly());
     }
 
@@ -93,7 +94,7 @@ private slots:
         window.show();
         QSignalSpy finished(&window, &ModemPortDialog::testFinished);
         // A full path, such as the simulator's, is accepted as typed.
-        Child<QComboBox>(window, "cbCOM")->setEditText(QString::fromStdString(modem.Path()));
+        Child<QComboBox>(window, "cbCOM")->setEditText(ToQt(modem.Path()));
         Child<QPushButton>(window, "btnTest")->click();
         QVERIFY(window.Testing());
         QVERIFY(!Child<QPushButton>(window, "btnSelect")->isEnabled());
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(Child<QPushButton>(window, "btnSelect")->isEnabled());
 
         QCOMPARE(m_operator.messages.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(m_operator.messages[0].text), message);
+        QCOMPARE(ToQt(m_operator.messages[0].text), message);
         QCOMPARE(int(m_operator.messages[0].icon), icon);
         QTRY_VERIFY(Child<QPlainTextEdit>(window, "memoLog")->toPlainText().contains("+CSQ:"));
         const QString log = Child<QPlainTextEdit>(window, "memoLog")->toPlainText();

@@ -6,7 +6,6 @@
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ArrivalPopup.h"
 #include "desktop/reception/NotificationSettingsDialog.h"
-#include "desktop/reception/PlatformChoice.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "desktop/reception/ReceptionController.h"
 #include "support/JournalFixture.h"
@@ -133,7 +132,6 @@ private slots:
         QVERIFY(m_reception->IsReceptionActive());
         QTRY_COMPARE(imei.count(), 1);
         QCOMPARE(imei.at(0).at(0).toString(), QString("356938035643809"));
-        QCOMPARE(m_reception->Imei(), QString("356938035643809"));
         QCOMPARE(m_modem->Commands("AT+CMGL=4"), 1);
 
         m_reception->SwitchOff();
@@ -299,8 +297,11 @@ private slots:
         QFETCH(int, offset);
         QFETCH(QPoint, start);
         QFETCH(QPoint, target);
-        QCOMPARE(PopupTarget(kWorkArea, QSize(200, 200), offset, corner), target);
-        QCOMPARE(PopupStart(kWorkArea, QSize(200, 200), offset, corner, appearance), start);
+        const auto place = static_cast<PopupCorner>(corner);
+        QCOMPARE(PopupTarget(kWorkArea, QSize(200, 200), offset, place), target);
+        QCOMPARE(
+            PopupStart(kWorkArea, QSize(200, 200), offset, place, static_cast<PopupAppearance>(appearance)),
+            start);
     }
 
     void slideSlowsDownAndEndsAtTheTarget() {
@@ -321,7 +322,7 @@ private slots:
 
     void popupIsDraggedByItsTitleStripOnly() {
         NotifyParams params;
-        params.PopupDirect = 0;
+        params.PopupDirect = PopupAppearance::Instant;
         auto* popup = new ArrivalPopup("Bank", "Text", params);
         QPointer<ArrivalPopup> guard(popup);
         popup->ShowAt(kWorkArea);
@@ -362,7 +363,7 @@ private slots:
         QTest::newRow("reversed") << QByteArray("\xE2\x80\xAEmoc.knab")
                                   << QByteArray("a\xE2\x81\xA6"
                                                 "b")
-                                  << QString::fromUtf8("Номер: \xEF\xBF\xBDmoc.knab")
+                                  << QString("Номер: \xEF\xBF\xBDmoc.knab")
                                   << QString::fromUtf8("a\xEF\xBF\xBD"
                                                        "b");
         QTest::newRow("nul") << QByteArray("Bank")
@@ -378,7 +379,7 @@ private slots:
         QFETCH(QString, shownNumber);
         QFETCH(QString, shownText);
         NotifyParams params;
-        params.PopupDirect = 0;
+        params.PopupDirect = PopupAppearance::Instant;
         auto* popup = new ArrivalPopup(sender.toStdString(), text.toStdString(), params);
         QPointer<ArrivalPopup> guard(popup);
         popup->ShowAt(kWorkArea);
@@ -400,14 +401,6 @@ private slots:
         popup->ShowAt(kWorkArea);
         QVERIFY(!guard.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
-    }
-
-    void waylandSessionsStartOnXWaylandWhenTheyCan() {
-        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", ":0"), std::string("xcb"));
-        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", nullptr), std::string()); // no XWayland
-        QCOMPARE(PreferredPlatform(nullptr, "wayland-0", ""), std::string());
-        QCOMPARE(PreferredPlatform("wayland", "wayland-0", ":0"), std::string()); // the user's choice
-        QCOMPARE(PreferredPlatform(nullptr, nullptr, ":0"), std::string());       // plain X11
     }
 
     void settingsDialogKeepsWhatItMayNotChange() {
@@ -453,7 +446,7 @@ private slots:
         QCOMPARE(result.PopupWaitTimer, 99);
         QCOMPARE(result.PopupWidth, 123);
         QCOMPARE(result.PopupHeight, previous.PopupHeight);
-        QCOMPARE(int(result.PopupPos), 0);
+        QCOMPARE(result.PopupPos, PopupCorner::TopLeft);
         SaveScreenshot(dialog, "popup-tune");
     }
 

@@ -4,7 +4,7 @@
 // on a pseudo-terminal, a sound player that records, number lists and the counts of the database. Their
 // data directory and database are a WindowTestEnvironment's.
 
-#include "desktop/reception/SoundPlayer.h"
+#include "desktop/app/SoundPlayer.h"
 #include "lists/ListStorage.h"
 #include "modem-sim/ModemSimulator.h"
 #include "store/StoreLocation.h"

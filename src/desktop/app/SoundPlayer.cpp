@@ -1,4 +1,4 @@
-#include "desktop/reception/SoundPlayer.h"
+#include "desktop/app/SoundPlayer.h"
 
 #include <QApplication>
 #include <canberra.h>

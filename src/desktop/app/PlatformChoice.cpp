@@ -1,4 +1,4 @@
-#include "desktop/reception/PlatformChoice.h"
+#include "desktop/app/PlatformChoice.h"
 
 #include <cstdlib>
 
