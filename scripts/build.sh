@@ -3,5 +3,5 @@
 # on demand in the same folder: cmake --build build --target PduBench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXLOR_TESTS=OFF >/dev/null
+cmake --preset default >/dev/null
 cmake --build build --parallel "$(nproc)" --target smsvexlor-cli smsvexlor-modem-sim smsvexlor

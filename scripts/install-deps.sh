@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang pkg-config ccache
+    cmake ninja-build g++ clang clang-format pkg-config ccache
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev

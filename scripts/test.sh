@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that Qt stays in the desktop layer, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test, builds the plain Release configuration users build,
-# then builds the fuzz targets with clang and gives each a short run. Warnings are errors here.
+# Installs what is missing, checks that Qt stays in the desktop layer and that the sources are formatted,
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, builds the plain Release
+# configuration users build, then builds the fuzz targets with clang and gives each a short run. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-qt-includes.sh
+scripts/check-format.sh
 jobs=$(nproc)
 launcher=()
 if command -v ccache >/dev/null; then
@@ -14,24 +15,21 @@ if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 fi
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF \
-    -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
+# The configurations are the presets of CMakePresets.json, so that a developer builds the same ones.
+cmake --preset release "${launcher[@]}" >/dev/null
 cmake --build build-release --parallel "$jobs"
 # The Debian package of that build, unpacked into a temporary root and checked.
 deb=$(scripts/package.sh build-release | tail -n 1)
 tests/package/check-deb.sh "$deb"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXLOR_SANITIZE=ON -DVEXLOR_WERROR=ON \
-    -DVEXLOR_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --preset asan "${launcher[@]}" >/dev/null
 cmake --build build-asan --parallel "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DVEXLOR_FUZZ=ON -DVEXLOR_SANITIZE=ON -DVEXLOR_WERROR=ON -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
-    -DVEXLOR_DESKTOP=OFF -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" "${launcher[@]}" >/dev/null
+cmake --preset fuzz -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" "${launcher[@]}" >/dev/null
 fuzz_targets=$(basename -s .cpp fuzz/fuzz_*.cpp)
 # shellcheck disable=SC2086
 cmake --build build-fuzz --parallel "$jobs" --target $fuzz_targets

@@ -7,11 +7,11 @@
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ReceptionController.h"
-#include "journals/JournalFixture.h"
 #include "lists/ListStorage.h"
 #include "modem-sim/ModemSimulator.h"
 #include "store/StoreLocation.h"
 #include "support/GridBuilder.h"
+#include "support/JournalFixture.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "link/ModemAnswers.h"
 
+#include "base/TextTrim.h"
 #include "link/ResultLines.h"
 #include "link/UnsolicitedLines.h"
-#include "base/TextTrim.h"
 
 #include <cstdio>
 

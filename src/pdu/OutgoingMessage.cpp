@@ -1,6 +1,6 @@
+#include "base/Utf8.h"
 #include "pdu/GsmText.h"
 #include "pdu/SubmitBuilder.h"
-#include "base/Utf8.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "pdu/SubmitBuilder.h"
 
-#include "pdu/GsmText.h"
 #include "base/Hex.h"
+#include "pdu/GsmText.h"
 
 namespace vexlor {
 namespace {

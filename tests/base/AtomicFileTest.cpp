@@ -137,6 +137,11 @@ struct LinkCase {
     bool followed;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 constexpr uid_t kUser = 1000;
 constexpr uid_t kOther = 1001;
 constexpr uid_t kRoot = 0;

@@ -12,6 +12,11 @@ struct ChoiceCase {
     DataDirectorySource source;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ChooseDataDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChooseDataDirectoryTest, PicksTheFolder) {

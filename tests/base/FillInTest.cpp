@@ -11,6 +11,11 @@ struct FillInCase {
     std::string expected;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const FillInCase& c, std::ostream* out) {
+    *out << c.pattern;
+}
+
 // Each case fills its pattern with the values "A", 42 and "%s%d": what printf would give for matching
 // markers, and no crash, truncation or second expansion otherwise.
 class FillInTest : public ::testing::TestWithParam<FillInCase> {};
@@ -51,6 +56,11 @@ struct FitsCase {
     const char* pattern;
     bool fits;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const FitsCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" against \"" << c.pattern << '"';
+}
 
 class FitsPatternTest : public ::testing::TestWithParam<FitsCase> {};
 

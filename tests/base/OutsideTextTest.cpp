@@ -13,6 +13,11 @@ struct OutsideCase {
     std::string shown;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const OutsideCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OutsideTextTest : public ::testing::TestWithParam<OutsideCase> {};
 
 TEST_P(OutsideTextTest, IsShownAsItCame) {

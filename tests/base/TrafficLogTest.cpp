@@ -3,6 +3,7 @@
 #include "support/FileMode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -72,6 +73,11 @@ struct FormatCase {
     std::string expected;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TrafficLogFormat : public TrafficLogFile, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(TrafficLogFormat, WritesTheExpectedLines) {
@@ -118,6 +124,11 @@ struct RotationCase {
     std::uintmax_t size;
     bool rotated;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RotationCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TrafficLogRotation : public TrafficLogFile, public ::testing::WithParamInterface<RotationCase> {};
 
@@ -293,6 +304,13 @@ struct TickCase {
     std::uint32_t stop;
     std::uint32_t interval;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const TickCase& c, std::ostream* out) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%X to 0x%X", c.start, c.stop);
+    *out << text;
+}
 
 class TickInterval : public ::testing::TestWithParam<TickCase> {};
 

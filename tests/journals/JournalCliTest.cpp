@@ -1,9 +1,9 @@
-#include "JournalFixture.h"
 #include "base/Windows1251.h"
 #include "journals/ReceivedStore.h"
 #include "journals/SendJournal.h"
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
+#include "support/JournalFixture.h"
 #include "support/TempDir.h"
 
 #include <algorithm>

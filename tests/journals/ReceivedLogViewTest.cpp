@@ -1,9 +1,9 @@
 #include "journals/ReceivedLogView.h"
 
-#include "JournalFixture.h"
 #include "QueryPlanProbe.h"
 #include "base/Windows1251.h"
 #include "journals/ReceivedStore.h"
+#include "support/JournalFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>

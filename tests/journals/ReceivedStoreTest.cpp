@@ -1,8 +1,8 @@
 #include "journals/ReceivedStore.h"
 
-#include "JournalFixture.h"
 #include "QueryPlanProbe.h"
 #include "store/StoreError.h"
+#include "support/JournalFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

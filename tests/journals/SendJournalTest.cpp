@@ -1,7 +1,7 @@
 #include "journals/SendJournal.h"
 
-#include "JournalFixture.h"
 #include "QueryPlanProbe.h"
+#include "support/JournalFixture.h"
 
 #include <gtest/gtest.h>
 #include <optional>

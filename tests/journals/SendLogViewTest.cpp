@@ -1,7 +1,7 @@
 #include "journals/SendLogView.h"
 
-#include "JournalFixture.h"
 #include "journals/SendJournal.h"
+#include "support/JournalFixture.h"
 #include "support/TempDir.h"
 
 #include <algorithm>

@@ -18,6 +18,11 @@ struct TestWindowCase {
     const char* caption;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const TestWindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 sim::SimScenario With(std::function<void(sim::SimScenario&)> change) {
     sim::SimScenario s;
     change(s);

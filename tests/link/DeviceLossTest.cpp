@@ -17,6 +17,11 @@ struct LossCase {
     bool waitsEndEarly; // the mailing gives up at once, the others keep their time-outs
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DeviceLossTest : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(DeviceLossTest, ReadsAndWritesReportTheLoss) {

@@ -16,6 +16,11 @@ struct PowerCase {
     int ber;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const PowerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PowerLevelReading : public ::testing::TestWithParam<PowerCase> {};
 
 TEST_P(PowerLevelReading, ReadsRssiAndBer) {
@@ -43,6 +48,11 @@ struct ImeiCase {
     std::string answer;
     std::string imei;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ImeiCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ImeiExtraction : public ::testing::TestWithParam<ImeiCase> {};
 
@@ -73,6 +83,11 @@ struct StatusLineCase {
     const char* line;
     bool unsolicited;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const StatusLineCase& c, std::ostream* out) {
+    *out << c.line;
+}
 
 class StatusLines : public ::testing::TestWithParam<StatusLineCase> {};
 
@@ -110,6 +125,11 @@ struct IndicatorCase {
     std::string hint;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const IndicatorCase& c, std::ostream* out) {
+    *out << "rssi " << c.rssi << ", ber " << c.ber;
+}
+
 class SignalIndicatorLevel : public ::testing::TestWithParam<IndicatorCase> {};
 
 TEST_P(SignalIndicatorLevel, GivesPictureAndHint) {
@@ -141,6 +161,11 @@ struct JudgementCase {
     bool goesOn;
     std::string question; // empty: no question
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const JudgementCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SignalJudgement : public ::testing::TestWithParam<JudgementCase> {};
 

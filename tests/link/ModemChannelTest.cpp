@@ -31,6 +31,11 @@ struct ExchangeCase {
     const char* loggedLine; // a program line the exchange must log, or nullptr
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ExchangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 sim::SimScenario With(std::function<void(sim::SimScenario&)> change) {
     sim::SimScenario s;
     change(s);
@@ -124,6 +129,11 @@ struct CaptureCase {
     bool echo;
     bool ok;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const CaptureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ChannelCapture : public ::testing::TestWithParam<CaptureCase> {};
 
@@ -239,6 +249,11 @@ struct OpenFailureCase {
     const char* message;
     bool logged;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ChannelOpenMissing : public ::testing::TestWithParam<OpenFailureCase> {};
 

@@ -46,6 +46,11 @@ struct CliCase {
     std::vector<std::string> printed;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const CliCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ModemCliCases : public ModemCli, public ::testing::WithParamInterface<CliCase> {};
 
 TEST_P(ModemCliCases, PrintsWhatTheOperatorWouldSee) {

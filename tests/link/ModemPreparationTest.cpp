@@ -42,6 +42,11 @@ struct PreparationCase {
     std::string imei;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const PreparationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 sim::SimScenario With(std::function<void(sim::SimScenario&)> change) {
     sim::SimScenario s;
     change(s);
@@ -258,6 +263,11 @@ struct StartingCase {
     int echoCommands;  // how often "ATE1" was sent
     int repeatsLogged; // "повтор" lines in the traffic log
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const StartingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartingModem : public ::testing::TestWithParam<StartingCase> {};
 

@@ -26,6 +26,11 @@ struct SplitterCase {
     std::uint8_t pendingAfter = 0;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SplitterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::vector<Taken> TakeAll(std::string& buffer, std::uint8_t& pending) {
     std::vector<Taken> lines;
     ResultLineKind kind{};

@@ -27,6 +27,11 @@ struct Transcript {
     std::string source;             // "reconstructed from ..." or "captured from ..."
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const Transcript& c, std::ostream* out) {
+    *out << c.name;
+}
+
 std::string Unescape(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -58,6 +58,11 @@ struct InterruptionCase {
     Moment moment;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const InterruptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class InterruptionTest : public ::testing::TestWithParam<InterruptionCase> {
 protected:
     InterruptionTest() {

@@ -107,6 +107,11 @@ struct ExitCase {
     std::string expectedOut;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MailExitTest : public MailCliTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(MailExitTest, ZeroOnlyWhenTheRunReachedItsEnd) {

@@ -1,10 +1,11 @@
 // A mailing run end to end against the simulated modem on a pseudo-terminal, with shortened time-outs.
-#include "journals/JournalFixture.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "modem-sim/SimPdu.h"
 #include "pdu/SubmitBuilder.h"
 #include "store/StoreError.h"
+#include "support/JournalFixture.h"
+#include "support/LaterOnThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,32 +15,12 @@ namespace vexlor::testing {
 namespace {
 
 using std::chrono::milliseconds;
+using vexlor::test::LaterOnThread;
 using Steady = std::chrono::steady_clock;
 
 MailingOptions Options(int pause, bool report, int wait = 1) {
     return {pause, report, wait};
 }
-
-// Calls `action` from another thread once `ready` holds, after `delay`.
-class LaterOnThread {
-public:
-    LaterOnThread(std::function<bool()> ready, milliseconds delay, std::function<void()> action)
-        : m_thread([=, this] {
-              while (!m_cancel && !ready())
-                  std::this_thread::sleep_for(milliseconds(5));
-              std::this_thread::sleep_for(delay);
-              if (!m_cancel)
-                  action();
-          }) {}
-    ~LaterOnThread() {
-        m_cancel = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
-};
 
 std::size_t Utf8Length(const std::string& text) {
     std::size_t count = 0;
@@ -67,6 +48,11 @@ struct ListStateCase {
     int mailed;           // numbers sent in this run
     int processedAtStart; // the processed statistic once PrepareDB has counted
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ListStateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ListStateTest : public MailingTest, public ::testing::WithParamInterface<ListStateCase> {};
 
@@ -150,6 +136,11 @@ struct RefusalCase {
     MessageIcon icon;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusalTest : public MailingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, EndsWithItsMessageAndLeavesTheFlagAsItWas) {
@@ -191,6 +182,11 @@ struct SplitCase {
     bool ucs2;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SplitTest : public MailingTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitTest, OnePartOrAConcatenatedSeries) {
@@ -231,6 +227,11 @@ struct PauseCase {
     std::vector<std::string> texts; // one number each
     std::vector<int> pauses;        // pauses taken while each number is sent
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const PauseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PauseTest : public MailingTest, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -286,6 +287,11 @@ struct RefusedSendCase {
     const char* name;
     bool promptRefused; // ERROR to "AT+CMGS=", else "+CMS ERROR" to the PDU
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusedSendCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RefusedSendTest : public MailingTest, public ::testing::WithParamInterface<RefusedSendCase> {};
 
@@ -389,6 +395,11 @@ struct ReportCase {
     bool injectForeign; // a "+CDS:" line for the first record reaches a run that asked for none
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReportTest : public MailingTest, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(ReportTest, WaitingStageOnlyWhileReportsArePending) {
@@ -447,6 +458,11 @@ struct IncomingCase {
     std::vector<test::DeliverSpec> parts;
     std::string whole;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const IncomingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IncomingTest : public MailingTest, public ::testing::WithParamInterface<IncomingCase> {};
 
@@ -513,6 +529,11 @@ struct ReceptionCase {
     bool failsToStart;
     int starts;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ReceptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReceptionHandOverTest : public MailingTest, public ::testing::WithParamInterface<ReceptionCase> {};
 

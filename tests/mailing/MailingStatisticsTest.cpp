@@ -15,6 +15,11 @@ struct ShareCase {
     const char* text;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ShareCase& c, std::ostream* out) {
+    *out << c.count << " of " << c.total;
+}
+
 class ShareTextTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareTextTest, CountAndShareWithHalvesToEven) {

@@ -6,6 +6,7 @@
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/StoreError.h"
+#include "support/LaterOnThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,33 +19,13 @@ namespace {
 using std::chrono::milliseconds;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using vexlor::test::LaterOnThread;
 
 MailingOptions Options(int pause, UnknownSends unknown = UnknownSends::Ask) {
     MailingOptions options{pause, false, 1};
     options.unknownSends = unknown;
     return options;
 }
-
-// Calls `action` from another thread once `ready` holds, after `delay`.
-class LaterOnThread {
-public:
-    LaterOnThread(std::function<bool()> ready, milliseconds delay, std::function<void()> action)
-        : m_thread([=, this] {
-              while (!m_cancel && !ready())
-                  std::this_thread::sleep_for(milliseconds(5));
-              std::this_thread::sleep_for(delay);
-              if (!m_cancel)
-                  action();
-          }) {}
-    ~LaterOnThread() {
-        m_cancel = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_cancel{false};
-    std::thread m_thread;
-};
 
 class SendsInDoubtTest : public MailingTest {
 protected:
@@ -243,6 +224,11 @@ struct MarkCase {
     std::vector<Answer> answers; // to the question about the marked numbers, then to the continue question
     bool resent;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const MarkCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MarkLeftTest : public SendsInDoubtTest, public ::testing::WithParamInterface<MarkCase> {};
 

@@ -112,6 +112,11 @@ struct RefusalCase {
     std::string reason;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReceiveRefusals : public ReceiveCli, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ReceiveRefusals, ExitWithTheReason) {
@@ -208,7 +213,8 @@ TEST_F(ReceiveCli, RefusedWriteEndsWithOneLineAndLeavesTheMessageOnTheSim) {
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_EQ(error.rfind("Ошибка базы данных: ", 0), 0u) << error;
     EXPECT_NE(error.find(kReceptionRefusedWriteText), std::string::npos) << error;
-    EXPECT_EQ(output.find("database or disk"), std::string::npos) << "SQLite's text goes to the log\n" << output;
+    EXPECT_EQ(output.find("database or disk"), std::string::npos) << "SQLite's text goes to the log\n"
+                                                                  << output;
     EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("database or disk is full"), std::string::npos);
     EXPECT_EQ(modem.Sim().StoredIndexes(), std::vector<int>{1});
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "journals/JournalFixture.h"
 #include "link/LinkFixture.h"
 #include "modem-sim/SimPdu.h"
 #include "reception/Reception.h"
+#include "support/JournalFixture.h"
 
 #include <algorithm>
 #include <atomic>

@@ -30,6 +30,11 @@ struct SafetyCase {
     Moment moment;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SafetyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReceptionSafety : public testing::ReceptionFixture, public ::testing::WithParamInterface<SafetyCase> {
 protected:
     void Arrive(const std::string& text) {
@@ -90,7 +95,8 @@ TEST_P(ReceptionSafety, EveryAcceptedMessageIsStoredExactlyOnce) {
         ASSERT_EQ(op.Texts().size(), 1u) << "one message, not one per message";
         EXPECT_EQ(op.Texts()[0].rfind("Ошибка базы данных: ", 0), 0u) << op.Texts()[0];
         EXPECT_NE(op.Texts()[0].find(std::string("\r") + kReceptionRefusedWriteText), std::string::npos);
-        EXPECT_EQ(op.Texts()[0].find("database or disk"), std::string::npos) << "SQLite's own text stays in the log";
+        EXPECT_EQ(op.Texts()[0].find("database or disk"), std::string::npos)
+            << "SQLite's own text stays in the log";
         EXPECT_EQ(observer.events.back(), "off");
         RefuseWrites(false);
         break;

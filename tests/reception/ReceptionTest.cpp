@@ -56,6 +56,11 @@ struct SplitCase {
     std::size_t firstPieceLength; // of the whole "+CMT:" text; 0 means up to the end of the header line
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SplitCmt : public testing::ReceptionFixture, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitCmt, IsCompletedInALaterTick) {
@@ -114,6 +119,11 @@ struct IgnoredCase {
     std::string text;
     std::string logLine; // a program line the reception writes, empty for none
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const IgnoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IgnoredLines : public testing::ReceptionFixture, public ::testing::WithParamInterface<IgnoredCase> {};
 
@@ -200,6 +210,11 @@ struct StartCase {
     bool started;
     std::vector<std::string> shown;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartOutcomes : public testing::ReceptionFixture, public ::testing::WithParamInterface<StartCase> {};
 

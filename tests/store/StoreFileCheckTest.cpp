@@ -40,6 +40,11 @@ struct CheckCase {
     StoreFileState state;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CheckStoreFileTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckStoreFileTest, FindsTheFault) {
@@ -154,6 +159,11 @@ struct ErrorCase {
     std::function<void(Database&, const fs::path&)> fail; // raises the store's error
     std::string text;
 };
+
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StoreErrorTextTest : public ::testing::TestWithParam<ErrorCase> {};
 

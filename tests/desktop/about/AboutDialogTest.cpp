@@ -1,7 +1,7 @@
 // The about box: its band painted left to right and the window itself, checked at known pixels.
 #include "desktop/about/AboutDialog.h"
 
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QImage>
 #include <QLabel>

@@ -7,14 +7,13 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/QueuedOperator.h"
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 #include <thread>
 
@@ -41,16 +40,9 @@ bool LaidOutAsLiteralText(const QMessageBox& box) {
     return label != nullptr && vexlor::test::LaidOutAsLiteralText(*label);
 }
 
-// When the next box opens: records it and presses `press` (or the preselected button with Enter). Looks
-// again on every turn of the event loop until a box is up.
-void AnswerNextBox(SeenBox& seen, std::optional<QMessageBox::StandardButton> press, int turnsLeft = 5000) {
-    QTimer::singleShot(1, [&seen, press, turnsLeft] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            if (turnsLeft > 0)
-                AnswerNextBox(seen, press, turnsLeft - 1);
-            return;
-        }
+// When the next box opens: records it and presses `press` (or the preselected button with Enter).
+void AnswerNextBox(SeenBox& seen, std::optional<QMessageBox::StandardButton> press) {
+    vexlor::test::WhenModal<QMessageBox>([&seen, press](QMessageBox* box) {
         seen.caption = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();

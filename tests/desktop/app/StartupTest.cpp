@@ -3,12 +3,12 @@
 #include "desktop/app/Desktop.h"
 #include "desktop/app/QtText.h"
 #include "desktop/main/MainWindow.h"
-#include "desktop/main/WindowTestEnvironment.h"
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
 #include "support/FaultyStores.h"
 #include "support/PermissionChecks.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,8 +2,7 @@
 // store: single messages, a joined three-part message and a message with a part missing.
 #include "desktop/journals/ReceivedJournalWindow.h"
 
-#include "../../journals/JournalFixture.h"
-#include "WindowTestSupport.h"
+#include "JournalWindowChecks.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
@@ -14,6 +13,7 @@
 #include "store/Schema.h"
 #include "store/StoreLocation.h"
 #include "store/Transaction.h"
+#include "support/JournalFixture.h"
 #include "support/ScriptedOperator.h"
 
 #include <QAccessible>
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(shortView->isChecked());
         QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
         QVERIFY(!panel->isVisible());
-        test::Screenshot(&window, "received-journal-short");
+        test::SaveScreenshot(window, "received-journal-short");
 
         QTest::mouseClick(fullView, Qt::LeftButton);
         QCOMPARE(window.ViewMode(), ReceivedViewMode::Full);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[1]));
         window.Grid()->setCurrentIndex(window.Model()->index(2, 2));
         QCOMPARE(memo->toPlainText(), QString::fromUtf8(kTexts[2]));
-        test::Screenshot(&window, "received-journal-full");
+        test::SaveScreenshot(window, "received-journal-full");
 
         // Refresh returns to the short view.
         QTest::mouseClick(window.findChild<QToolButton*>("btnRefresh"), Qt::LeftButton);
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(dialog.findChild<QTimeEdit*>("tpReceivedTo")->time(), QTime(12, 30, 0));
         QCOMPARE(dialog.findChild<QTimeEdit*>("tpSCFrom")->time(), QTime(8, 0, 5));
         QVERIFY(dialog.findChild<NullableDateEdit*>("deSCTo")->IsNull());
-        test::Screenshot(&dialog, "received-journal-filter");
+        test::SaveScreenshot(dialog, "received-journal-filter");
 
         ReceivedLogFilter expected = filter;
         expected.IMEIs.clear();

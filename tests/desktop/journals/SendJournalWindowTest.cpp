@@ -2,7 +2,7 @@
 // records of every delivery status class from two mailing runs of two modems.
 #include "desktop/journals/SendJournalWindow.h"
 
-#include "WindowTestSupport.h"
+#include "JournalWindowChecks.h"
 #include "base/DataDirectory.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
@@ -213,7 +213,7 @@ private slots:
             QCOMPARE(button->toolTip(), QString::fromUtf8(hint[1]));
             QCOMPARE(button->accessibleName(), QString::fromUtf8(hint[1]));
         }
-        test::Screenshot(&window, "send-journal");
+        test::SaveScreenshot(window, "send-journal");
     }
 
     void escapeClosesTheWindow() {
@@ -276,7 +276,7 @@ private slots:
             QVERIFY2(check, name);
             QCOMPARE(check->isChecked(), checked);
         }
-        test::Screenshot(&dialog, "send-journal-filter");
+        test::SaveScreenshot(dialog, "send-journal-filter");
 
         // Taken back: the name missing from the offered values is gone, the matching one takes the
         // offered spelling, an unset date stays 0.

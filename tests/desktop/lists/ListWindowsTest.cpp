@@ -4,11 +4,11 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
-#include "desktop/main/WindowTestEnvironment.h"
 #include "lists/ListStorage.h"
 #include "store/Database.h"
 #include "store/StoreLocation.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QLabel>
 #include <QLineEdit>

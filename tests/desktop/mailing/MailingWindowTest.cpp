@@ -7,11 +7,11 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
-#include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -29,7 +29,7 @@
 
 using namespace vexlor;
 using namespace vexlor::desktop;
-using namespace vexlor::desktop::test;
+using namespace vexlor::test;
 
 namespace {
 
@@ -64,7 +64,7 @@ class MailingWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<WindowTestEnvironment> m_home;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Modem> m_modem;
     vexlor::test::ScriptedOperator m_operator;
@@ -101,7 +101,7 @@ private:
             m_traffic.append(text);
         };
         m_window = std::make_unique<MailingWindow>(context);
-        const std::string port = m_modem ? m_modem->Path() : m_home->Path().toStdString() + "/no-modem";
+        const std::string port = m_modem ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
         m_window->Open({port, listId, name, text});
         m_window->show();
         return *m_window;
@@ -121,7 +121,7 @@ private:
 
 private slots:
     void init() {
-        m_home = std::make_unique<TemporaryHome>();
+        m_home = std::make_unique<WindowTestEnvironment>();
         m_db = std::make_unique<Database>(OpenStore(m_home->DatabasePath()));
         m_operator = {};
         m_sounds.played.clear();
@@ -186,7 +186,7 @@ private slots:
         W<QSpinBox>("edReportWaitFor")->setValue(2);
         QCOMPARE(m_settings.SMSDelay, 3);
         QCOMPARE(m_settings.ReportWaitForMins, 2);
-        Screenshot(window, "mailing-before.png");
+        SaveScreenshot(window, "mailing-before");
     }
 
     // A screen reader changes the box with its toggle action, which is not a click: the setting and the
@@ -270,7 +270,7 @@ private slots:
         if (!Finished(finished)) {
             QCOMPARE(W<QProgressBar>("ProgressBar")->maximum(), 60);
             QProgressBar* bar = W<QProgressBar>("ProgressBar");
-            const QImage shot = Screenshot(window, "mailing-during.png");
+            const QImage shot = SaveScreenshot(window, "mailing-during");
             const QPoint inChunk = bar->mapTo(&window, QPoint(3, bar->height() / 2));
             QVERIFY2(IsRed(shot.pixel(inChunk)), qPrintable(QColor(shot.pixel(inChunk)).name()));
             QVERIFY(!W<QPushButton>("btnClose")->isEnabled());
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(ProcessedCount(*m_db, m_listId), 3);
         QCOMPARE(m_modem->Submits(), 3);
         QVERIFY(m_operator.messages.empty());
-        Screenshot(window, "mailing-after.png");
+        SaveScreenshot(window, "mailing-after");
 
         // "Журнал" hands the run's IMEI and start time to the send journal.
         W<QPushButton>("btnShowNumberLog")->click();
@@ -581,11 +581,8 @@ private slots:
         const vexlor::test::Watchdog watchdog;
         bool windowGone = false;
         QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [] {
-                auto* window = qobject_cast<MailingWindow*>(QApplication::activeModalWidget());
-                QVERIFY(window != nullptr);
-                Child<QPushButton>(*window, "btnStart")->click();
-            });
+            WhenModal<MailingWindow>(
+                [](MailingWindow* window) { Child<QPushButton>(*window, "btnStart")->click(); });
             MailingWindow::ShowMailing(&mainWindow, context, {m_modem->Path(), m_listId, "Клиенты", "Текст"});
             windowGone = true;
         });

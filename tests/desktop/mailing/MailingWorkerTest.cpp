@@ -4,9 +4,9 @@
 #include "desktop/mailing/MailingWorker.h"
 
 #include "desktop/app/Application.h"
-#include "desktop/mailing/DesktopFixture.h"
 #include "mailing/MailingListQueries.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QtTest>
 #include <atomic>
@@ -21,7 +21,7 @@ extern "C" const char* __asan_default_options() {
 
 using namespace vexlor;
 using namespace vexlor::desktop;
-using namespace vexlor::desktop::test;
+using namespace vexlor::test;
 
 namespace {
 
@@ -62,7 +62,7 @@ private slots:
     // Stop pressed again and again from another thread while runs start and end one after another: it
     // reaches each run while the run exists and never after.
     void stopAroundTheEndOfRuns() {
-        TemporaryHome home;
+        WindowTestEnvironment home;
         Database db = OpenStore(home.DatabasePath());
         const std::int64_t listId = MakeList(db, "Клиенты", "Текст", 1);
         Modem modem({});

@@ -1,10 +1,10 @@
 // The grid's painting, checked at known pixels.
 #include "desktop/main/GridDrawing.h"
 
-#include "WindowTestEnvironment.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
 #include "lists/NumberGrid.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QHeaderView>
 #include <QImage>

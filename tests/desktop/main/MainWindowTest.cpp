@@ -1,7 +1,6 @@
 // The main window driven through its commands, menus, grid and text box over a temporary data directory.
 #include "desktop/main/MainWindow.h"
 
-#include "WindowTestEnvironment.h"
 #include "base/ExceptionLog.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
@@ -13,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "desktop/modem/ModemPortDialog.h"
 
 #include "desktop/app/QtText.h"
-#include "desktop/mailing/DesktopFixture.h"
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 
 using namespace vexlor;
 using namespace vexlor::desktop;
-using namespace vexlor::desktop::test;
+using namespace vexlor::test;
 namespace fs = std::filesystem;
 
 class ModemPortDialogTest : public QObject {
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(logBox->toPlainText().startsWith("typed "));
         QTRY_COMPARE(logBox->toPlainText(), log);
         if (passed)
-            Screenshot(window, "modem-after-test.png");
+            SaveScreenshot(window, "modem-after-test");
 
         // "Выбрать" takes the field as it stands.
         Child<QPushButton>(window, "btnSelect")->click();

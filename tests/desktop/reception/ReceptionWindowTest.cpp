@@ -2,15 +2,15 @@
 // against a simulated modem on a pseudo-terminal.
 
 #include "desktop/LiteralText.h"
-#include "desktop/mailing/DesktopFixture.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ArrivalPopup.h"
 #include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/PopupPlacement.h"
 #include "desktop/reception/ReceptionController.h"
-#include "journals/JournalFixture.h"
+#include "support/JournalFixture.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -25,7 +25,7 @@
 
 using namespace vexlor;
 using namespace vexlor::desktop;
-using namespace vexlor::desktop::test;
+using namespace vexlor::test;
 using State = ReceptionController::State;
 
 Q_DECLARE_METATYPE(vexlor::desktop::ArrivalPopup*)
@@ -55,7 +55,7 @@ class ReceptionWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<WindowTestEnvironment> m_home;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Modem> m_modem;
     vexlor::test::ScriptedOperator m_operator;
@@ -97,7 +97,7 @@ private:
 
 private slots:
     void init() {
-        m_home = std::make_unique<TemporaryHome>();
+        m_home = std::make_unique<WindowTestEnvironment>();
         m_db = std::make_unique<Database>(OpenStore(m_home->DatabasePath()));
         m_operator = {};
         m_sounds.played.clear();
@@ -166,7 +166,7 @@ private slots:
         QTRY_COMPARE(popup->pos(), QPoint(800, 500));
         QVERIFY(!popup->Sliding());
 
-        const QImage shot = Screenshot(*popup, "popup.png");
+        const QImage shot = SaveScreenshot(*popup, "popup");
         QCOMPARE(shot.pixel(0, 0), ArrivalPopup::kFrame);
         QCOMPARE(shot.pixel(1, 1), qRgb(255, 255, 255));
         // The strip's gradient: light at its top, the window colour at its bottom.
@@ -227,7 +227,7 @@ private slots:
         context.environment.profile.betweenReads = 15;
         context.environment.profile.answerTimeout = 1500;
         MailingWindow window(context);
-        const std::string port = portOpens ? m_modem->Path() : m_home->Path().toStdString() + "/no-modem";
+        const std::string port = portOpens ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
         window.Open({port, list, "Передача", "Текст"});
         QSignalSpy finished(&window, &MailingWindow::runFinished);
         Child<QPushButton>(window, "btnStart")->click();
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(result.PopupWidth, 123);
         QCOMPARE(result.PopupHeight, previous.PopupHeight);
         QCOMPARE(result.PopupPos, PopupCorner::TopLeft);
-        Screenshot(dialog, "popup-tune.png");
+        SaveScreenshot(dialog, "popup-tune");
     }
 
     // A screen reader changes the popup box with its toggle action, which is not a click; the popup's

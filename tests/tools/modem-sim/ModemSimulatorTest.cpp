@@ -33,6 +33,11 @@ struct FailureCase {
     ExchangeResult second;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SimulatorSendFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SimulatorSendFailure, FailsOnlyTheChosenSend) {

@@ -1,9 +1,12 @@
 #pragma once
 
+// The journal windows' own checks; what every window test shares is in support/desktop/WindowTest.h.
+
 #include "base/Windows1251.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/JournalWindow.h"
 #include "desktop/journals/NullableDateEdit.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,21 +27,6 @@
 #include <string>
 
 namespace vexlor::test {
-
-// Points the data directory and the settings into a fresh folder before anything reads them.
-class WindowTestEnvironment {
-public:
-    WindowTestEnvironment() {
-        QDir().mkpath(m_dir.path() + "/data");
-        QDir().mkpath(m_dir.path() + "/config");
-        qputenv("SMSVEXLOR_DATA_DIR", (m_dir.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toUtf8());
-    }
-    QString Data() const { return m_dir.path() + "/data"; }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // A column's width is its design width widened with the type (the same factor for every column), and
 // its title and `sample` (a widest usual value, e.g. a date) are shown whole.
@@ -68,39 +56,6 @@ inline QStringList TabOrder(QWidget* window) {
         names << (date ? date->objectName() : widget->objectName());
     }
     return names;
-}
-
-// Runs `act` on the next modal widget of type W once it is shown (a dialog opened with exec()).
-template <class W> void WhenModal(std::function<void(W*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget());
-            widget && widget->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(widget);
-        }
-    });
-    timer->start();
-}
-
-// Answers the next save dialog with a file name.
-inline void AnswerSaveDialog(const QString& file, QString* startDirectory = nullptr) {
-    WhenModal<QFileDialog>([file, startDirectory](QFileDialog* dialog) {
-        if (startDirectory)
-            *startDirectory = dialog->directory().absolutePath();
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
-inline void Screenshot(QWidget* widget, const QString& name) {
-    const QByteArray dir = qgetenv("VEXLOR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    QVERIFY(widget->grab().save(QString::fromUtf8(dir) + "/" + name + ".png"));
 }
 
 inline std::string ReadFile(const QString& path) {

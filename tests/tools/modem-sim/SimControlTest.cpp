@@ -28,6 +28,11 @@ struct DeliverCase {
     const char* readText;
 };
 
+// The test list and a failure name the case instead of dumping its bytes.
+void PrintTo(const DeliverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BuildDeliverTest : public ::testing::TestWithParam<DeliverCase> {};
 
 TEST_P(BuildDeliverTest, ReadsBackThroughTheParser) {

@@ -1,40 +1,24 @@
 #pragma once
 
-// Shared by the mailing, reception and modem window tests: a temporary data directory, the program's
-// database in it, a simulated modem on a pseudo-terminal and a sound player that records.
+// Shared by the tests of the windows that work a modem (mailing, reception, modem port): a simulated modem
+// on a pseudo-terminal, a sound player that records, number lists and the counts of the database. Their
+// data directory and database are a WindowTestEnvironment's.
 
 #include "desktop/app/SoundPlayer.h"
 #include "lists/ListStorage.h"
 #include "modem-sim/ModemSimulator.h"
 #include "store/StoreLocation.h"
 #include "support/GridBuilder.h"
+#include "support/desktop/WindowTest.h"
 
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
-#include <QWidget>
-#include <QtTest>
-#include <memory>
+#include <QtGlobal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vexlor::desktop::test {
+namespace vexlor::test {
 
-// Points the data directory and the settings at a temporary folder before anything reads them.
-class TemporaryHome {
-public:
-    TemporaryHome() {
-        qputenv("SMSVEXLOR_DATA_DIR", m_dir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toUtf8());
-    }
-    QString Path() const { return m_dir.path(); }
-    std::string DatabasePath() const { return (m_dir.path() + "/vexlor.sqlite3").toStdString(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-class RecordingSounds : public SoundPlayer {
+class RecordingSounds : public desktop::SoundPlayer {
 public:
     void Play(const std::string& eventId) override { played.push_back(eventId); }
     std::vector<std::string> played;
@@ -82,7 +66,7 @@ inline std::vector<std::vector<std::string>> Numbers(int count) {
 
 inline std::int64_t MakeList(Database& db, const std::string& name, const std::string& text, int count) {
     const std::int64_t id = AddList(db, name, text);
-    WriteListRows(db, id, vexlor::test::MakeGrid(Numbers(count)));
+    WriteListRows(db, id, MakeGrid(Numbers(count)));
     return id;
 }
 
@@ -105,22 +89,4 @@ inline int JournalRows(Database& db) {
     return static_cast<int>(query.IntAt(0));
 }
 
-// Writes the widget's picture under $VEXLOR_SCREENSHOT_DIR and gives it back for pixel checks.
-inline QImage Screenshot(QWidget& widget, const QString& file) {
-    const QImage image = widget.grab().toImage();
-    const QString dir = qEnvironmentVariable("VEXLOR_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        image.save(dir + "/" + file);
-    }
-    return image;
-}
-
-template <typename T> T* Child(QWidget& window, const char* name) {
-    T* child = window.findChild<T*>(QString::fromLatin1(name));
-    if (child == nullptr)
-        qFatal("no control %s", name);
-    return child;
-}
-
-} // namespace vexlor::desktop::test
+} // namespace vexlor::test

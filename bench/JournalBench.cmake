@@ -1,1 +1,0 @@
-vexlor_add_bench(JournalBench LIBS vexlor_journals)

@@ -1,1 +1,0 @@
-vexlor_add_bench(LinkBench LIBS vexlor_link vexlor_modem_sim)

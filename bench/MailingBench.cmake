@@ -1,1 +1,0 @@
-vexlor_add_bench(MailingBench LIBS vexlor_mailing vexlor_lists vexlor_modem_sim)

@@ -1,1 +1,0 @@
-vexlor_add_bench(PduBench LIBS vexlor_pdu)

@@ -1,1 +1,0 @@
-vexlor_add_bench(StoreBench LIBS vexlor_lists)
