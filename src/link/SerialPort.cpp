@@ -26,6 +26,8 @@ std::string OpenFailureReason(int code) {
     case EBUSY:
     case EWOULDBLOCK:
         return " - EBUSY: another program holds the port (ModemManager, or another copy of the program)";
+    case ENOENT:
+        return " - ENOENT: no such port (a modem unplugged, or a name mistyped)";
     default:
         return "";
     }

@@ -142,7 +142,8 @@ TEST(ConnectionTest, MissingPortEndsWithTheOpenMessage) {
     const auto result = RunConnectionTest("vexlor-no-such-tty", op, nullptr, testing::FastTestWindow());
     EXPECT_FALSE(result.passed);
     EXPECT_EQ(result.text, "Ошибка открытия порта.\rВыберите другой COM-порт.");
-    EXPECT_EQ(result.systemError, "open error: 2 (No such file or directory)");
+    EXPECT_EQ(result.systemError, "open error: 2 (No such file or directory) - ENOENT: no such port (a modem "
+                                  "unplugged, or a name mistyped)");
     ASSERT_EQ(op.shown.size(), 1u);
 }
 

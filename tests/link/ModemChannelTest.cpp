@@ -268,8 +268,11 @@ TEST_P(ChannelOpenMissing, ReportsTheCallAndTheMessage) {
     ASSERT_EQ(op.shown.size(), 1u);
     EXPECT_EQ(op.shown[0].text, GetParam().message);
     EXPECT_EQ(op.shown[0].caption, "Ошибка");
-    EXPECT_EQ(channel.LastErrorLine(), "open error: 2 (No such file or directory)");
-    EXPECT_EQ(log.HasProgramLine("open error: 2 (No such file or directory)"), GetParam().logged);
+    EXPECT_EQ(channel.LastErrorLine(), "open error: 2 (No such file or directory) - ENOENT: no such port (a "
+                                       "modem unplugged, or a name mistyped)");
+    EXPECT_EQ(log.HasProgramLine("open error: 2 (No such file or directory) - ENOENT: no such port (a modem "
+                                 "unplugged, or a name mistyped)"),
+              GetParam().logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,7 +288,8 @@ TEST(OpenFailureReason, NamesWhatTheUserCanDo) {
                 ::testing::HasSubstr("EACCES: the user is not in the group dialout"));
     EXPECT_THAT(OpenFailureReason(EBUSY), ::testing::HasSubstr("EBUSY: another program holds the port"));
     EXPECT_EQ(OpenFailureReason(EWOULDBLOCK), OpenFailureReason(EBUSY)) << "a held lock is the same story";
-    EXPECT_EQ(OpenFailureReason(ENOENT), "") << "a missing device keeps the plain line";
+    EXPECT_THAT(OpenFailureReason(ENOENT), ::testing::HasSubstr("ENOENT: no such port"));
+    EXPECT_EQ(OpenFailureReason(EIO), "") << "an error without advice keeps the plain line";
 }
 
 TEST(ModemChannel, DeviceHeldByAnotherProcessIsRefused) {

@@ -160,7 +160,9 @@ TEST_F(ModemCli, MissingPortIsRefusedWithItsCause) {
     for (const char* command : {"test", "prepare"}) {
         const ProgramRun run = Cli(std::string("modem ") + command + " --port /dev/vexlor-no-such-modem");
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("open error: 2 (No such file or directory)"), std::string::npos)
+        EXPECT_NE(run.output.find("open error: 2 (No such file or directory) - ENOENT: no such port (a modem "
+                                  "unplugged, or a name mistyped)"),
+                  std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find("[Ошибка] Ошибка открытия порта."), std::string::npos) << run.output;
     }

@@ -298,7 +298,8 @@ TEST_F(ReceptionTest, MissingPortLeavesReceptionOff) {
     EXPECT_FALSE(reception->StartReception());
     EXPECT_FALSE(reception->IsReceptionActive());
     EXPECT_EQ(op.Texts(), std::vector<std::string>{"Ошибка открытия порта."});
-    EXPECT_TRUE(log.HasProgramLine("open error: 2 (No such file or directory)"));
+    EXPECT_TRUE(log.HasProgramLine("open error: 2 (No such file or directory) - ENOENT: no such port (a "
+                                   "modem unplugged, or a name mistyped)"));
     EXPECT_TRUE(modem->Commands().empty());
 }
 

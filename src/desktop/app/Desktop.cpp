@@ -2,6 +2,7 @@
 
 #include "base/ExceptionLog.h"
 #include "base/InstanceSlots.h"
+#include "base/TrafficLog.h"
 #include "base/Version.h"
 #include "desktop/about/AboutDialog.h"
 #include "desktop/app/Application.h"
@@ -32,6 +33,16 @@
 
 namespace vexlor::desktop {
 
+TrafficLogSession::TrafficLogSession() {
+    // A window test makes the windows without claiming a slot; its log is that of the first copy.
+    StartLogs(InstanceNumber() < 0 ? 0 : InstanceNumber());
+}
+
+TrafficLogSession::~TrafficLogSession() {
+    FlushLogs();
+    StopLogs();
+}
+
 Desktop::Desktop(Operator& op, std::string portOverride)
     : m_operator(op), m_portOverride(std::move(portOverride)),
       // Settings first: everything else may use them. The store has been checked, made and upgraded by
@@ -41,6 +52,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     m_picker = std::make_unique<ListPickerDialog>(op, m_main.get());
     m_lists = std::make_unique<ListManagerDialog>(m_store, op, m_main.get());
     m_about = std::make_unique<AboutDialog>(m_main.get());
+    m_modem = std::make_unique<ModemPortDialog>(op, m_main.get());
     // The dialogs are children of the main window (centred on it, closed with it); the unique_ptrs
     // release them before the main window goes.
     MainWindow::Hooks& hooks = m_main->hooks;
@@ -77,7 +89,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_receivedFilter);
     };
     hooks.showModemWindow = [this] {
-        ModemPortDialog::ChoosePort(m_main.get(), m_operator, m_settings.COMPort);
+        if (m_portOverride.empty()) {
+            m_modem->Choose(m_settings.COMPort);
+            return;
+        }
+        // The simulated modem's port is the one of this session and shown as such; its pseudo-terminal
+        // goes with the session, so only another port chosen here becomes the setting.
+        std::string port = m_portOverride;
+        if (m_modem->Choose(port) && port != m_portOverride)
+            m_settings.COMPort = port;
     };
     hooks.showNotifySettings = [this] { NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
@@ -92,6 +112,7 @@ std::string Desktop::ModemPort() const {
 Desktop::~Desktop() {
     m_reception.reset();
     m_arrivals.reset();
+    m_modem.reset();
     m_about.reset();
     m_lists.reset();
     m_picker.reset();

@@ -18,7 +18,19 @@ class ListManagerDialog;
 class ListPickerDialog;
 class MainWindow;
 class ArrivalNotification;
+class ModemPortDialog;
 class ReceptionController;
+
+// The traffic log (gate_NN.log in the data directory) for as long as the program's windows exist: the
+// mailings, the reception and the failed port opens of the whole run go into it, and what is queued at
+// the end is written out before the writer stops.
+class TrafficLogSession {
+public:
+    TrafficLogSession();
+    ~TrafficLogSession();
+    TrafficLogSession(const TrafficLogSession&) = delete;
+    TrafficLogSession& operator=(const TrafficLogSession&) = delete;
+};
 
 // The program while it runs: its state (the settings, the store, the windows' memory), read and opened
 // once before any window and lent to the windows; and its windows, created once in their fixed order
@@ -39,6 +51,7 @@ public:
     ListPickerDialog& Picker() { return *m_picker; }
     ListManagerDialog& Lists() { return *m_lists; }
     AboutDialog& About() { return *m_about; }
+    ModemPortDialog& ModemWindow() { return *m_modem; }
 
     ReceptionController& Reception() { return *m_reception; }
 
@@ -55,11 +68,14 @@ private:
     // The journals' filters, kept from one opening to the next for the whole run of the program.
     SendLogFilter m_sendFilter;
     ReceivedLogFilter m_receivedFilter;
+    // Before the windows and after them: the reception's switch-off at the end is logged too.
+    TrafficLogSession m_trafficLog;
 
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ListPickerDialog> m_picker;
     std::unique_ptr<ListManagerDialog> m_lists;
     std::unique_ptr<AboutDialog> m_about;
+    std::unique_ptr<ModemPortDialog> m_modem;
     std::unique_ptr<ArrivalNotification> m_arrivals;
     std::unique_ptr<ReceptionController> m_reception;
 };

@@ -7,11 +7,14 @@
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 #include "desktop/journals/JournalModels.h"
+#include "desktop/main/GridDrawing.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -34,10 +37,46 @@ QAction* AddTool(QToolBar* bar, const char* name, const QString& hint, QStyle::S
     return action;
 }
 
+// The indicator column: the bands of the number list's row header, the current row's in its colours and
+// with the marker of the current record, so that the row the commands act on shows at a glance.
+class IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(QTableView* view) : QHeaderView(Qt::Vertical, view), m_view(view) {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        const QModelIndex current = m_view->currentIndex();
+        const bool isCurrent = current.isValid() && current.row() == logicalIndex;
+        painter->save();
+        DrawRowHeaderBand(*painter, rect, isCurrent);
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        if (isCurrent) {
+            const int half = std::max(2, std::min(rect.width(), rect.height()) / 3);
+            const QPoint centre = rect.center();
+            const QPoint triangle[] = {{centre.x() - half / 2, centre.y() - half},
+                                       {centre.x() - half / 2, centre.y() + half},
+                                       {centre.x() + half / 2 + 1, centre.y()}};
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::black);
+            painter->drawPolygon(triangle, 3);
+        }
+        painter->restore();
+    }
+
+private:
+    QTableView* m_view;
+};
+
 // A read-only grid with cell lines, an indicator column, one selected cell that stays visible when the
 // grid loses the focus and centred titles.
 QTableView* MakeGrid(QWidget* parent) {
     auto* grid = Named(new QTableView(parent), "grid", "Записи журнала");
+    grid->setVerticalHeader(new IndicatorHeader(grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -85,6 +124,8 @@ std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The filters by their names only: "CSV" and "Все файлы".
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters({"CSV (*.csv)", "Все файлы (*)"});
     dialog.setDefaultSuffix("csv");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -129,6 +170,9 @@ JournalWindow::~JournalWindow() = default;
 void JournalWindow::SetUp(JournalModel& model, QWidget* middle) {
     m_model = &model;
     m_grid->setModel(m_model);
+    // The marker follows the current row.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid,
+            [this] { m_grid->verticalHeader()->viewport()->update(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &JournalWindow::SizeColumns);
     m_model->onOpened = [this](std::int64_t count) {
         m_status->showMessage(QString("Всего записей: %1").arg(count));

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vexlor::desktop {
 
@@ -34,6 +35,7 @@ ListPickerDialog::ListPickerDialog(Operator& op, QWidget* parent) : QDialog(pare
     const QDialogButtonBox* buttons = AddOkCancelRow(*this, *layout);
     buttons->layout()->setSpacing(layout->spacing()); // the window's 8 pixels between the buttons too
     m_ok = buttons->findChild<QPushButton*>("btnOK");
+    m_cancel = buttons->findChild<QPushButton*>("btnCancel");
     resize(260, 300);
 
     connect(m_list, &QListWidget::currentTextChanged, this, [this](const QString& text) {
@@ -52,6 +54,12 @@ void ListPickerDialog::Prepare(PickerMode mode, const std::vector<std::string>& 
     m_ok->setText(save ? "Сохранить" : "Загрузить");
     m_ok->setAccessibleName(m_ok->text());
     m_ok->setIcon(ToolIcon(save ? "save" : "load"));
+    // The icon makes OK taller than Cancel; the row keeps one height.
+    for (QPushButton* button : {m_ok, m_cancel})
+        button->setMinimumHeight(0);
+    const int height = std::max(m_ok->sizeHint().height(), m_cancel->sizeHint().height());
+    for (QPushButton* button : {m_ok, m_cancel})
+        button->setMinimumHeight(height);
     m_label->setVisible(save);
     m_name->setVisible(save);
     // The name field starts from the current name in both modes; in load mode the selected entry is what

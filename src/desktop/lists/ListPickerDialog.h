@@ -43,6 +43,7 @@ private:
     QLabel* m_label;
     QLineEdit* m_name;
     QPushButton* m_ok;
+    QPushButton* m_cancel;
 };
 
 } // namespace vexlor::desktop

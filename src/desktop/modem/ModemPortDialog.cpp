@@ -91,23 +91,29 @@ QString ModemPortDialog::PortText() const {
 void ModemPortDialog::Prepare(const std::string& currentPort) {
     m_chosen = false;
     m_logGuard->Change([this] { m_log->clear(); });
+    // With no port set the field keeps what was typed last (empty at first use): the system's first
+    // port is seldom the modem's, and a test against it only waits for the time-out.
+    const QString typed = m_port->currentText();
     const std::vector<std::string> ports = ListSerialPorts(m_ttyRoot);
     m_port->clear();
     for (const std::string& port : ports)
         m_port->addItem(ToQt(port));
-    if (!currentPort.empty())
-        m_port->setEditText(ToQt(currentPort));
+    m_port->setEditText(currentPort.empty() ? typed : ToQt(currentPort));
+}
+
+bool ModemPortDialog::Choose(std::string& port) {
+    Prepare(port);
+    exec();
+    if (!Chosen())
+        return false;
+    port = ToUtf8(PortText()); // as typed: not trimmed, not checked
+    return true;
 }
 
 bool ModemPortDialog::ChoosePort(QWidget* parent, Operator& op, std::string& port,
                                  const std::filesystem::path& ttyRoot) {
     ModemPortDialog window(op, parent, ttyRoot);
-    window.Prepare(port);
-    window.exec();
-    if (!window.Chosen())
-        return false;
-    port = ToUtf8(window.PortText()); // as typed: not trimmed, not checked
-    return true;
+    return window.Choose(port);
 }
 
 void ModemPortDialog::SetTesting(bool testing) {

@@ -34,6 +34,10 @@ public:
     static bool ChoosePort(QWidget* parent, Operator& op, std::string& port,
                            const std::filesystem::path& ttyRoot = "/sys/class/tty");
 
+    // The same on a window that is kept from one opening to the next, so that its field keeps the text
+    // typed last while no port is set.
+    bool Choose(std::string& port);
+
     // Everything ChoosePort does before the window is shown.
     void Prepare(const std::string& currentPort);
     bool Chosen() const { return m_chosen; }

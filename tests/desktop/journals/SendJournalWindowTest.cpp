@@ -9,6 +9,7 @@
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "desktop/journals/SendFilterDialog.h"
+#include "desktop/main/GridDrawing.h"
 #include "journals/SendJournal.h"
 #include "journals/SendLogView.h"
 #include "pdu/PhoneNumber.h"
@@ -17,7 +18,9 @@
 #include "store/Transaction.h"
 #include "support/ScriptedOperator.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -338,6 +341,56 @@ private slots:
         QCOMPARE(filter.Number, std::string("2"));
     }
 
+    // Digits typed into an empty date make that date, and OK filters by it (a date other than today
+    // shows that the digits, not the starting value, made it).
+    void dateTypedIntoAnEmptyFieldFilters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("today's form") << "15122026" << QDate(2026, 12, 15);
+        QTest::newRow("another year") << "07032019" << QDate(2019, 3, 7);
+        QTest::newRow("leap day") << "29022024" << QDate(2024, 2, 29);
+        QTest::newRow("with dots") << "31.01.2025" << QDate(2025, 1, 31);
+    }
+    void dateTypedIntoAnEmptyFieldFilters() {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        SendLogFilter filter;
+        test::WhenModal<SendFilterDialog>([typed](SendFilterDialog* dialog) {
+            auto* sendFrom = dialog->findChild<NullableDateEdit*>("deSendFrom");
+            QVERIFY(sendFrom->IsNull());
+            sendFrom->Editor()->setFocus();
+            QTest::keyClicks(sendFrom->Editor(), typed);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        });
+        QVERIFY(SendFilterDialog::Execute(nullptr, filter, SendFilterValues{}));
+        QCOMPARE(QString::fromStdString(FormatDisplayDateTime(filter.SendFrom)),
+                 QString::fromStdString(
+                     FormatDisplayDateTime(At(date.year(), date.month(), date.day(), 0, 0, 0))));
+    }
+
+    // The calendar of an empty date opens at the current month; that of a set date at its own.
+    void calendarOpensAtTheCurrentMonth() {
+        NullableDateEdit edit;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const auto shownMonth = [&edit] {
+            // The drop-down arrow at the right end of the field.
+            QDateEdit* editor = edit.Editor();
+            QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() - 4, editor->height() / 2));
+            QCalendarWidget* calendar = edit.Editor()->calendarWidget();
+            [&] { QTRY_VERIFY(calendar->isVisible()); }();
+            const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+            QTest::keyClick(calendar, Qt::Key_Escape);
+            [&] { QTRY_VERIFY(!calendar->isVisible()); }();
+            return shown;
+        };
+        const QDate today = QDate::currentDate();
+        QCOMPARE(shownMonth(), QDate(today.year(), today.month(), 1));
+        QVERIFY(edit.IsNull());
+        edit.SetDate(QDate(2016, 5, 12));
+        QCOMPARE(shownMonth(), QDate(2016, 5, 1));
+    }
+
     void filterButtonThenRefreshAndRemoveFilter() {
         SendLogFilter filter;
         SendJournalWindow window(nullptr, m_operator, filter);
@@ -380,6 +433,34 @@ private slots:
         QVERIFY(m_operator.messages.empty());
     }
 
+    // The indicator column marks the current row (the main grid's current-row colours and a marker)
+    // and the mark follows the current row.
+    void indicatorMarksTheCurrentRow() {
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QTableView* grid = window.Grid();
+        QTRY_COMPARE(grid->currentIndex().row(), 0);
+        QHeaderView* rows = grid->verticalHeader();
+        const auto marked = [rows](int row) {
+            const QImage image = rows->viewport()->grab().toImage();
+            const int top = rows->sectionViewportPosition(row);
+            const QRect section(0, top, rows->width(), rows->sectionSize(row));
+            const bool band = image.pixelColor(1, section.center().y()) == gridcolors::kCurrentLight;
+            const bool marker = image.pixelColor(section.center()) == QColor(Qt::black);
+            return std::make_pair(band, marker);
+        };
+        QCOMPARE(marked(0), std::make_pair(true, true));
+        QCOMPARE(marked(1), std::make_pair(false, false));
+        test::Screenshot(&window, "send-journal-current-row");
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QTRY_COMPARE(marked(1), std::make_pair(true, true));
+        QCOMPARE(marked(0), std::make_pair(false, false));
+    }
+
     void csvExportThroughTheDialog() {
         SendLogFilter filter;
         SendJournalWindow window(nullptr, m_operator, filter);
@@ -390,9 +471,17 @@ private slots:
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
         const QString file = data + "/journal.csv";
         QString startDirectory;
+        QStringList filters;
+        test::WhenModal<QFileDialog>([&filters](QFileDialog* dialog) {
+            // The filter list reads the names, without their patterns.
+            if (const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+                for (int i = 0; i < types->count(); ++i)
+                    filters << types->itemText(i);
+        });
         test::AnswerSaveDialog(file, &startDirectory);
         QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
         QCOMPARE(QDir(startDirectory).canonicalPath(), QDir(data).canonicalPath());
+        QCOMPARE(filters, (QStringList{"CSV", "Все файлы"}));
 
         // The view's own export, byte for byte, and what it says for a line of each quoting case.
         std::ostringstream core;

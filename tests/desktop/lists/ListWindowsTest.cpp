@@ -85,6 +85,25 @@ private slots:
         QVERIFY(m_op.messages.empty());
     }
 
+    // OK carries an icon, Cancel none: the row still has one height, in either mode.
+    void pickerButtonsHaveOneHeight_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("load") << false;
+        QTest::newRow("save") << true;
+    }
+    void pickerButtonsHaveOneHeight() {
+        QFETCH(bool, save);
+        ListPickerDialog form(m_op);
+        form.Prepare(save ? PickerMode::Save : PickerMode::Load, {"Alpha"}, "Alpha");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto* ok = form.findChild<QPushButton*>("btnOK");
+        const auto* cancel = form.findChild<QPushButton*>("btnCancel");
+        QVERIFY(!ok->icon().isNull());
+        QCOMPARE(ok->height(), cancel->height());
+        QCOMPARE(ok->geometry().top(), cancel->geometry().top());
+    }
+
     // OK returns the selected entry, never what an earlier use left in the hidden name field.
     void pickerLoadAfterSave() {
         ListPickerDialog form(m_op);

@@ -11,8 +11,10 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 
@@ -68,6 +70,36 @@ private slots:
         QCOMPARE(port->currentText(), QString("ttyUSB3")); // the setting, even when not in the list
         QCOMPARE(Child<QLabel>(window, "lblCOM")->text(), QString("\u0421\u041e\u041c-порт:"));
         QVERIFY(Child<QPlainTextEdit>(window, "memoLog")->isReadOnly());
+    }
+
+    // With no port set the field starts empty, not at the system's first port, and later keeps the
+    // text typed last; a set port always shows.
+    void fieldWithoutASettingKeepsTheLastTypedText() {
+        QTemporaryDir tree;
+        const fs::path ttyS0 = fs::path(tree.path().toStdString()) / "ttyS0";
+        fs::create_directories(ttyS0);
+        fs::create_directory_symlink("../../devices/platform/serial8250/ttyS0", ttyS0 / "device");
+        ModemPortDialog window(m_operator, nullptr, tree.path().toStdString(), Quick());
+        auto* port = Child<QComboBox>(window, "cbCOM");
+
+        QTimer::singleShot(0, &window, [&] {
+            QTest::keyClicks(port->lineEdit(), "/dev/pts/7");
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        std::string setting;
+        QVERIFY(!window.Choose(setting));
+        QCOMPARE(port->count(), 1);
+        QCOMPARE(setting, std::string());
+
+        window.Prepare("");
+        QCOMPARE(port->currentText(), QString("/dev/pts/7"));
+        QCOMPARE(port->count(), 1);
+        window.Prepare("ttyUSB0");
+        QCOMPARE(port->currentText(), QString("ttyUSB0"));
+
+        ModemPortDialog fresh(m_operator, nullptr, tree.path().toStdString(), Quick());
+        fresh.Prepare("");
+        QCOMPARE(Child<QComboBox>(fresh, "cbCOM")->currentText(), QString());
     }
 
     void connectionTestAgainstTheSimulator_data() {
