@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <string_view>
 
 namespace vexlor {
 
@@ -106,7 +107,11 @@ std::string SystemErrorText(int code) {
 
 std::string SystemErrorMessage(const std::system_error& error) {
     const std::error_category& category = error.code().category();
-    const std::string what = error.what();
+    std::string what = error.what();
+    // A filesystem error's own heading says nothing to the user.
+    constexpr std::string_view kHeading = "filesystem error: ";
+    if (what.starts_with(kHeading))
+        what.erase(0, kHeading.size());
     if (category != std::generic_category() && category != std::system_category())
         return what;
     const std::string shown = SystemErrorText(error.code().value());

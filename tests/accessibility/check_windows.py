@@ -605,7 +605,7 @@ def save_list(program, frame):
     # A new name may be confirmed with a question; the save goes on with Yes.
     text, box = program.message("Вопрос", timeout=2)
     if box is not None:
-        answer(box, "Yes" if by_name(box, "Yes") else "&Yes")
+        answer(box, next((t for t in ("Да", "&Да", "Yes", "&Yes") if by_name(box, t)), "Да"))
     return C.check("status bar after saving", [f"Имя списка: {LIST_NAME}"],
                    wait_for(lambda: status_text(frame) == [f"Имя списка: {LIST_NAME}"] and status_text(frame), 5))
 

@@ -54,7 +54,7 @@ TEST(SystemErrorMessage, KeepsTheFileNamesOfAFilesystemError) {
     const std::filesystem::filesystem_error error("create file", "/data/Местная база",
                                                   std::error_code(EACCES, std::generic_category()));
     const std::string shown = SystemErrorMessage(error);
-    EXPECT_NE(shown.find("create file"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("create file", 0), 0u) << shown;
     EXPECT_NE(shown.find("Отказано в доступе"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[/data/Местная база]"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Permission denied"), std::string::npos) << shown;
