@@ -16,6 +16,15 @@ inline constexpr const char* kCaptionWarning = "Внимание";
 inline constexpr const char* kCaptionQuestion = "Вопрос";
 inline constexpr const char* kCaptionInformation = "Информация";
 
+// The words on a question's buttons where a bare "Да" or "Нет" could be misread, so that each button
+// says what it does; an empty one keeps the standard word. The command line answers as before.
+struct ButtonCaptions {
+    std::string yes;
+    std::string no;
+    std::string cancel;
+    bool operator==(const ButtonCaptions&) const = default;
+};
+
 // A question box: its text, caption, icon, buttons and the button preselected when it opens.
 struct Question {
     std::string text;
@@ -23,6 +32,7 @@ struct Question {
     QuestionButtons buttons = QuestionButtons::YesNo;
     Answer defaultAnswer = Answer::Yes;
     MessageIcon icon = MessageIcon::Question;
+    ButtonCaptions buttonCaptions = {};
 };
 
 class Operator {

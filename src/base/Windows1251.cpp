@@ -1,10 +1,10 @@
 #include "base/Windows1251.h"
 
+#include "base/SystemErrorText.h"
 #include "base/Utf8.h"
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -44,7 +44,7 @@ private:
         Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
             if (m_cd == reinterpret_cast<iconv_t>(-1))
                 throw std::runtime_error(std::string("iconv_open ") + from + " -> " + to + ": " +
-                                         std::strerror(errno));
+                                         SystemErrorText(errno));
         }
         ~Converter() { iconv_close(m_cd); }
         Converter(const Converter&) = delete;

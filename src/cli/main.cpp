@@ -1,6 +1,7 @@
 // smsvexlor-cli: the engines of SMS Vexlor without windows, for automation and acceptance checks.
 #include "base/DataDirectory.h"
 #include "base/ExceptionLog.h"
+#include "base/SystemErrorText.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
 #include "link/SimulatedModem.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace vexlor::cli {
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
         // SQLite's message and the statement are for the exception log, not the user's line.
         vexlor::ProgramExceptionLog().WriteLog(error.what());
         std::cerr << vexlor::StoreErrorText(error) << '\n';
+        return 1;
+    } catch (const std::system_error& error) {
+        // The code's text in the user's words; the exception log keeps the system's own.
+        vexlor::ProgramExceptionLog().WriteLog(error.what());
+        std::cerr << "Ошибка: " << vexlor::SystemErrorMessage(error) << '\n';
         return 1;
     } catch (const std::exception& error) {
         std::cerr << "Ошибка: " << error.what() << '\n';

@@ -1,12 +1,12 @@
 #include "link/SimulatedModem.h"
 
 #include "base/DataDirectory.h"
+#include "base/SystemErrorText.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -86,8 +86,7 @@ std::unique_ptr<SimulatedModem> SimulatedModem::Start() {
     RemoveAbandonedSessions(SessionRoot());
     std::string pattern = (SessionRoot() / (std::string(kFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("Не удалось создать папку для модема-имитатора: " +
-                                 std::string(std::strerror(errno)));
+        throw std::runtime_error("Не удалось создать папку для модема-имитатора: " + SystemErrorText(errno));
     modem->m_folder = pattern;
     const fs::path folder(pattern);
     modem->m_port = (folder / "modem").string();
@@ -118,7 +117,7 @@ std::unique_ptr<SimulatedModem> SimulatedModem::Start() {
     if (failed != 0) {
         modem->m_pid = -1;
         throw std::runtime_error("Не удалось запустить модем-имитатор " + program + ": " +
-                                 std::strerror(failed));
+                                 SystemErrorText(failed));
     }
     for (int waited = 0; waited < 100; ++waited) {
         std::error_code ignored;

@@ -153,8 +153,7 @@ bool MailingRun::PrepareDB() {
         counts.unprocessed = counts.total;
     }
     if (counts.unprocessed > 0 && counts.processed > 0) {
-        switch (m_operator.Ask(
-            {kContinueQuestion, kCaptionQuestion, QuestionButtons::YesNoCancel, Answer::Cancel})) {
+        switch (m_operator.Ask(ContinueOrRestartQuestion())) {
         case Answer::Yes:
             break;
         case Answer::No:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Operator.h"
+
 // The program lines and operator texts of a mailing run.
 namespace vexlor {
 
@@ -11,6 +13,17 @@ inline constexpr const char* kRestartQuestion = "Список полностью
 inline constexpr const char* kContinueQuestion =
     "Список обработан не полностью. Продолжить рассылку (Да),\rначать заново (Нет) или отменить действие "
     "(Отмена)?";
+// Its buttons say what they do: a bare "Нет" there sends to every number of the list again.
+inline constexpr const char* kContinueButton = "Продолжить";
+inline constexpr const char* kRestartButton = "Начать заново";
+inline constexpr const char* kCancelButton = "Отмена";
+
+// A list processed in part: Yes goes on with the numbers left, No starts from the first, Cancel does
+// nothing (preselected).
+inline Question ContinueOrRestartQuestion() {
+    return {kContinueQuestion, kCaptionQuestion,      QuestionButtons::YesNoCancel,
+            Answer::Cancel,    MessageIcon::Question, {kContinueButton, kRestartButton, kCancelButton}};
+}
 
 inline constexpr const char* kRunBeginLine = "====== Начало рассылки ======";
 inline constexpr const char* kParametersLine =

@@ -605,7 +605,7 @@ def save_list(program, frame):
     # A new name may be confirmed with a question; the save goes on with Yes.
     text, box = program.message("Вопрос", timeout=2)
     if box is not None:
-        answer(box, "Yes" if by_name(box, "Yes") else "&Yes")
+        answer(box, "Да" if by_name(box, "Да") else "&Да")
     return C.check("status bar after saving", [f"Имя списка: {LIST_NAME}"],
                    wait_for(lambda: status_text(frame) == [f"Имя списка: {LIST_NAME}"] and status_text(frame), 5))
 
@@ -1024,10 +1024,10 @@ def delete_question_checks(program, frame, tool, title, question):
         expected = f"{question} {records}.\nВы уверены, что хотите удалить?"
         C.check(f"{title}: delete question", expected, text)
         buttons = [b for b in walk(box) if role(b) == "push button"]
-        C.check(f"{title}: delete question buttons", ["No", "Yes"], sorted(name(b).replace("&", "") for b in buttons))
+        C.check(f"{title}: delete question buttons", ["Да", "Нет"], sorted(name(b).replace("&", "") for b in buttons))
         default = [name(b).replace("&", "") for b in buttons if b.getState().contains(pyatspi.STATE_IS_DEFAULT)]
-        C.check(f"{title}: 'No' is the default answer", ["No"], default)
-        no = [b for b in buttons if name(b).replace("&", "") == "No"]
+        C.check(f"{title}: 'Нет' is the default answer", ["Нет"], default)
+        no = [b for b in buttons if name(b).replace("&", "") == "Нет"]
         if no:
             answer(box, name(no[0]))
     C.check(f"{title}: nothing deleted after 'No'", f"Всего записей: {records}",

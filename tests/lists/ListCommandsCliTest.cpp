@@ -163,6 +163,9 @@ TEST_F(ListCommandsCliTest, ImportOfAMissingFileFails) {
         Run({"list", "import", (data / "missing.csv").string(), "--name", "x", "--text", "t"});
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("missing.csv"));
+    // The system's reason in the user's words.
+    EXPECT_THAT(result.err, HasSubstr("Нет такого файла или папки"));
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("No such file")));
 }
 
 // A Ctrl+Z after row 500 of 1,001 refuses the file with its reason, rather than saving half of it; one

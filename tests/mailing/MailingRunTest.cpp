@@ -70,9 +70,14 @@ TEST_P(ListStateTest, AnswersDecideWhatIsMailed) {
         if (shown.question)
             questions.push_back(shown.text);
     EXPECT_EQ(questions, c.questions);
-    // The restart question preselects No, the continue question Cancel.
-    for (std::size_t i = 0; i < questions.size(); ++i)
+    // The restart question preselects No, the continue question Cancel; the continue question's buttons
+    // say what they do, since its No starts the whole list again.
+    const ButtonCaptions continueButtons{"Продолжить", "Начать заново", "Отмена"};
+    for (std::size_t i = 0; i < questions.size(); ++i) {
         EXPECT_EQ(m_operator.defaults[i], questions[i] == kRestartQuestion ? Answer::No : Answer::Cancel);
+        EXPECT_EQ(m_operator.buttonCaptions[i],
+                  questions[i] == kRestartQuestion ? ButtonCaptions{} : continueButtons);
+    }
     EXPECT_EQ(Submits().size(), static_cast<std::size_t>(c.mailed));
     EXPECT_EQ(Journal().size(), static_cast<std::size_t>(c.mailed));
     EXPECT_FALSE(ListActive());

@@ -35,6 +35,7 @@ public:
         shown.push_back({question.text, question.caption, true});
         icons.push_back(question.icon);
         defaults.push_back(question.defaultAnswer);
+        buttonCaptions.push_back(question.buttonCaptions);
         if (answers.empty())
             return Answer::No;
         const Answer a = answers.front();
@@ -51,7 +52,8 @@ public:
     std::deque<Answer> answers;
     std::vector<Shown> shown;
     std::vector<MessageIcon> icons;
-    std::vector<Answer> defaults; // the preselected button of each question
+    std::vector<Answer> defaults;               // the preselected button of each question
+    std::vector<ButtonCaptions> buttonCaptions; // the words on the buttons of each question
 };
 
 // The traffic log as the channel hands it over.

@@ -1,14 +1,18 @@
 #include "desktop/app/Application.h"
 
 #include "base/ExceptionLog.h"
+#include "base/SystemErrorText.h"
 #include "base/Version.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
 #include "store/StoreError.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <cstdio>
+#include <system_error>
 
 namespace vexlor::desktop {
 
@@ -35,6 +39,26 @@ void ShowErrorBox(const QString& caption, const QString& text) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // However the event loop has ended, no box is shown for a worker after it.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { StopAnswering(); });
+    LoadQtTranslation(QtTranslationsFolder());
+}
+
+QString Application::QtTranslationsFolder() {
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+bool Application::LoadQtTranslation(const QString& folder) {
+    removeTranslator(&m_qtTranslation);
+    // The program's own texts are Russian whatever LANG says, so Qt's are too.
+    if (!m_qtTranslation.load(QStringLiteral("qtbase_ru"), folder)) {
+        const QByteArray file = (folder + "/qtbase_ru.qm").toUtf8();
+        std::fprintf(stderr,
+                     "Не найден перевод Qt на русский язык (%s): стандартные кнопки и диалоги будут на "
+                     "английском. Его дает пакет qt6-translations-l10n.\n",
+                     file.constData());
+        return false;
+    }
+    installTranslator(&m_qtTranslation);
+    return true;
 }
 
 bool Application::event(QEvent* event) {
@@ -85,6 +109,9 @@ void Application::ReportCurrentException() {
     } catch (const StoreError& error) {
         // SQLite's message and the statement go to the log; the box says it in the user's words.
         ReportError(error.what(), StoreErrorText(error));
+    } catch (const std::system_error& error) {
+        // The code's text in the user's words in the box; the log keeps the system's own.
+        ReportError(error.what(), SystemErrorMessage(error));
     } catch (const std::exception& error) {
         ReportError(error.what());
     } catch (...) {

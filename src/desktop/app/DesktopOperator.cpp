@@ -2,6 +2,7 @@
 
 #include "desktop/app/QtText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QThread>
 #include <stdexcept>
@@ -74,6 +75,14 @@ Answer DesktopOperator::Ask(const Question& question) {
         }
         if (question.buttons == QuestionButtons::YesNo)
             box.setEscapeButton(QMessageBox::No);
+        // The standard buttons keep their roles (Enter, Escape); only their words change.
+        const auto name = [&box](QMessageBox::StandardButton button, const std::string& caption) {
+            if (!caption.empty() && box.button(button) != nullptr)
+                box.button(button)->setText(ToQt(caption));
+        };
+        name(QMessageBox::Yes, question.buttonCaptions.yes);
+        name(QMessageBox::No, question.buttonCaptions.no);
+        name(QMessageBox::Cancel, question.buttonCaptions.cancel);
         switch (box.exec()) {
         case QMessageBox::Yes:
             answer = Answer::Yes;

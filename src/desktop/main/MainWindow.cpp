@@ -1,5 +1,6 @@
 #include "desktop/main/MainWindow.h"
 
+#include "base/SystemErrorText.h"
 #include "base/Version.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
@@ -27,7 +28,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cerrno>
-#include <cstring>
 
 namespace vexlor::desktop {
 
@@ -441,7 +441,7 @@ void MainWindow::HelpCommand() {
     const QString file = HelpFile();
     std::string reason;
     if (!QFileInfo::exists(file))
-        reason = std::strerror(ENOENT);
+        reason = SystemErrorText(ENOENT);
     else if (!hooks.openDocument || !hooks.openDocument(file))
         reason = "Нет программы для открытия файла " + ToUtf8(file);
     if (!reason.empty())

@@ -622,7 +622,7 @@ private slots:
         m_form->Command("mnuHelp")->trigger();
         QCOMPARE(m_op.messages.size(), std::size_t{1});
         QCOMPARE(m_op.messages[0].text,
-                 std::string("Ошибка запуска файла Справки!\rNo such file or directory."));
+                 std::string("Ошибка запуска файла Справки!\rНет такого файла или папки."));
         QCOMPARE(m_op.messages[0].caption, std::string("Ошибка"));
         QCOMPARE(m_op.messages[0].icon, MessageIcon::Error);
         QVERIFY(opened.isEmpty());
