@@ -216,6 +216,9 @@ void MainWindow::BuildLayout() {
     auto* gridCaption = Named(new QLabel("Список номеров:", left), "labGrid");
     m_grid = Named(new NumberGridView(m_model, left), "grid", gridCaption->text());
     gridCaption->setBuddy(m_grid);
+    // Queued: the view is still closing its editor when it asks.
+    connect(m_grid, &NumberGridView::enterPastLastRow, this, &MainWindow::AddRowAndEdit,
+            Qt::QueuedConnection);
     leftLayout->addWidget(gridCaption);
     leftLayout->addWidget(m_grid, 1);
 
@@ -341,11 +344,36 @@ ListPicker MainWindow::Picker() const {
     };
 }
 
+bool MainWindow::SaveChangesFirst() {
+    // What is being typed into a cell is an edit too.
+    m_grid->CommitPendingEdit();
+    if (!m_editor.IsModified())
+        return true;
+    switch (m_op.Ask(
+        {"Сохранить изменения в списке?", kCaptionQuestion, QuestionButtons::YesNoCancel, Answer::Yes})) {
+    case Answer::Yes: {
+        // The usual Save: the check, the name, the lock; whatever stops it keeps the list here.
+        bool saved = false;
+        RunListCommand(GridAfter::Kept, [this, &saved] { saved = SaveList(m_db, m_editor, m_op, Picker()); });
+        return saved;
+    }
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void MainWindow::NewListCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::Reloaded, [this] { NewList(m_editor); });
 }
 
 void MainWindow::LoadListCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::ReloadedWidened, [this] {
         // A big list is drawn once, when it is all there.
         m_grid->setUpdatesEnabled(false);
@@ -359,6 +387,8 @@ void MainWindow::SaveListCommand() {
 }
 
 void MainWindow::ImportCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::Reloaded, [this] {
         const QString file = hooks.chooseFile ? hooks.chooseFile(false) : QString();
         if (file.isEmpty())
@@ -385,7 +415,15 @@ void MainWindow::ClearCommand() {
 }
 
 void MainWindow::AddRowCommand() {
+    AddRowAndEdit(0);
+}
+
+void MainWindow::AddRowAndEdit(int column) {
     RunListCommand(GridAfter::ReloadedWidened, [this] { m_editor.AddRow(); });
+    // The new row is typed into next.
+    if (!m_editor.grid.IsBlank())
+        m_grid->EditCell(
+            m_model->index(m_model->rowCount() - 1, std::min(column, m_model->columnCount() - 1)));
 }
 
 void MainWindow::DelRowCommand() {
@@ -412,7 +450,7 @@ void MainWindow::CheckCommand() {
 
 void MainWindow::StartCommand() {
     RunListCommand(GridAfter::Kept, [this] {
-        if (const auto request = PrepareMailing(m_db, m_editor, m_op))
+        if (const auto request = PrepareMailing(m_db, m_editor, m_op, Picker()))
             ShowMailing(*request);
     });
 }
@@ -424,8 +462,9 @@ void MainWindow::ManageListsCommand() {
         deletedCurrent = hooks.manageLists && hooks.manageLists(m_editor.currentName);
         m_editor.catalogue = ReadListNames(m_db);
     });
+    // The operator has just agreed to delete it: nothing is left to save it over.
     if (deletedCurrent)
-        NewListCommand();
+        RunListCommand(GridAfter::Reloaded, [this] { NewList(m_editor); });
 }
 
 QString MainWindow::HelpFile() {
@@ -496,6 +535,10 @@ void MainWindow::SetReceptionActive(bool active) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!SaveChangesFirst()) {
+        event->ignore();
+        return;
+    }
     // Reception lets go of the port before the settings are written.
     if (hooks.shutdownReception)
         hooks.shutdownReception();

@@ -139,6 +139,12 @@ private:
     // again; a failure is shown to the operator and goes no further.
     void RunListCommand(GridAfter grid, const std::function<void()>& command);
     ListPicker Picker() const;
+    // Before the list is replaced or the window closes: when the list has changed since it was loaded or
+    // saved, "Сохранить изменения в списке?". Gives whether to go on: Yes and a save that went through,
+    // or No; Cancel, or a save that did not happen, stays.
+    bool SaveChangesFirst();
+    // Add row, then the new row's cell in `column` (a model column) open for typing.
+    void AddRowAndEdit(int column);
 
     Operator& m_op;
     AppSettings& m_settings;
