@@ -5,6 +5,8 @@
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 #include "desktop/main/GridModel.h"
+#include "desktop/main/ListPartsCounter.h"
+#include "desktop/main/MessageSize.h"
 #include "desktop/main/NumberGridView.h"
 #include "desktop/resources/ToolIcons.h"
 #include "lists/ListFile.h"
@@ -23,6 +25,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +41,8 @@ constexpr int kClientHeight = 378;
 constexpr int kTextBoxWidth = 240;
 constexpr int kStatusPanelWidth = 200;
 constexpr int kNumberColumnWidth = 100;
+// Typing goes on for a moment before the whole list is counted again.
+constexpr int kListCountDelayMs = 200;
 
 // Runs `action` when the scope ends, also when an exception leaves it.
 template <typename Action> class Finally {
@@ -228,15 +233,42 @@ void MainWindow::BuildLayout() {
     rightLayout->setSpacing(2);
     auto* textCaption = Named(new QLabel("Текст сообщения:", right), "labTextSMS");
     m_text = Named(new QPlainTextEdit(right), "memoTextSMS", textCaption->text());
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A message is read as it will arrive: lines wrap at the box's width.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setContextMenuPolicy(Qt::CustomContextMenu);
     textCaption->setBuddy(m_text);
     rightLayout->addWidget(textCaption);
     rightLayout->addWidget(m_text, 1);
-    connect(m_text, &QPlainTextEdit::textChanged, this,
-            [this] { m_editor.text = ToUtf8(m_text->toPlainText()); });
+    m_messageSize = Named(new QLabel(right), "labMessageSize");
+    m_messageSize->setTextFormat(Qt::PlainText);
+    m_listParts = Named(new QLabel(right), "labListParts");
+    m_listParts->setTextFormat(Qt::PlainText);
+    rightLayout->addWidget(m_messageSize);
+    rightLayout->addWidget(m_listParts);
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        m_editor.text = ToUtf8(m_text->toPlainText());
+        ShowMessageSize();
+        ScheduleListCount();
+    });
+    m_listCounter = new ListPartsCounter(this);
+    connect(m_listCounter, &ListPartsCounter::counted, this, [this](int parts) {
+        m_listParts->setText(QString::fromUtf8("Максимум по списку — СМС: %1").arg(parts));
+        m_listParts->setAccessibleName(m_listParts->text());
+    });
+    m_listCountDelay = new QTimer(this);
+    m_listCountDelay->setSingleShot(true);
+    m_listCountDelay->setInterval(kListCountDelayMs);
+    connect(m_listCountDelay, &QTimer::timeout, this, &MainWindow::StartListCount);
+    const auto gridChanged = [this] {
+        ShowMessageSize();
+        ScheduleListCount();
+    };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, gridChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, gridChanged);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ShowMessageSize(); });
     connect(m_text, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = BuildTextMenu();
         menu->exec(m_text->mapToGlobal(pos));
@@ -291,6 +323,31 @@ void MainWindow::ShowText() {
     const QString text = ToQt(m_editor.text);
     if (m_text->toPlainText() != text)
         m_text->setPlainText(text);
+}
+
+void MainWindow::ShowMessageSize() {
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() && !m_editor.grid.IsBlank() ? current.row() + 1 : 0;
+    // The blank list has no row: its text goes as written.
+    const std::string message = row > 0 ? RowMessage(m_editor.grid, m_editor.text, row) : m_editor.text;
+    m_messageSize->setText(ToQt(MessageSizeText(MeasureMessage(message))));
+    m_messageSize->setAccessibleName(m_messageSize->text());
+}
+
+void MainWindow::ScheduleListCount() {
+    m_listParts->setVisible(!m_editor.grid.IsBlank());
+    if (m_editor.grid.IsBlank())
+        return;
+    if (!m_listCounter->IsCounting() && !m_listCountDelay->isActive()) {
+        m_listParts->setText(QString::fromUtf8("Максимум по списку — СМС: …"));
+        m_listParts->setAccessibleName(m_listParts->text());
+    }
+    m_listCountDelay->start();
+}
+
+void MainWindow::StartListCount() {
+    if (!m_editor.grid.IsBlank())
+        m_listCounter->Count(m_editor.grid, m_editor.text);
 }
 
 void MainWindow::ShowListName() {

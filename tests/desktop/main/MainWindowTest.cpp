@@ -377,6 +377,76 @@ private slots:
         QCOMPARE(m_form->Grid()->model()->rowCount(), 4);
     }
 
+    // Under the text: the characters and the SMS of the current row's message, as the mailing codes and
+    // splits it: 160 septets in one 7-bit SMS and 152 in each part of a longer one (the 16-bit
+    // concatenation reference takes a septet more than an 8-bit one), an escaped character counting two;
+    // 70 UTF-16 units in one UCS2 SMS and 67 in each part, a surrogate pair never split.
+    void messageSize_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        const auto size = [](int characters, int parts) {
+            return QString::fromUtf8("Символов: %1 · СМС: %2").arg(characters).arg(parts);
+        };
+        const QString cyrillic = QString::fromUtf8("Я");
+        const QString emoji = QString::fromUtf8("😀");
+        QTest::newRow("empty") << QString() << QString() << size(0, 0);
+        QTest::newRow("7-bit 160") << QString(160, 'a') << QString() << size(160, 1);
+        QTest::newRow("7-bit 161") << QString(161, 'a') << QString() << size(161, 2);
+        QTest::newRow("7-bit 304") << QString(304, 'a') << QString() << size(304, 2);
+        QTest::newRow("7-bit 305") << QString(305, 'a') << QString() << size(305, 3);
+        QTest::newRow("escape fits") << QString(158, 'a') + "{" << QString() << size(159, 1);
+        QTest::newRow("escape counts two") << QString(159, 'a') + "{" << QString() << size(160, 2);
+        QTest::newRow("escapes only") << QString(80, '^') << QString() << size(80, 1);
+        QTest::newRow("escapes over") << QString(81, '|') << QString() << size(81, 2);
+        QTest::newRow("UCS2 70") << cyrillic.repeated(70) << QString() << size(70, 1);
+        QTest::newRow("UCS2 71") << cyrillic.repeated(71) << QString() << size(71, 2);
+        QTest::newRow("UCS2 134") << cyrillic.repeated(134) << QString() << size(134, 2);
+        QTest::newRow("UCS2 135") << cyrillic.repeated(135) << QString() << size(135, 3);
+        QTest::newRow("one Cyrillic letter") << QString(159, 'a') + cyrillic << QString() << size(160, 3);
+        QTest::newRow("surrogate pair over 70") << cyrillic.repeated(69) + emoji << QString() << size(70, 2);
+        QTest::newRow("surrogate pair at 70") << cyrillic.repeated(68) + emoji << QString() << size(69, 1);
+        // The row's values are put in first.
+        QTest::newRow("expanded 7-bit") << QString::fromUtf8("Hi [№1]") << QString(158, 'b') << size(161, 2);
+        QTest::newRow("expanded UCS2")
+            << QString::fromUtf8("Здравствуйте, [№1]!") << QString::fromUtf8("Иван") << size(19, 1);
+    }
+    void messageSize() {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        FillGrid(2, 1);
+        SetCell(2, 1, "other");
+        SetCell(2, 2, value);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(text);
+        QCOMPARE(m_form->MessageSizeLabel()->text(), shown);
+        QVERIFY(m_form->MessageSizeLabel()->isVisible());
+    }
+
+    // The most SMS a row of the whole list takes comes from a count off the interface thread, and
+    // follows each change of a cell or the text.
+    void listMostParts() {
+        FillGrid(300, 1);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("[№1]"));
+        const QString most = QString::fromUtf8("Максимум по списку — СМС: %1");
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(1));
+        QVERIFY(m_form->ListPartsLabel()->isVisible());
+        SetCell(2, 250, QString(200, 'x'));
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(2));
+        SetCell(2, 7, QString::fromUtf8("Ж").repeated(140));
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(3));
+        // The current row is another one: its own figure is shown above.
+        SetCurrent(2, 1);
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 4 · СМС: 1"));
+        m_form->TextBox()->setPlainText("Hello");
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(1));
+        // A blank list has no rows to count.
+        m_form->ClearCommand();
+        QVERIFY(!m_form->ListPartsLabel()->isVisible());
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 0 · СМС: 0"));
+    }
+
     void placeholderMenu_data() {
         QTest::addColumn<int>("userColumns");
         QTest::newRow("none") << 0;
