@@ -75,13 +75,16 @@ GridDelegate::GridDelegate(QTableView* view, GridModel* model)
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     const bool blank = m_model->Grid().IsBlank();
+    const bool current = !blank && index == m_view->currentIndex();
     painter->save();
-    if (!blank && index == m_view->currentIndex())
+    if (current)
         DrawGradientVertical(*painter, option.rect, gridcolors::kCellTop, gridcolors::kCellBottom);
     else
         painter->fillRect(option.rect, option.palette.color(QPalette::Base));
     if (!blank) {
-        painter->setPen(Qt::black);
+        // Black on the light gradient; elsewhere the text colour that goes with the base colour, so that a
+        // dark desktop palette does not hide the cells.
+        painter->setPen(current ? QColor(Qt::black) : option.palette.color(QPalette::Text));
         painter->setFont(option.font);
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->drawText(option.rect.adjusted(kTextMargin, kTextMargin, 0, 0), Qt::AlignLeft | Qt::AlignTop,

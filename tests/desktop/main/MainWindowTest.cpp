@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -445,6 +446,59 @@ private slots:
         m_form->ClearCommand();
         QVERIFY(!m_form->ListPartsLabel()->isVisible());
         QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 0 · СМС: 0"));
+    }
+
+    // The figures under the text stay whole and readable with a dark palette and a large font, and the
+    // message wraps instead of running out of sight.
+    void messageSizeInEveryLook_data() {
+        QTest::addColumn<QString>("look");
+        QTest::newRow("normal") << "normal";
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("large font") << "large";
+    }
+    void messageSizeInEveryLook() {
+        QFETCH(QString, look);
+        const QFont font = QApplication::font();
+        if (look == "dark") {
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            dark.setColor(QPalette::WindowText, Qt::white);
+            dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+            dark.setColor(QPalette::Text, Qt::white);
+            dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+            dark.setColor(QPalette::ButtonText, Qt::white);
+            QApplication::setPalette(dark);
+        } else if (look == "large") {
+            QFont large = font;
+            large.setPointSizeF(font.pointSizeF() * 2);
+            QApplication::setFont(large);
+        }
+        FillGrid(3, 1);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№1]! ").repeated(8));
+        QTRY_VERIFY(m_form->ListPartsLabel()->text().contains(QString::fromUtf8("СМС: 3")));
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 160 · СМС: 3"));
+        QTest::qWait(50);
+        for (QLabel* label : {m_form->MessageSizeLabel(), m_form->ListPartsLabel()}) {
+            QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->objectName()));
+        }
+        QCOMPARE(m_form->TextBox()->horizontalScrollBar()->maximum(), 0);
+        // A cell that is not the current one shows its text in the palette's text colour.
+        const QImage cells = m_form->Grid()->viewport()->grab().toImage();
+        const QRect cell =
+            m_form->Grid()->visualRect(m_form->Grid()->model()->index(0, 0)).adjusted(2, 2, -2, -2);
+        const QColor base = m_form->Grid()->palette().color(QPalette::Base);
+        int textPixels = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (std::abs(qGray(cells.pixel(x, y)) - qGray(base.rgb())) > 120)
+                    ++textPixels;
+        QVERIFY2(textPixels > 10, qPrintable(QString::number(textPixels)));
+        vexlor::test::SaveScreenshot(*m_form, "main-window-counter-" + look);
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        QApplication::setFont(font);
     }
 
     void placeholderMenu_data() {
