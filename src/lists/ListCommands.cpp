@@ -22,6 +22,7 @@ constexpr const char* kSaveFirst = "Сохраните список в БД, ч�
 void NewList(ListEditor& editor) {
     editor.currentName.clear();
     editor.ClearList();
+    editor.MarkUnmodified();
 }
 
 bool LoadList(Database& db, ListEditor& editor, const ListPicker& picker) {
@@ -34,6 +35,7 @@ bool LoadList(Database& db, ListEditor& editor, const ListPicker& picker) {
         const TListName found = *entry; // ShowList does not touch the catalogue, but keep a copy anyway
         ShowList(db, found.ID, editor);
         editor.text = found.TextSMS;
+        editor.MarkUnmodified();
     }
     return true;
 }
@@ -63,18 +65,23 @@ bool SaveList(Database& db, ListEditor& editor, Operator& op, const ListPicker& 
         SaveCurrentList(db, editor);
         transaction.Commit();
     }
+    editor.MarkUnmodified();
     editor.catalogue = ReadListNames(db);
     return true;
 }
 
-std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, Operator& op) {
-    if (TrimBlanks(editor.currentName).empty()) {
-        op.ShowMessage(kSaveFirst, kCaptionError, MessageIcon::Error);
+std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, Operator& op,
+                                             const ListPicker& picker) {
+    editor.catalogue = ReadListNames(db);
+    const bool stored = !TrimBlanks(editor.currentName).empty() &&
+                        FindListName(editor.catalogue, editor.currentName) != nullptr;
+    if (!stored) {
+        // Nothing stored to mail yet: the usual Save (check, name, lock) comes first, then the start.
+        if (!SaveList(db, editor, op, picker))
+            return std::nullopt;
+    } else if (!editor.CheckList(op)) {
         return std::nullopt;
-    }
-    if (!editor.CheckList(op))
-        return std::nullopt;
-    if (IsListChanged(db, editor)) {
+    } else if (IsListChanged(db, editor)) {
         const Answer answer =
             op.Ask({"Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?",
                     kCaptionQuestion, QuestionButtons::YesNo, Answer::No});
@@ -88,6 +95,8 @@ std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, O
         SaveCurrentList(db, editor);
         transaction.Commit();
     }
+    // The stored list now holds what the editor shows.
+    editor.MarkUnmodified();
     editor.catalogue = ReadListNames(db);
     const TListName* entry = FindListName(editor.catalogue, editor.currentName);
     if (entry == nullptr) {

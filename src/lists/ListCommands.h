@@ -38,9 +38,12 @@ struct MailingRequest {
     std::string text;
 };
 
-// Start mailing, up to the opening of the mailing window: the list must have a name, pass the check and,
-// when it differs from the stored list, be saved after the operator agrees (unless a mailing uses it).
-// Gives what to open the mailing window with, or nothing when the operator was told why not.
-std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, Operator& op);
+// Start mailing, up to the opening of the mailing window: a list with no stored counterpart (no name, or
+// a name the catalogue lacks) goes through Save first, with the picker; a stored one must pass the check
+// and, when it differs from the stored list, be saved after the operator agrees (unless a mailing uses
+// it). Gives what to open the mailing window with, or nothing when the operator cancelled or was told
+// why not.
+std::optional<MailingRequest> PrepareMailing(Database& db, ListEditor& editor, Operator& op,
+                                             const ListPicker& picker);
 
 } // namespace vexlor

@@ -89,6 +89,30 @@ std::vector<std::string> ListEditor::PlaceholderMenuItems() const {
     return items;
 }
 
+namespace {
+
+// Same state, size and cell texts: a row that keeps an emptied cell reads as one that never had it.
+bool SameContent(const NumberGrid& a, const NumberGrid& b) {
+    if (a.IsBlank() != b.IsBlank() || a.ColCount() != b.ColCount() || a.RowCount() != b.RowCount())
+        return false;
+    for (int row = 1; row < a.RowCount(); ++row)
+        for (int col = 1; col < a.ColCount(); ++col)
+            if (a.Cell(col, row) != b.Cell(col, row))
+                return false;
+    return true;
+}
+
+} // namespace
+
+bool ListEditor::IsModified() const {
+    return text != m_unmodifiedText || !SameContent(grid, m_unmodifiedGrid);
+}
+
+void ListEditor::MarkUnmodified() {
+    m_unmodifiedGrid = grid;
+    m_unmodifiedText = text;
+}
+
 std::string ListEditor::NameStatusText() const {
     return "Имя списка: " + (currentName.empty() ? std::string("[нет]") : currentName);
 }

@@ -59,6 +59,15 @@ public:
     std::vector<std::string> PlaceholderMenuItems() const;
     // The status bar text for the current name: "Имя списка: <name>" or "Имя списка: [нет]".
     std::string NameStatusText() const;
+
+    // Whether the grid or the text differ from what they were at the last MarkUnmodified: the list
+    // commands mark a new list, a load and a save, so that closing or replacing the list can ask first.
+    bool IsModified() const;
+    void MarkUnmodified();
+
+private:
+    NumberGrid m_unmodifiedGrid;
+    std::string m_unmodifiedText;
 };
 
 } // namespace vexlor

@@ -258,6 +258,54 @@ TEST_F(ListStorageTest, LoadingAListWithoutNumbersLeavesTheGridBlankWithItsText)
     EXPECT_EQ(editor.text, "just text");
 }
 
+// The editor knows whether it holds edits that neither a load nor a save has seen: New, a load and a
+// save mark it; an edit of a cell or the text, or a row more, makes it modified again.
+TEST_F(ListStorageTest, EditsCountAsModifiedUntilTheNextLoadOrSave) {
+    EXPECT_FALSE(editor.IsModified());
+    Fill({{"+7901", "a1"}, {"+7902", "b1"}}, "Text");
+    EXPECT_TRUE(editor.IsModified());
+    // A save that does not happen leaves the edits unsaved.
+    EXPECT_FALSE(SaveList(db, editor, op, Picker(std::nullopt)));
+    EXPECT_TRUE(editor.IsModified());
+    ASSERT_TRUE(Save("L"));
+    EXPECT_FALSE(editor.IsModified());
+
+    editor.grid.SetCell(2, 2, "changed");
+    EXPECT_TRUE(editor.IsModified());
+    // Typed back as it was: nothing to save.
+    editor.grid.SetCell(2, 2, "b1");
+    EXPECT_FALSE(editor.IsModified());
+    editor.text += " ";
+    EXPECT_TRUE(editor.IsModified());
+    editor.text = "Text";
+    editor.AddRow();
+    EXPECT_TRUE(editor.IsModified());
+    editor.DeleteRow(3);
+    EXPECT_FALSE(editor.IsModified());
+    // An emptied cell at a row's end reads as the same list as one never filled.
+    editor.grid.SetCell(2, 1, "");
+    editor.grid.SetCell(2, 1, "a1");
+    EXPECT_FALSE(editor.IsModified());
+    editor.ClearList();
+    EXPECT_TRUE(editor.IsModified());
+
+    ASSERT_TRUE(LoadList(db, editor, Picker("L")));
+    EXPECT_FALSE(editor.IsModified());
+    editor.grid.SetCell(1, 1, "+7999");
+    // A cancelled load keeps the edits as unsaved ones.
+    EXPECT_FALSE(LoadList(db, editor, Picker(std::nullopt)));
+    EXPECT_TRUE(editor.IsModified());
+    NewList(editor);
+    EXPECT_FALSE(editor.IsModified());
+
+    // Starting a mailing stores the edits after the operator agrees.
+    ASSERT_TRUE(LoadList(db, editor, Picker("L")));
+    editor.grid.SetCell(1, 1, "+7998");
+    op.answers = {Answer::Yes};
+    ASSERT_TRUE(PrepareMailing(db, editor, op, Picker(std::nullopt)));
+    EXPECT_FALSE(editor.IsModified());
+}
+
 TEST_F(ListStorageTest, LoadOfAnUnknownNameOnlyChangesTheName) {
     Fill({{"9"}}, "mine");
     ASSERT_TRUE(LoadList(db, editor, Picker("nothing")));
@@ -441,19 +489,42 @@ TEST_F(ListStorageTest, AnUnknownNameCountsAsUnchanged) {
 
 // ---- Start mailing ----
 
-TEST_F(ListStorageTest, StartNeedsASavedName) {
+// A list never saved goes through Save first: cancelled there, nothing starts and nothing is said; saved,
+// the start goes on with the stored list at once.
+TEST_F(ListStorageTest, StartOfANeverSavedListSavesItFirst) {
     Fill({{"1"}}, "t");
-    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    EXPECT_FALSE(PrepareMailing(db, editor, op, Picker(std::nullopt)).has_value());
+    ASSERT_EQ(pickerCalls.size(), 1u);
+    EXPECT_EQ(pickerCalls[0].mode, PickerMode::Save);
+    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(ReadListNames(db).empty());
+
+    const auto request = PrepareMailing(db, editor, op, Picker("First"));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->listId, IdOf("First"));
+    EXPECT_EQ(request->listName, "First");
+    EXPECT_EQ(request->text, "t");
+    EXPECT_EQ(editor.currentName, "First");
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_TRUE(op.messages.empty());
+    EXPECT_FALSE(editor.IsModified());
+}
+
+// The Save on the way keeps its check: a list that fails it is neither saved nor started.
+TEST_F(ListStorageTest, StartOfANeverSavedListStopsAtTheCheckOfItsSave) {
+    Fill({{"1x"}}, "t");
+    EXPECT_FALSE(PrepareMailing(db, editor, op, Picker("First")).has_value());
     ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_EQ(op.messages[0], (ScriptedOperator::Message{"Сохраните список в БД, чтобы запустить рассылку.",
-                                                         "Ошибка", MessageIcon::Error}));
+    EXPECT_EQ(op.messages[0].text, "В строке №1 содержится неправильный номер!");
+    EXPECT_TRUE(pickerCalls.empty());
+    EXPECT_TRUE(ReadListNames(db).empty());
 }
 
 TEST_F(ListStorageTest, StartWithAnUnchangedListAsksNothing) {
     Fill({{"1"}}, "t");
     ASSERT_TRUE(Save("Клиенты"));
     editor.currentName = "клиенты";
-    const auto request = PrepareMailing(db, editor, op);
+    const auto request = PrepareMailing(db, editor, op, Picker(std::nullopt));
     ASSERT_TRUE(request.has_value());
     EXPECT_TRUE(op.questions.empty());
     EXPECT_EQ(request->listId, IdOf("Клиенты"));
@@ -466,7 +537,7 @@ TEST_F(ListStorageTest, StartWithAChangedListSavesOnlyWhenTheOperatorAgrees) {
     ASSERT_TRUE(Save("L"));
     editor.text = "t2";
     op.answers = {Answer::No, Answer::Yes};
-    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    EXPECT_FALSE(PrepareMailing(db, editor, op, Picker(std::nullopt)).has_value());
     ASSERT_EQ(op.questions.size(), 1u);
     EXPECT_EQ(op.questions[0].text,
               "Данные в списке были изменены. Сохранить\rизменения в БД и запустить рассылку?");
@@ -474,7 +545,7 @@ TEST_F(ListStorageTest, StartWithAChangedListSavesOnlyWhenTheOperatorAgrees) {
     EXPECT_EQ(op.defaults[0], Answer::No);
     EXPECT_EQ(Count("select count(*) from List where TextSMS='t'"), 1);
 
-    const auto request = PrepareMailing(db, editor, op);
+    const auto request = PrepareMailing(db, editor, op, Picker(std::nullopt));
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->text, "t2");
     EXPECT_EQ(Count("select count(*) from List where TextSMS='t2'"), 1);
@@ -486,26 +557,28 @@ TEST_F(ListStorageTest, StartOfAChangedListThatIsBeingMailedIsRefused) {
     SetActive("L");
     editor.text = "t2";
     op.answers = {Answer::Yes};
-    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    EXPECT_FALSE(PrepareMailing(db, editor, op, Picker(std::nullopt)).has_value());
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, "Список \"L\" нельзя изменять, т.к. по нему идет рассылка.");
     EXPECT_EQ(Count("select count(*) from List where TextSMS='t'"), 1);
 }
 
-TEST_F(ListStorageTest, StartOfADeletedListAsksToSaveFirst) {
+TEST_F(ListStorageTest, StartOfADeletedListSavesItAgainFirst) {
     Fill({{"1"}}, "t");
     ASSERT_TRUE(Save("L"));
     db.Execute("delete from List");
-    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
-    ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_EQ(op.messages[0].text, "Сохраните список в БД, чтобы запустить рассылку.");
+    const auto request = PrepareMailing(db, editor, op, Picker("L"));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(pickerCalls.back().current, "L");
+    EXPECT_EQ(request->listId, IdOf("L"));
+    EXPECT_TRUE(op.messages.empty());
 }
 
 TEST_F(ListStorageTest, StartStopsAtAFailedCheck) {
     Fill({{"1"}}, "t");
     ASSERT_TRUE(Save("L"));
     editor.text = "";
-    EXPECT_FALSE(PrepareMailing(db, editor, op).has_value());
+    EXPECT_FALSE(PrepareMailing(db, editor, op, Picker(std::nullopt)).has_value());
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, "Не указан текст СМС.");
     EXPECT_TRUE(op.questions.empty());

@@ -138,6 +138,10 @@ void ListManagerDialog::DeleteSelected() {
     if (m_list->selectedItems().isEmpty())
         return;
     const std::string name = ToUtf8(SelectedName());
+    // A deleted list cannot be brought back: No is the button Enter presses.
+    if (m_op.Ask({"Удалить список «" + name + "»?", kCaptionQuestion, QuestionButtons::YesNo, Answer::No}) !=
+        Answer::Yes)
+        return;
     if (DeleteList(m_db, name, m_currentName, m_deletedCurrent, m_op))
         Refresh();
 }

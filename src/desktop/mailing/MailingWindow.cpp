@@ -48,8 +48,12 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     return button;
 }
 
+// The stage label once the run's end steps are done.
+constexpr const char* kRunOverText = "Рассылка завершена";
+
 // A value label whose accessible name follows its text, so that a screen reader reads the figure. An
 // unchanged text is not set again: a label repaints (and may lay its window out again) on every setText.
+
 void SetValue(QLabel* label, const QString& text) {
     if (label->text() == text)
         return;
@@ -346,6 +350,7 @@ void MailingWindow::OnStart() {
     m_start->setEnabled(false);
     m_close->setEnabled(false);
     m_journal->setEnabled(false);
+    m_runStarted = false;
     m_worker->Start(m_setup, MailingOptionsFrom(*m_context.settings));
 }
 
@@ -384,6 +389,7 @@ void MailingWindow::SetSettingsReadOnly(bool readOnly) {
 }
 
 void MailingWindow::OnRunStarted() {
+    m_runStarted = true;
     m_stop->setEnabled(true);
     SetSettingsReadOnly(true);
     SetProgressRed(false);
@@ -437,6 +443,11 @@ void MailingWindow::OnFinished() {
     m_stop->setEnabled(false);
     SetSettingsReadOnly(false);
     m_journal->setEnabled(m_journalAvailable);
+    if (m_runStarted) {
+        // The operator sees that nothing is going on any more: the waiting stage's red goes too.
+        SetValue(m_stage, QString::fromUtf8(kRunOverText));
+        SetProgressRed(false);
+    }
     emit runFinished();
     if (std::exception_ptr error = m_worker->Error())
         std::rethrow_exception(error); // to the program's error box and exception log

@@ -95,6 +95,8 @@ private:
     MailingSetup m_setup;
     std::unique_ptr<MailingWorker> m_worker;
     bool m_journalAvailable = false;
+    // A run got past its questions and sent or waited: its end is then announced on the stage label.
+    bool m_runStarted = false;
     bool m_labelsPinned = false;
     QTimer m_refresh;
 

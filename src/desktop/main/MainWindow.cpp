@@ -6,6 +6,8 @@
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 #include "desktop/main/GridModel.h"
+#include "desktop/main/ListPartsCounter.h"
+#include "desktop/main/MessageSize.h"
 #include "desktop/main/NumberGridView.h"
 #include "desktop/resources/ToolIcons.h"
 #include "lists/ListFile.h"
@@ -24,6 +26,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +41,8 @@ constexpr int kClientHeight = 378;
 constexpr int kTextBoxWidth = 240;
 constexpr int kStatusPanelWidth = 200;
 constexpr int kNumberColumnWidth = 100;
+// Typing goes on for a moment before the whole list is counted again.
+constexpr int kListCountDelayMs = 200;
 
 // Runs `action` when the scope ends, also when an exception leaves it.
 template <typename Action> class Finally {
@@ -216,6 +221,9 @@ void MainWindow::BuildLayout() {
     auto* gridCaption = Named(new QLabel("Список номеров:", left), "labGrid");
     m_grid = Named(new NumberGridView(m_model, left), "grid", gridCaption->text());
     gridCaption->setBuddy(m_grid);
+    // Queued: the view is still closing its editor when it asks.
+    connect(m_grid, &NumberGridView::enterPastLastRow, this, &MainWindow::AddRowAndEdit,
+            Qt::QueuedConnection);
     leftLayout->addWidget(gridCaption);
     leftLayout->addWidget(m_grid, 1);
 
@@ -225,15 +233,42 @@ void MainWindow::BuildLayout() {
     rightLayout->setSpacing(2);
     auto* textCaption = Named(new QLabel("Текст сообщения:", right), "labTextSMS");
     m_text = Named(new QPlainTextEdit(right), "memoTextSMS", textCaption->text());
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A message is read as it will arrive: lines wrap at the box's width.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setContextMenuPolicy(Qt::CustomContextMenu);
     textCaption->setBuddy(m_text);
     rightLayout->addWidget(textCaption);
     rightLayout->addWidget(m_text, 1);
-    connect(m_text, &QPlainTextEdit::textChanged, this,
-            [this] { m_editor.text = ToUtf8(m_text->toPlainText()); });
+    m_messageSize = Named(new QLabel(right), "labMessageSize");
+    m_messageSize->setTextFormat(Qt::PlainText);
+    m_listParts = Named(new QLabel(right), "labListParts");
+    m_listParts->setTextFormat(Qt::PlainText);
+    rightLayout->addWidget(m_messageSize);
+    rightLayout->addWidget(m_listParts);
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        m_editor.text = ToUtf8(m_text->toPlainText());
+        ShowMessageSize();
+        ScheduleListCount();
+    });
+    m_listCounter = new ListPartsCounter(this);
+    connect(m_listCounter, &ListPartsCounter::counted, this, [this](int parts) {
+        m_listParts->setText(QString::fromUtf8("Максимум по списку — СМС: %1").arg(parts));
+        m_listParts->setAccessibleName(m_listParts->text());
+    });
+    m_listCountDelay = new QTimer(this);
+    m_listCountDelay->setSingleShot(true);
+    m_listCountDelay->setInterval(kListCountDelayMs);
+    connect(m_listCountDelay, &QTimer::timeout, this, &MainWindow::StartListCount);
+    const auto gridChanged = [this] {
+        ShowMessageSize();
+        ScheduleListCount();
+    };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, gridChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, gridChanged);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ShowMessageSize(); });
     connect(m_text, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = BuildTextMenu();
         menu->exec(m_text->mapToGlobal(pos));
@@ -290,6 +325,31 @@ void MainWindow::ShowText() {
         m_text->setPlainText(text);
 }
 
+void MainWindow::ShowMessageSize() {
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() && !m_editor.grid.IsBlank() ? current.row() + 1 : 0;
+    // The blank list has no row: its text goes as written.
+    const std::string message = row > 0 ? RowMessage(m_editor.grid, m_editor.text, row) : m_editor.text;
+    m_messageSize->setText(ToQt(MessageSizeText(MeasureMessage(message))));
+    m_messageSize->setAccessibleName(m_messageSize->text());
+}
+
+void MainWindow::ScheduleListCount() {
+    m_listParts->setVisible(!m_editor.grid.IsBlank());
+    if (m_editor.grid.IsBlank())
+        return;
+    if (!m_listCounter->IsCounting() && !m_listCountDelay->isActive()) {
+        m_listParts->setText(QString::fromUtf8("Максимум по списку — СМС: …"));
+        m_listParts->setAccessibleName(m_listParts->text());
+    }
+    m_listCountDelay->start();
+}
+
+void MainWindow::StartListCount() {
+    if (!m_editor.grid.IsBlank())
+        m_listCounter->Count(m_editor.grid, m_editor.text);
+}
+
 void MainWindow::ShowListName() {
     m_status->setText(ToQt(m_editor.NameStatusText()));
 }
@@ -341,11 +401,36 @@ ListPicker MainWindow::Picker() const {
     };
 }
 
+bool MainWindow::SaveChangesFirst() {
+    // What is being typed into a cell is an edit too.
+    m_grid->CommitPendingEdit();
+    if (!m_editor.IsModified())
+        return true;
+    switch (m_op.Ask(
+        {"Сохранить изменения в списке?", kCaptionQuestion, QuestionButtons::YesNoCancel, Answer::Yes})) {
+    case Answer::Yes: {
+        // The usual Save: the check, the name, the lock; whatever stops it keeps the list here.
+        bool saved = false;
+        RunListCommand(GridAfter::Kept, [this, &saved] { saved = SaveList(m_db, m_editor, m_op, Picker()); });
+        return saved;
+    }
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void MainWindow::NewListCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::Reloaded, [this] { NewList(m_editor); });
 }
 
 void MainWindow::LoadListCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::ReloadedWidened, [this] {
         // A big list is drawn once, when it is all there.
         m_grid->setUpdatesEnabled(false);
@@ -359,6 +444,8 @@ void MainWindow::SaveListCommand() {
 }
 
 void MainWindow::ImportCommand() {
+    if (!SaveChangesFirst())
+        return;
     RunListCommand(GridAfter::Reloaded, [this] {
         const QString file = hooks.chooseFile ? hooks.chooseFile(false) : QString();
         if (file.isEmpty())
@@ -385,7 +472,15 @@ void MainWindow::ClearCommand() {
 }
 
 void MainWindow::AddRowCommand() {
+    AddRowAndEdit(0);
+}
+
+void MainWindow::AddRowAndEdit(int column) {
     RunListCommand(GridAfter::ReloadedWidened, [this] { m_editor.AddRow(); });
+    // The new row is typed into next.
+    if (!m_editor.grid.IsBlank())
+        m_grid->EditCell(
+            m_model->index(m_model->rowCount() - 1, std::min(column, m_model->columnCount() - 1)));
 }
 
 void MainWindow::DelRowCommand() {
@@ -412,7 +507,7 @@ void MainWindow::CheckCommand() {
 
 void MainWindow::StartCommand() {
     RunListCommand(GridAfter::Kept, [this] {
-        if (const auto request = PrepareMailing(m_db, m_editor, m_op))
+        if (const auto request = PrepareMailing(m_db, m_editor, m_op, Picker()))
             ShowMailing(*request);
     });
 }
@@ -424,8 +519,9 @@ void MainWindow::ManageListsCommand() {
         deletedCurrent = hooks.manageLists && hooks.manageLists(m_editor.currentName);
         m_editor.catalogue = ReadListNames(m_db);
     });
+    // The operator has just agreed to delete it: nothing is left to save it over.
     if (deletedCurrent)
-        NewListCommand();
+        RunListCommand(GridAfter::Reloaded, [this] { NewList(m_editor); });
 }
 
 QString MainWindow::HelpFile() {
@@ -496,6 +592,10 @@ void MainWindow::SetReceptionActive(bool active) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!SaveChangesFirst()) {
+        event->ignore();
+        return;
+    }
     // Reception lets go of the port before the settings are written.
     if (hooks.shutdownReception)
         hooks.shutdownReception();

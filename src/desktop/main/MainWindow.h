@@ -16,11 +16,13 @@ class QMenu;
 class QPlainTextEdit;
 class QSettings;
 class QSplitter;
+class QTimer;
 class QToolBar;
 
 namespace vexlor::desktop {
 
 class GridModel;
+class ListPartsCounter;
 class NumberGridView;
 
 // The main window: the number list editor (grid and message text), the list commands, the menus and
@@ -70,6 +72,9 @@ public:
     NumberGridView* Grid() const { return m_grid; }
     QPlainTextEdit* TextBox() const { return m_text; }
     QLabel* StatusPanel() const { return m_status; }
+    // Under the text: the current row's message size, and the most SMS a row of the list takes.
+    QLabel* MessageSizeLabel() const { return m_messageSize; }
+    QLabel* ListPartsLabel() const { return m_listParts; }
 
     // A toolbar button or menu item by its name ("btnSave", "mnuSave", ...).
     QAction* Command(const QString& name) const;
@@ -130,6 +135,10 @@ private:
     // The grid after a command: the model reloaded, the current cell kept where it can be.
     void RefreshGrid(bool widenNumberColumn);
     void SetNumberColumnWidth();
+    // The current row's message size at once; the list's count a moment after the last change.
+    void ShowMessageSize();
+    void ScheduleListCount();
+    void StartListCount();
     void ShowListName();
     // How a list command leaves the grid's model: as it was, or reloaded (and with the number column
     // widened back to its width).
@@ -139,6 +148,12 @@ private:
     // again; a failure is shown to the operator and goes no further.
     void RunListCommand(GridAfter grid, const std::function<void()>& command);
     ListPicker Picker() const;
+    // Before the list is replaced or the window closes: when the list has changed since it was loaded or
+    // saved, "Сохранить изменения в списке?". Gives whether to go on: Yes and a save that went through,
+    // or No; Cancel, or a save that did not happen, stays.
+    bool SaveChangesFirst();
+    // Add row, then the new row's cell in `column` (a model column) open for typing.
+    void AddRowAndEdit(int column);
 
     Operator& m_op;
     AppSettings& m_settings;
@@ -151,6 +166,10 @@ private:
     NumberGridView* m_grid = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_messageSize = nullptr;
+    QLabel* m_listParts = nullptr;
+    ListPartsCounter* m_listCounter = nullptr;
+    QTimer* m_listCountDelay = nullptr;
     QSplitter* m_splitter = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMap<QString, QAction*> m_commands;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace vexlor::desktop {
@@ -74,13 +75,16 @@ GridDelegate::GridDelegate(QTableView* view, GridModel* model)
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     const bool blank = m_model->Grid().IsBlank();
+    const bool current = !blank && index == m_view->currentIndex();
     painter->save();
-    if (!blank && index == m_view->currentIndex())
+    if (current)
         DrawGradientVertical(*painter, option.rect, gridcolors::kCellTop, gridcolors::kCellBottom);
     else
         painter->fillRect(option.rect, option.palette.color(QPalette::Base));
     if (!blank) {
-        painter->setPen(Qt::black);
+        // Black on the light gradient; elsewhere the text colour that goes with the base colour, so that a
+        // dark desktop palette does not hide the cells.
+        painter->setPen(current ? QColor(Qt::black) : option.palette.color(QPalette::Text));
         painter->setFont(option.font);
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->drawText(option.rect.adjusted(kTextMargin, kTextMargin, 0, 0), Qt::AlignLeft | Qt::AlignTop,
@@ -111,6 +115,7 @@ NumberGridView::NumberGridView(GridModel* model, QWidget* parent) : QTableView(p
                     QAbstractItemView::AnyKeyPressed);
     setShowGrid(true);
     setWordWrap(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumWidth(kRowHeaderMinimumWidth);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -131,8 +136,45 @@ void NumberGridView::CommitPendingEdit() {
     }
 }
 
+void NumberGridView::EditCell(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+    setFocus(Qt::OtherFocusReason);
+    edit(index);
+}
+
 void NumberGridView::wheelEvent(QWheelEvent* event) {
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        // A sideways wheel scrolls the columns as usual.
+        QTableView::wheelEvent(event);
+        return;
+    }
+    m_wheelRemainder += delta;
+    const int notches = m_wheelRemainder / kNotch;
+    m_wheelRemainder -= notches * kNotch;
+    // Rows are fixed-height items, so one step of the bar is one row.
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - notches * kRowsPerWheelNotch);
     event->accept();
+}
+
+void NumberGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const QModelIndex edited = currentIndex();
+    // The editor goes later; meanwhile the next one is the grid's editor.
+    if (editor != nullptr)
+        editor->setObjectName(QString());
+    QTableView::closeEditor(editor, hint);
+    // Enter ends the edit with SubmitModelCache: typing goes on in the next row, as in a column of a
+    // paper list.
+    if (hint != QAbstractItemDelegate::SubmitModelCache || !edited.isValid())
+        return;
+    if (edited.row() + 1 < m_model->rowCount())
+        setCurrentIndex(m_model->index(edited.row() + 1, edited.column()));
+    else
+        emit enterPastLastRow(edited.column());
 }
 
 void NumberGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -50,23 +50,34 @@ private:
 };
 
 // The number list grid (`grid`): fixed 18-pixel rows, resizable columns, single-cell selection, and a
-// wheel that does nothing.
+// wheel that scrolls three rows a notch without moving the current cell.
 class NumberGridView : public QTableView {
     Q_OBJECT
 public:
+    static constexpr int kRowsPerWheelNotch = 3;
+
     NumberGridView(GridModel* model, QWidget* parent = nullptr);
     GridModel* Model() const { return m_model; }
     // Ends an edit in progress, keeping what was typed.
     void CommitPendingEdit();
+    // Makes the cell current and opens it for typing.
+    void EditCell(const QModelIndex& index);
+
+signals:
+    // An edit was ended with Enter in the last row: the list wants a row more to go on typing in.
+    void enterPastLastRow(int column);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     GridModel* m_model;
     QWidget* m_corner = nullptr;
+    // Wheel turns smaller than a notch (fine-grained wheels and touchpads) add up here.
+    int m_wheelRemainder = 0;
 };
 
 } // namespace vexlor::desktop

@@ -4,6 +4,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/main/MainWindow.h"
+#include "desktop/main/NumberGridView.h"
 #include "lists/ListStorage.h"
 #include "store/Database.h"
 #include "store/StoreLocation.h"
@@ -257,6 +258,7 @@ private slots:
         auto* list = form.findChild<QTreeWidget*>("lvList");
         list->setCurrentItem(list->topLevelItem(0));
         form.RenameSelected();
+        m_op.answers = {vexlor::Answer::Yes};
         form.DeleteSelected();
         QVERIFY(!asked);
         const Message lock{"Список \"Busy\" нельзя изменять, т.к. по нему идет рассылка.", "Внимание",
@@ -266,21 +268,36 @@ private slots:
         QCOMPARE(vexlor::ReadListNames(*m_db).size(), std::size_t{1});
     }
 
+    // Each deletion is asked first, with No preselected; only Yes deletes.
     void deleteLists() {
         StoreList(*m_db, "Keep", 2, 0);
         StoreList(*m_db, "Current", 3, 0);
         ListManagerDialog form(*m_db, m_op);
         form.Prepare("current");
         auto* list = form.findChild<QTreeWidget*>("lvList");
+        for (const auto answer : {vexlor::Answer::No, vexlor::Answer::Cancel}) {
+            list->setCurrentItem(list->topLevelItem(1));
+            m_op.answers = {answer};
+            form.findChild<QPushButton*>("btnDel")->click();
+            QCOMPARE(list->topLevelItemCount(), 2);
+            QCOMPARE(vexlor::ReadListNames(*m_db).size(), std::size_t{2});
+        }
+        QCOMPARE(m_op.questions, (std::vector<Message>(2, Message{"Удалить список «Current»?", "Вопрос",
+                                                                  MessageIcon::Question})));
+        QCOMPARE(m_op.defaults, (std::vector<vexlor::Answer>(2, vexlor::Answer::No)));
+        QVERIFY(!form.DeletedCurrent());
+
         list->setCurrentItem(list->topLevelItem(0));
+        m_op.answers = {vexlor::Answer::Yes};
         form.findChild<QPushButton*>("btnDel")->click();
+        QCOMPARE(ToQt(m_op.questions.back().text), QString::fromUtf8("Удалить список «Keep»?"));
         QVERIFY(!form.DeletedCurrent());
         QCOMPARE(list->topLevelItemCount(), 1);
         list->setCurrentItem(list->topLevelItem(0));
+        m_op.answers = {vexlor::Answer::Yes};
         form.DeleteSelected();
         QVERIFY(form.DeletedCurrent());
         QCOMPARE(list->topLevelItemCount(), 0);
-        QCOMPARE(m_db->Prepare("select count(*) as cnt from NumberList").Step(), true);
         auto count = m_db->Prepare("select count(*) as cnt from NumberList");
         QVERIFY(count.Step());
         QCOMPARE(count.Int("cnt"), 0);
@@ -315,11 +332,13 @@ private slots:
             return lists.Run(current);
         };
         main.AddRowCommand();
+        main.Grid()->CommitPendingEdit();
         main.Editor().grid.SetCell(1, 1, "+79001112233");
         main.Editor().text = "hello";
         main.SaveListCommand();
         QCOMPARE(main.Editor().currentName, std::string("Via picker"));
         QVERIFY(vexlor::FindListName(vexlor::ReadListNames(*m_db), "via picker"));
+        m_op.answers = {vexlor::Answer::Yes};
         main.ManageListsCommand();
         QVERIFY(vexlor::ReadListNames(*m_db).empty());
         QVERIFY(main.Editor().grid.IsBlank());

@@ -277,6 +277,15 @@ private slots:
             QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
         }
         QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        // Over: the stage says so and the bar is no longer red.
+        QCOMPARE(Text("lblStage"), QString("Рассылка завершена"));
+        QVERIFY(W<QProgressBar>("ProgressBar")->palette().color(QPalette::Highlight) != QColor(255, 0, 0));
+        if (W<QProgressBar>("ProgressBar")->value() > W<QProgressBar>("ProgressBar")->minimum()) {
+            QProgressBar* bar = W<QProgressBar>("ProgressBar");
+            const QImage shot = Screenshot(window, "mailing-over.png");
+            const QPoint inChunk = bar->mapTo(&window, QPoint(3, bar->height() / 2));
+            QVERIFY2(!IsRed(shot.pixel(inChunk)), qPrintable(QColor(shot.pixel(inChunk)).name()));
+        }
 
         QCOMPARE(Text("lblTotal"), QString("3"));
         QCOMPARE(Text("lblProcessed"), QString("3 (100%)"));

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -114,6 +115,8 @@ private:
         m_form->AddColCommand(); // from blank: only makes the grid editable
         for (int r = 1; r < rows; ++r)
             m_form->AddRowCommand();
+        // Add row leaves the new row open for typing; the cells are filled behind the view here.
+        m_form->Grid()->CommitPendingEdit();
         for (int r = 1; r <= rows; ++r) {
             SetCell(1, r, QString("+7900%1").arg(r, 7, 10, QChar('0')));
             for (int c = 0; c < userColumns; ++c)
@@ -308,21 +311,195 @@ private slots:
         QTRY_COMPARE(CellText(2, 1), QString("a-b 1"));
     }
 
-    void wheelDoesNothing() {
+    // A notch scrolls three rows; the current cell stays where it is.
+    void wheelScrollsThreeRows() {
         FillGrid(300, 0);
         SetCurrent(1, 5);
         QScrollBar* bar = m_form->Grid()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        const int before = bar->value();
+        QVERIFY(bar->maximum() > 30);
+        bar->setValue(0);
         QWidget* viewport = m_form->Grid()->viewport();
         const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-        for (const int delta : {-120, -1200, 120}) {
+        const auto turn = [&](int delta) {
             QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &wheel);
-        }
-        QCOMPARE(bar->value(), before);
+        };
+        QCOMPARE(bar->value(), 0);
+        turn(-120);
+        QCOMPARE(bar->value(), 3);
+        turn(-1200);
+        QCOMPARE(bar->value(), 33);
+        turn(120);
+        QCOMPARE(bar->value(), 30);
+        // Half notches of a fine wheel add up to one.
+        turn(-60);
+        QCOMPARE(bar->value(), 30);
+        turn(-60);
+        QCOMPARE(bar->value(), 33);
+        QCOMPARE(m_form->Grid()->indexAt(QPoint(1, 1)).row(), 33);
         QCOMPARE(m_form->Grid()->currentIndex().row(), 4);
+    }
+
+    // The first steps of the manual: "Добавить строку", type a number, Enter, type the next one. Each
+    // number lands in a row of its own.
+    void typedNumbersAfterAddRowAreKept() {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const auto typeIntoFocus = [](const QString& keys) {
+            for (const QChar key : keys)
+                QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        };
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnAddRow"), Qt::LeftButton);
+        QVERIFY(m_form->Grid()->findChild<QLineEdit*>("gridEditor"));
+        QCOMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(0, 0));
+        typeIntoFocus("+79001110001");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Enter in the last row adds a row and goes on there.
+        QTRY_COMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(1, 0));
+        typeIntoFocus("+79001110002");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(m_form->Grid()->model()->rowCount(), 3);
+        // "Добавить строку" again: the new row is the one typed into, not row 1.
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnAddRow"), Qt::LeftButton);
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 4);
+        QCOMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(3, 0));
+        typeIntoFocus("+79001110004");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(CellText(1, 4), QString("+79001110004"));
+        QCOMPARE(CellText(1, 1), QString("+79001110001"));
+        QCOMPARE(CellText(1, 2), QString("+79001110002"));
+        QCOMPARE(CellText(1, 3), QString());
+        // Enter in a middle row moves down without adding.
+        SetCurrent(1, 1);
+        m_form->Grid()->edit(m_form->Grid()->currentIndex());
+        QTest::keyClick(m_form->Grid()->findChild<QLineEdit*>("gridEditor"), Qt::Key_Return);
+        QTRY_COMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(1, 0));
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 4);
+    }
+
+    // Under the text: the characters and the SMS of the current row's message, as the mailing codes and
+    // splits it: 160 septets in one 7-bit SMS and 152 in each part of a longer one (the 16-bit
+    // concatenation reference takes a septet more than an 8-bit one), an escaped character counting two;
+    // 70 UTF-16 units in one UCS2 SMS and 67 in each part, a surrogate pair never split.
+    void messageSize_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        const auto size = [](int characters, int parts) {
+            return QString::fromUtf8("Символов: %1 · СМС: %2").arg(characters).arg(parts);
+        };
+        const QString cyrillic = QString::fromUtf8("Я");
+        const QString emoji = QString::fromUtf8("😀");
+        QTest::newRow("empty") << QString() << QString() << size(0, 0);
+        QTest::newRow("7-bit 160") << QString(160, 'a') << QString() << size(160, 1);
+        QTest::newRow("7-bit 161") << QString(161, 'a') << QString() << size(161, 2);
+        QTest::newRow("7-bit 304") << QString(304, 'a') << QString() << size(304, 2);
+        QTest::newRow("7-bit 305") << QString(305, 'a') << QString() << size(305, 3);
+        QTest::newRow("escape fits") << QString(158, 'a') + "{" << QString() << size(159, 1);
+        QTest::newRow("escape counts two") << QString(159, 'a') + "{" << QString() << size(160, 2);
+        QTest::newRow("escapes only") << QString(80, '^') << QString() << size(80, 1);
+        QTest::newRow("escapes over") << QString(81, '|') << QString() << size(81, 2);
+        QTest::newRow("UCS2 70") << cyrillic.repeated(70) << QString() << size(70, 1);
+        QTest::newRow("UCS2 71") << cyrillic.repeated(71) << QString() << size(71, 2);
+        QTest::newRow("UCS2 134") << cyrillic.repeated(134) << QString() << size(134, 2);
+        QTest::newRow("UCS2 135") << cyrillic.repeated(135) << QString() << size(135, 3);
+        QTest::newRow("one Cyrillic letter") << QString(159, 'a') + cyrillic << QString() << size(160, 3);
+        QTest::newRow("surrogate pair over 70") << cyrillic.repeated(69) + emoji << QString() << size(70, 2);
+        QTest::newRow("surrogate pair at 70") << cyrillic.repeated(68) + emoji << QString() << size(69, 1);
+        // The row's values are put in first.
+        QTest::newRow("expanded 7-bit") << QString::fromUtf8("Hi [№1]") << QString(158, 'b') << size(161, 2);
+        QTest::newRow("expanded UCS2")
+            << QString::fromUtf8("Здравствуйте, [№1]!") << QString::fromUtf8("Иван") << size(19, 1);
+    }
+    void messageSize() {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        FillGrid(2, 1);
+        SetCell(2, 1, "other");
+        SetCell(2, 2, value);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(text);
+        QCOMPARE(m_form->MessageSizeLabel()->text(), shown);
+        QVERIFY(m_form->MessageSizeLabel()->isVisible());
+    }
+
+    // The most SMS a row of the whole list takes comes from a count off the interface thread, and
+    // follows each change of a cell or the text.
+    void listMostParts() {
+        FillGrid(300, 1);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("[№1]"));
+        const QString most = QString::fromUtf8("Максимум по списку — СМС: %1");
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(1));
+        QVERIFY(m_form->ListPartsLabel()->isVisible());
+        SetCell(2, 250, QString(200, 'x'));
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(2));
+        SetCell(2, 7, QString::fromUtf8("Ж").repeated(140));
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(3));
+        // The current row is another one: its own figure is shown above.
+        SetCurrent(2, 1);
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 4 · СМС: 1"));
+        m_form->TextBox()->setPlainText("Hello");
+        QTRY_COMPARE(m_form->ListPartsLabel()->text(), most.arg(1));
+        // A blank list has no rows to count.
+        m_form->ClearCommand();
+        QVERIFY(!m_form->ListPartsLabel()->isVisible());
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 0 · СМС: 0"));
+    }
+
+    // The figures under the text stay whole and readable with a dark palette and a large font, and the
+    // message wraps instead of running out of sight.
+    void messageSizeInEveryLook_data() {
+        QTest::addColumn<QString>("look");
+        QTest::newRow("normal") << "normal";
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("large font") << "large";
+    }
+    void messageSizeInEveryLook() {
+        QFETCH(QString, look);
+        const QFont font = QApplication::font();
+        if (look == "dark") {
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            dark.setColor(QPalette::WindowText, Qt::white);
+            dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+            dark.setColor(QPalette::Text, Qt::white);
+            dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+            dark.setColor(QPalette::ButtonText, Qt::white);
+            QApplication::setPalette(dark);
+        } else if (look == "large") {
+            QFont large = font;
+            large.setPointSizeF(font.pointSizeF() * 2);
+            QApplication::setFont(large);
+        }
+        FillGrid(3, 1);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№1]! ").repeated(8));
+        QTRY_VERIFY(m_form->ListPartsLabel()->text().contains(QString::fromUtf8("СМС: 3")));
+        QCOMPARE(m_form->MessageSizeLabel()->text(), QString::fromUtf8("Символов: 160 · СМС: 3"));
+        QTest::qWait(50);
+        for (QLabel* label : {m_form->MessageSizeLabel(), m_form->ListPartsLabel()}) {
+            QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->objectName()));
+        }
+        QCOMPARE(m_form->TextBox()->horizontalScrollBar()->maximum(), 0);
+        // A cell that is not the current one shows its text in the palette's text colour.
+        const QImage cells = m_form->Grid()->viewport()->grab().toImage();
+        const QRect cell =
+            m_form->Grid()->visualRect(m_form->Grid()->model()->index(0, 0)).adjusted(2, 2, -2, -2);
+        const QColor base = m_form->Grid()->palette().color(QPalette::Base);
+        int textPixels = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (std::abs(qGray(cells.pixel(x, y)) - qGray(base.rgb())) > 120)
+                    ++textPixels;
+        QVERIFY2(textPixels > 10, qPrintable(QString::number(textPixels)));
+        vexlor::test::SaveScreenshot(*m_form, "main-window-counter-" + look);
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        QApplication::setFont(font);
     }
 
     void placeholderMenu_data() {
@@ -467,16 +644,30 @@ private slots:
         m_form->hooks.showMailing = [&](const vexlor::MailingRequest& request) { opened = request; };
         FillGrid(1, 1);
         m_form->TextBox()->setPlainText("Start text");
-        // Without a name the list cannot be mailed.
-        m_form->StartCommand();
-        QCOMPARE(m_op.messages, (std::vector<Message>{{"Сохраните список в БД, чтобы запустить рассылку.",
-                                                       "Ошибка", MessageIcon::Error}}));
-        QVERIFY(!opened);
-
-        m_form->hooks.picker = [](vexlor::PickerMode, const std::vector<std::string>&, const std::string&) {
-            return std::optional<std::string>("StartList");
+        // A list never saved: Start opens Save; cancelled there, nothing opens and nothing is said.
+        std::vector<vexlor::PickerMode> picked;
+        std::optional<std::string> saveName;
+        m_form->hooks.picker = [&](vexlor::PickerMode mode, const std::vector<std::string>&,
+                                   const std::string&) {
+            picked.push_back(mode);
+            return saveName;
         };
-        m_form->SaveListCommand();
+        m_form->StartCommand();
+        QCOMPARE(picked, std::vector<vexlor::PickerMode>{vexlor::PickerMode::Save});
+        QVERIFY(m_op.messages.empty());
+        QVERIFY(!opened);
+        // Named there, the list is stored and the mailing window opens with it.
+        saveName = "StartList";
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnStart"), Qt::LeftButton);
+        QCOMPARE(picked.size(), std::size_t{2});
+        QVERIFY(m_op.messages.empty());
+        QVERIFY(m_op.questions.empty());
+        QVERIFY(opened);
+        QCOMPARE(opened->listName, std::string("StartList"));
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: StartList"));
+        QVERIFY(vexlor::FindListName(vexlor::ReadListNames(m_form->Store()), "StartList"));
+        opened.reset();
+
         // Unchanged: opens at once without a question.
         m_form->Command("mnuStart")->trigger();
         QVERIFY(m_op.questions.empty());
@@ -518,6 +709,8 @@ private slots:
 
         m_form->TextBox()->setPlainText("kept");
         m_form->AddColCommand();
+        // The list was never saved: the import replaces it after the operator lets it go.
+        m_op.answers = {vexlor::Answer::No};
         m_form->Command("mnuImport")->trigger();
         QCOMPARE(m_form->Grid()->model()->columnCount(), 3);
         QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
@@ -528,6 +721,7 @@ private slots:
         QFile empty(file + ".csv");
         QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         empty.close();
+        m_op.answers = {vexlor::Answer::No};
         m_form->ImportCommand();
         QCOMPARE(m_op.messages.size(), std::size_t(1));
         QCOMPARE(ToQt(m_op.messages[0].caption), QString("Ошибка"));
@@ -536,7 +730,7 @@ private slots:
         QCOMPARE(m_form->TextBox()->toPlainText(), QString("kept"));
 
         // In the blank state export opens no dialog.
-        m_op.answers = {vexlor::Answer::No}; // should it ask whether to save the changed list
+        m_op.answers = {vexlor::Answer::No};
         m_form->NewListCommand();
         QVERIFY(m_form->Editor().grid.IsBlank());
         int dialogs = 0;
@@ -546,6 +740,101 @@ private slots:
         };
         m_form->ExportCommand();
         QCOMPARE(dialogs, 0);
+    }
+
+    // New, Load, Import and closing the window ask first whether to save a list changed since its last
+    // load or save: Yes saves through Save (its name picked there) and goes on, No goes on, Cancel and a
+    // save that does not happen stay. An unchanged list is not asked about.
+    void saveQuestionBeforeReplacingTheList_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("changed");
+        for (const char* command : {"btnNew", "mnuLoad", "btnImport", "close"}) {
+            for (const char* answer : {"yes", "no", "cancel", "yes, save cancelled"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(command, answer)))
+                    << QString(command) << QString(answer) << true;
+            QTest::newRow(qPrintable(QString("%1, unchanged").arg(command)))
+                << QString(command) << QString() << false;
+        }
+    }
+    void saveQuestionBeforeReplacingTheList() {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(bool, changed);
+        for (const char* table : {"UserValues", "NumberList", "List"})
+            m_form->Store().Execute(std::string("delete from ") + table);
+        FillGrid(2, 1);
+        m_form->TextBox()->setPlainText("Hi");
+        std::optional<std::string> saveName = "Saved";
+        bool wentOn = false;
+        m_form->hooks.picker = [&](vexlor::PickerMode mode, const std::vector<std::string>&,
+                                   const std::string&) -> std::optional<std::string> {
+            if (mode == vexlor::PickerMode::Save)
+                return saveName;
+            wentOn = true;
+            return std::nullopt;
+        };
+        m_form->hooks.chooseFile = [&](bool) {
+            wentOn = true;
+            return QString();
+        };
+        if (!changed) {
+            m_form->SaveListCommand();
+            QVERIFY(!m_form->Editor().IsModified());
+            vexlor::DeleteListRows(m_form->Store(), vexlor::ReadListNames(m_form->Store()).at(0).ID);
+            m_form->Store().Execute("delete from List");
+        }
+        // An edit still open in a cell counts as well.
+        SetCurrent(2, 2);
+        if (changed) {
+            m_form->Grid()->edit(m_form->Grid()->currentIndex());
+            auto* editor = m_form->Grid()->findChild<QLineEdit*>("gridEditor");
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, "typed");
+        }
+        if (answer == "yes" || answer == "yes, save cancelled")
+            m_op.answers = {Answer::Yes};
+        else if (answer == "no")
+            m_op.answers = {Answer::No};
+        else
+            m_op.answers = {Answer::Cancel};
+        if (answer == "yes, save cancelled")
+            saveName.reset();
+
+        if (command == "close")
+            wentOn = m_form->close();
+        else
+            m_form->Command(command)->trigger();
+        if (command == "btnNew")
+            wentOn = m_form->Editor().grid.IsBlank();
+
+        const bool stays = answer == "cancel" || answer == "yes, save cancelled";
+        QCOMPARE(wentOn, !stays);
+        QCOMPARE(m_form->isVisible(), command != "close" || stays);
+        const auto stored = vexlor::ReadListNames(m_form->Store());
+        if (!changed) {
+            QVERIFY(m_op.questions.empty());
+            QVERIFY(stored.empty());
+            return;
+        }
+        QCOMPARE(m_op.questions,
+                 (std::vector<Message>{{"Сохранить изменения в списке?", "Вопрос", MessageIcon::Question}}));
+        QVERIFY(m_op.messages.empty());
+        if (answer == "yes") {
+            QCOMPARE(stored.size(), std::size_t{1});
+            QCOMPARE(stored[0].Name, std::string("Saved"));
+            // What was being typed went into the stored list.
+            m_form->Editor().ClearList();
+            vexlor::ShowList(m_form->Store(), stored[0].ID, m_form->Editor());
+            QCOMPARE(m_form->Editor().grid.Cell(2, 2), std::string("typed"));
+        } else {
+            QVERIFY(stored.empty());
+        }
+        if (stays) {
+            QCOMPARE(CellText(2, 2), QString("typed"));
+            QVERIFY(m_form->Editor().IsModified());
+        }
     }
 
     // A failure that reaches the event loop is shown in the error box, logged with its stack, and the
@@ -658,6 +947,8 @@ private slots:
         QFile helpFile(help);
         QVERIFY(helpFile.open(QIODevice::WriteOnly));
         helpFile.close();
+        // Load and Import ask about the unsaved list first; No lets them go on to their hooks.
+        m_op.answers = {Answer::No, Answer::No};
         for (const char* command :
              {"mnuSave", "mnuLoad", "mnuImport", "mnuExport", "mnuManageList", "mnuAbout", "mnuHelp"}) {
             m_form->Command(command)->trigger();
