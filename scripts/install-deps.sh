@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev libclang-rt-14-dev libcanberra-dev
+    lintian desktop-file-utils appstream
 )
 
 missing=()
