@@ -43,7 +43,7 @@ check "desktop action starts without a modem" bash -c "grep -qx 'Actions=simulat
 check "scalable icon" test -s "$root/usr/share/icons/hicolor/scalable/apps/smsvexlor.svg"
 check "48 px icon" test -s "$root/usr/share/icons/hicolor/48x48/apps/smsvexlor.png"
 check "manual in /usr/share/doc/smsvexlor" test -s "$doc/Help SMS Vexlor.html"
-pictures=$(grep -o 'src="images/[^"]*"' "$doc/Help SMS Vexlor.html" | sed 's/^src="//; s/"$//' | sort -u)
+pictures=$( (grep -o 'src="images/[^"]*"' "$doc/Help SMS Vexlor.html" || true) | sed 's/^src="//; s/"$//' | sort -u)
 check "the manual has its pictures" test -n "$pictures"
 for picture in $pictures; do
     check "manual picture $picture" test -s "$doc/$picture"
