@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev libclang-rt-14-dev libcanberra-dev
     qt6-translations-l10n
+    lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -527,8 +527,8 @@ void MainWindow::ManageListsCommand() {
 QString MainWindow::HelpFile() {
     const QString name = "Help SMS Vexlor.html";
     const QString beside = QCoreApplication::applicationDirPath() + "/" + name;
-    // An installed program keeps its manual under share/smsvexlor.
-    const QString installed = QCoreApplication::applicationDirPath() + "/../share/smsvexlor/" + name;
+    // An installed program keeps its manual in its documentation folder, share/doc/smsvexlor.
+    const QString installed = QCoreApplication::applicationDirPath() + "/../share/doc/smsvexlor/" + name;
     return QFile::exists(beside) || !QFile::exists(installed) ? beside
                                                               : QFileInfo(installed).canonicalFilePath();
 }

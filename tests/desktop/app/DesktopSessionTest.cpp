@@ -4,10 +4,10 @@
 #include "base/TrafficLog.h"
 #include "desktop/app/Desktop.h"
 #include "desktop/app/QtText.h"
-#include "desktop/mailing/DesktopFixture.h"
+#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/main/MainWindow.h"
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "desktop/modem/ModemPortDialog.h"
 #include "desktop/reception/ReceptionController.h"
 #include "lists/ListCommands.h"
@@ -73,7 +73,7 @@ private slots:
     // A mailing from the desktop leaves its dialogue with the modem in the data folder's traffic log;
     // the log runs while the windows exist.
     void mailingLeavesItsTrafficInTheDataFolder() {
-        vexlor::desktop::test::Modem modem(sim::SimScenario{});
+        vexlor::test::Modem modem(sim::SimScenario{});
         vexlor::test::ScriptedOperator op;
         {
             Desktop desktop(op, modem.Path());
@@ -112,12 +112,12 @@ private slots:
     void failedPortOpenLogsItsReason() {
         QFETCH(bool, locked);
         QFETCH(QString, reason);
-        std::unique_ptr<vexlor::desktop::test::Modem> modem;
+        std::unique_ptr<vexlor::test::Modem> modem;
         int holder = -1;
         std::string port = ToUtf8(m_env.DataDir()) + "/no-such-modem";
         if (locked) {
             // Another program's lock on the device.
-            modem = std::make_unique<vexlor::desktop::test::Modem>(sim::SimScenario{});
+            modem = std::make_unique<vexlor::test::Modem>(sim::SimScenario{});
             port = modem->Path();
             holder = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             QVERIFY(holder >= 0);

@@ -2,7 +2,7 @@
 // question has buttons that say what they do.
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
-#include "desktop/main/WindowTestEnvironment.h"
+#include "support/desktop/WindowTest.h"
 #include "mailing/MailingTexts.h"
 #include "support/TempDir.h"
 
