@@ -80,7 +80,7 @@ private slots:
             desktop.Settings().SMSDelay = 0;
             desktop.Settings().ReportRequire = false;
             const std::int64_t listId =
-                vexlor::desktop::test::MakeList(desktop.Store(), "Клиенты", "Привет", 2);
+                vexlor::test::MakeList(desktop.Store(), "Клиенты", "Привет", 2);
             bool finished = false;
             WhenModal<MailingWindow>([&finished](MailingWindow* window) {
                 QObject::connect(window, &MailingWindow::runFinished, window, [window, &finished] {
