@@ -454,7 +454,7 @@ private slots:
         };
         QCOMPARE(marked(0), std::make_pair(true, true));
         QCOMPARE(marked(1), std::make_pair(false, false));
-        test::Screenshot(&window, "send-journal-current-row");
+        test::SaveScreenshot(window, "send-journal-current-row");
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(grid->currentIndex().row(), 1);
         QTRY_COMPARE(marked(1), std::make_pair(true, true));
