@@ -486,7 +486,8 @@ def type_into_grid(program, frame, grid, texts):
         time.sleep(0.2)
         xdo("key", "F2")
         xdo("type", "--delay", "30", text)
-        xdo("key", "Return")
+        # Enter in the last row goes on in a new empty one; Tab ends the list where it is.
+        xdo("key", "Return" if row + 1 < len(texts) else "Tab")
         time.sleep(0.3)
     return True
 
@@ -625,7 +626,15 @@ def load_list(program, frame, list_name):
         press(by_name(dialog, "Отмена", ("push button",)))
         return False
     index = children(names).index(item) if item in children(names) else item.getIndexInParent()
-    names.querySelection().selectChild(index)
+    try:
+        names.querySelection().selectChild(index)
+    except NotImplementedError:
+        # The list offers no selection interface: the item is clicked as a user would.
+        focus_window(program, "Загрузить список")
+        x, y = centre(item)
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "1")
+        time.sleep(0.3)
     ok = by_name(dialog, "Загрузить", ("push button",))
     press(ok)
     wait_for(lambda: not showing(dialog), 5)
@@ -722,7 +731,8 @@ def mailing_checks(program, frame, list_size):
     C.check_true("mailing window: the run ends ('Старт' and 'Закрыть' enabled again)", done)
     C.check("mailing window: 'Стоп' disabled after the run", False, enabled(buttons["Стоп"]))
     labels = [name(a) for a in walk(dialog) if role(a) == "label"]
-    C.check_true("mailing window: stage 'Этап: рассылка СМС'", "Этап: рассылка СМС" in labels, f"labels {labels}")
+    C.check_true("mailing window: the stage says 'Рассылка завершена' after the run", "Рассылка завершена" in labels,
+                 f"labels {labels}")
     full = f"{list_size} (100%)"
     C.check_true(f"mailing window: total {list_size}", str(list_size) in labels, f"labels {labels}")
     C.check(f"mailing window: processed and sent {full!r}", 2, labels.count(full))
@@ -1148,8 +1158,9 @@ def number_filter_checks(program, frame):
     xdo("key", "F2")
     xdo("type", "--delay", "30", "+7a9-1 b2")
     xdo("key", "Return")
-    C.check("number cell: letters, '-' and blanks typed are dropped", "+7912",
-            wait_for(lambda: cell_text(grid, rows, 0) == "+7912" and "+7912", 5) or cell_text(grid, rows, 0))
+    # The usual separators of a written number stay; they go when the list is saved.
+    C.check("number cell: letters typed are dropped, '-' and blanks kept", "+79-1 2",
+            wait_for(lambda: cell_text(grid, rows, 0) == "+79-1 2" and "+79-1 2", 5) or cell_text(grid, rows, 0))
 
 
 def about_escape(program, frame):
