@@ -1395,6 +1395,11 @@ def add_row_typing_checks(program, frame):
             or status_text(frame))
 
 
+def shown_messages(program):
+    return [(name(t), [name(a) for a in walk(t) if role(a) == "label" and name(a)])
+            for t in children(program.app) if role(t) == "alert" and showing(t)]
+
+
 def continue_question_checks(program, frame):
     """A second Start on a list mailed in part asks to go on, start again or cancel, in those words."""
     if not load_list(program, frame, "Запасной"):
@@ -1419,12 +1424,13 @@ def continue_question_checks(program, frame):
 
     C.check_true("spare list mailing: a first number sent", wait_for(part_done, 30))
     press(buttons["Стоп"])
+    # 'Старт' is back at once while the stopped run still unwinds; 'Закрыть' comes back when it is over.
     C.check_true("spare list mailing: 'Стоп' ends the run",
-                 wait_for(lambda: enabled(buttons["Старт"]) and not enabled(buttons["Стоп"]), 30))
+                 wait_for(lambda: enabled(buttons["Закрыть"]) and enabled(buttons["Старт"]), 30))
     press(buttons["Старт"])
     text, box = program.message("Вопрос")
     if C.check_true("second Start on a list mailed in part asks under the caption 'Вопрос'", box is not None,
-                    f"{program.top_names()}"):
+                    f"{program.top_names()}; {shown_messages(program)}"):
         C.check("continue question", CONTINUE_QUESTION, one_line(text))
         C.check("continue question: buttons left to right", ["Продолжить", "Начать заново", "Отмена"],
                 button_names(box))
