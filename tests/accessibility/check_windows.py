@@ -1443,6 +1443,72 @@ def continue_question_checks(program, frame):
     C.check_true("mailing window for the spare list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
+def restart_question_checks(program, frame):
+    """A second Start on a list mailed in full asks to start again with Да and Нет; Нет starts nothing."""
+    press(tool_button(frame, "Запустить рассылку СМС"))
+    dialog = program.window("Рассылка СМС")
+    if not C.check_true("mailing window opens again on the mailed list", dialog is not None, f"{program.top_names()}"):
+        return
+    buttons = {t: by_name(dialog, t, ("push button",)) for t in ("Старт", "Стоп", "Закрыть")}
+    press(buttons["Старт"])
+    text, box = program.message("Вопрос")
+    if C.check_true("second Start on a list mailed in full asks under the caption 'Вопрос'", box is not None,
+                    f"{program.top_names()}; {shown_messages(program)}"):
+        C.check("restart question", "Список полностью обработан. Начать рассылку заново?", one_line(text))
+        C.check("restart question: buttons 'Да' and 'Нет'", ["Да", "Нет"], sorted(button_names(box)))
+        C.check("restart question: 'Нет' is the default answer", ["Нет"], default_buttons(box))
+        answer(box, "Нет")
+        C.check("restart question: 'Нет' starts nothing", (True, True, False),
+                wait_for(lambda: enabled(buttons["Старт"]) and enabled(buttons["Закрыть"]) and (True, True, False), 10)
+                and (enabled(buttons["Старт"]), enabled(buttons["Закрыть"]), enabled(buttons["Стоп"])))
+    press(buttons["Закрыть"])
+    C.check_true("mailing window on the mailed list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
+class ProgramWithoutModem(Program):
+    """The program started as a user starts it, without the simulated modem."""
+
+    def __init__(self, binary):
+        self.process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.port = None
+        self.control = None
+        self.output = []
+        self.app = None
+
+
+def unset_port_checks(binary):
+    """With no port set and no simulator, the modem window's port field is empty."""
+    program = ProgramWithoutModem(binary)
+    try:
+        program.app = wait_for(program.find_app, 30)
+        if not C.check_true("without the simulator: program registered on the accessibility bus",
+                            program.app is not None):
+            return
+        frame = wait_for(lambda: find(program.app, lambda a: role(a) == "frame" and MAIN_TITLE.match(name(a))), 30)
+        press(menu_item(frame, "Система", "Выбрать GSM-шлюз..."))
+        dialog = program.window("Выбрать GSM-шлюз")
+        if not C.check_true("without the simulator: the modem window opens", dialog is not None,
+                            f"{program.top_names()}; {shown_messages(program)}"):
+            return
+        edit = port_field(dialog)
+        C.check("modem window with no port set: the port field is empty", "", edit and text_of(edit))
+        press(by_name(dialog, "Отмена", ("push button",)))
+        wait_for(lambda: not showing(dialog), 5)
+        press(menu_item(frame, "Система", "Выход"))
+        try:
+            status = program.process.wait(30)
+        except subprocess.TimeoutExpired:
+            status = None
+        C.check("without the simulator: 'Выход' ends the program with status 0", 0, status)
+    finally:
+        if program.process.poll() is None:
+            program.process.terminate()
+            try:
+                program.process.wait(10)
+            except subprocess.TimeoutExpired:
+                program.process.kill()
+
+
 def run(binary):
     program = Program(binary)
     C.check_true("simulated modem started", program.port is not None, "".join(program.output))
@@ -1479,6 +1545,7 @@ def run(binary):
     sent = list_size if saved and step(mailing_checks, list_size) else 0
     if sent:
         step(traffic_log_checks)
+        step(restart_question_checks)
     if typed and saved:
         step(list_management_checks, sent)
     step(send_journal_checks, sent)
@@ -1508,6 +1575,7 @@ def run(binary):
     if status == 0:
         C.check_true("the port setting stays unset after the modem window was cancelled",
                      saved_port_setting() in (None, ""), f"COMPort={saved_port_setting()!r}")
+        unset_port_checks(binary)
     return program
 
 
