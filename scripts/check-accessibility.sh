@@ -45,7 +45,8 @@ if [[ -z $build ]]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
         "${launcher[@]}" >/dev/null
-    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target smsvexlor smsvexlor-cli smsvexlor-modem-sim
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+        --target smsvexlor smsvexlor-cli smsvexlor-modem-sim
 fi
 build=$(cd "$build" && pwd)
 program=$build/src/desktop/smsvexlor

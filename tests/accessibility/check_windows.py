@@ -7,6 +7,10 @@ menu item, toolbar hint, enabled state and status text it can reach, drives the 
 session (new list, typed numbers, save, modem test, a mailing against the simulator, reception of one
 message, both journals and their filter dialogs, the about window) and prints one PASS or FAIL line per
 check and a summary. The exit status is 1 when any check failed.
+
+The session is a Russian one, and it goes through what a new user meets in the first hour: Qt's standard
+buttons and file dialog in Russian, the three-way question of a mailing stopped halfway, the traffic log,
+numbers typed row after row, a date typed into an empty filter field, and the modem window's port.
 """
 
 import argparse
@@ -1315,7 +1319,8 @@ def filter_date_checks(program, frame, records):
     press(by_name(journal, "Фильтровать записи", ("push button",)))
     dialog = program.window("Фильтр")
     field = date_field(dialog, "Время отправки с...") if dialog else None
-    if C.check_true("date filter: the empty field 'Время отправки с...'", field is not None and not text_of(field).strip(),
+    if C.check_true("date filter: the empty field 'Время отправки с...'",
+                    field is not None and not text_of(field).strip(),
                     "\n".join(dump(dialog)) if dialog else f"{program.top_names()}"):
         focus_window(program, "Фильтр")
         x, y, w, h = screen_box(field)
