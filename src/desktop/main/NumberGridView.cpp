@@ -59,7 +59,11 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         QFont font = painter->font();
         font.setBold(isCurrent);
         painter->setFont(font);
-        painter->setPen(isCurrent ? Qt::white : Qt::black);
+        // The header paints its own bands, so the text colour goes with them, not with the palette: a row's
+        // number stands on the dark right half (white on the current blue), a column's title mostly on
+        // the light upper half (black, as white on the current light blue could hardly be read).
+        const bool onDarkBlue = isCurrent && orientation() == Qt::Vertical;
+        painter->setPen(onDarkBlue ? Qt::white : Qt::black);
         const QString text = model->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         const QRect textRect = rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
         const Qt::Alignment align = orientation() == Qt::Horizontal ? (Qt::AlignHCenter | Qt::AlignTop)

@@ -2,6 +2,7 @@
 #include "desktop/main/MainWindow.h"
 
 #include "base/ExceptionLog.h"
+#include "desktop/Appearance.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/Desktop.h"
@@ -500,6 +501,52 @@ private slots:
         vexlor::test::SaveScreenshot(*m_form, "main-window-counter-" + look);
         QApplication::setPalette(QApplication::style()->standardPalette());
         QApplication::setFont(font);
+    }
+
+    // With a dark desktop palette every text of the window stands out from what is behind it: the grid's
+    // cells, the current one on its light gradient, the header bands the grid paints itself, the captions
+    // and the message box.
+    void readableWithDarkPalette() {
+        vexlor::test::DarkPaletteScope dark;
+        FillGrid(3, 1);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№2]!"));
+        QTest::qWait(300);
+        const QImage shot = vexlor::test::SaveScreenshot(*m_form, "main-window-dark");
+        const auto check = [&](const QString& what, const QRect& area) {
+            const double contrast = vexlor::test::TextContrastIn(shot, area);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(what).arg(contrast)));
+        };
+        auto* grid = m_form->Grid();
+        const QPoint cells = grid->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                check(QString("cell %1,%2").arg(column).arg(row),
+                      grid->visualRect(grid->model()->index(row, column))
+                          .translated(cells)
+                          .adjusted(1, 1, -1, -1));
+        QHeaderView* columns = grid->horizontalHeader();
+        const QPoint columnsAt = columns->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int column = 0; column < 2; ++column)
+            check(QString("column header %1").arg(column),
+                  QRect(columns->sectionViewportPosition(column), 0, columns->sectionSize(column),
+                        columns->height() / 2)
+                      .translated(columnsAt)
+                      .adjusted(1, 1, -1, 0));
+        QHeaderView* rows = grid->verticalHeader();
+        const QPoint rowsAt = rows->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int row = 0; row < 3; ++row)
+            check(QString("row header %1").arg(row),
+                  QRect(rows->width() / 2 + 1, rows->sectionViewportPosition(row), rows->width() / 2 - 1,
+                        rows->sectionSize(row))
+                      .translated(rowsAt)
+                      .adjusted(0, 1, -1, -1));
+        for (const char* name : {"labGrid", "labTextSMS", "labMessageSize", "labListParts", "statusPanel"}) {
+            auto* label = vexlor::test::Child<QLabel>(*m_form, name);
+            check(name, QRect(label->mapTo(m_form.get(), QPoint(0, 0)), label->size()));
+        }
+        auto* text = m_form->TextBox()->viewport();
+        check("memoTextSMS", QRect(text->mapTo(m_form.get(), QPoint(0, 0)), text->size()));
     }
 
     void placeholderMenu_data() {
