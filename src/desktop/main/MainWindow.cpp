@@ -355,7 +355,9 @@ void MainWindow::ShowListName() {
 }
 
 void MainWindow::SetNumberColumnWidth() {
-    m_grid->setColumnWidth(0, kNumberColumnWidth);
+    // Wide enough for a mobile number with its plus in the grid's font.
+    const int numberWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("+79161234567")) + 4;
+    m_grid->setColumnWidth(0, std::max(kNumberColumnWidth, numberWidth));
 }
 
 void MainWindow::RefreshGrid(bool widenNumberColumn) {

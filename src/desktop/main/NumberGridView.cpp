@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace vexlor::desktop {
 
@@ -121,16 +122,34 @@ NumberGridView::NumberGridView(GridModel* model, QWidget* parent) : QTableView(p
     setWordWrap(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumWidth(kRowHeaderMinimumWidth);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setMinimumHeight(kRowHeight);
+    FitToFont();
     // The corner is drawn like the headers.
     if (auto* corner = findChild<QAbstractButton*>(); corner != nullptr) {
         m_corner = corner;
         corner->installEventFilter(this);
     }
+}
+
+int NumberGridView::RowHeightFor(const QFontMetrics& metrics) {
+    // The text starts kTextMargin below the row's top and needs its line spacing below that.
+    return std::max(kRowHeight, metrics.lineSpacing() + kTextMargin + 1);
+}
+
+void NumberGridView::FitToFont() {
+    const QFontMetrics metrics = fontMetrics();
+    const int rowHeight = RowHeightFor(metrics);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumWidth(
+        std::max(kRowHeaderMinimumWidth, metrics.horizontalAdvance(QStringLiteral("000")) + 3 * kTextMargin));
+    horizontalHeader()->setMinimumHeight(rowHeight);
+}
+
+void NumberGridView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitToFont();
 }
 
 void NumberGridView::CommitPendingEdit() {

@@ -549,6 +549,32 @@ private slots:
         check("memoTextSMS", QRect(text->mapTo(m_form.get(), QPoint(0, 0)), text->size()));
     }
 
+    // A 14 pt desktop font: the grid's rows and headers grow with it and a long number fits its column;
+    // the captions show whole.
+    void largeFontFits() {
+        m_form.reset();
+        vexlor::test::FontSizeScope large(14);
+        Start();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        FillGrid(3, 1);
+        SetCell(1, 2, "+79161234567");
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№2]!"));
+        QTest::qWait(300);
+        vexlor::test::SaveScreenshot(*m_form, "main-window-14pt");
+        auto* grid = m_form->Grid();
+        const QFontMetrics metrics = grid->fontMetrics();
+        QVERIFY(metrics.lineSpacing() > 18);
+        for (int row = 0; row < 3; ++row)
+            QVERIFY2(grid->rowHeight(row) >= metrics.lineSpacing() + 2, qPrintable(QString::number(row)));
+        QVERIFY(grid->horizontalHeader()->height() >= metrics.lineSpacing() + 2);
+        QVERIFY(grid->columnWidth(0) >= metrics.horizontalAdvance("+79161234567") + 4);
+        QVERIFY(grid->verticalHeader()->width() >= metrics.horizontalAdvance("3") + 4);
+        for (const char* name : {"labGrid", "labTextSMS", "labMessageSize", "labListParts", "statusPanel"})
+            QVERIFY2(vexlor::test::LabelFits(*vexlor::test::Child<QLabel>(*m_form, name)), name);
+    }
+
     void placeholderMenu_data() {
         QTest::addColumn<int>("userColumns");
         QTest::newRow("none") << 0;
