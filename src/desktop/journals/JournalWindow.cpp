@@ -162,8 +162,13 @@ JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journ
         {"btnSaveCSV", "Сохранить в CSV-файл", QStyle::SP_DialogSaveButton, &JournalWindow::SaveCsv},
         {"btnResetFilter", "Убрать фильтрование", QStyle::SP_DialogResetButton, &JournalWindow::RemoveFilter},
     };
-    for (const auto& tool : tools)
-        connect(AddTool(m_toolBar, tool.name, tool.hint, tool.icon), &QAction::triggered, this, tool.command);
+    for (const auto& tool : tools) {
+        QAction* action = AddTool(m_toolBar, tool.name, tool.hint, tool.icon);
+        connect(action, &QAction::triggered, this, tool.command);
+        // F5 refreshes, as in other programs' lists.
+        if (tool.command == &JournalWindow::RefreshLog)
+            action->setShortcut(Qt::Key_F5);
+    }
 }
 
 JournalWindow::~JournalWindow() = default;

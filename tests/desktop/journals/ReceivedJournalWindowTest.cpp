@@ -224,6 +224,12 @@ private slots:
         QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
         QVERIFY(!panel->isVisible());
         WaitOpened(window);
+        // F5 refreshes the same way, wherever the focus is in the window.
+        QTest::mouseClick(fullView, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.Grid(), Qt::Key_F5);
+        QVERIFY(shortView->isChecked());
+        WaitOpened(window);
 
         const char* hints[][2] = {{"btnFilter", "Фильтровать записи"},
                                   {"btnRefresh", "Обновить"},

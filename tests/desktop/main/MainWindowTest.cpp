@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyle>
@@ -173,19 +174,94 @@ private slots:
         QStringList titles;
         for (const QAction* action : m_form->menuBar()->actions())
             titles << action->text();
-        QCOMPARE(titles, Utf8List({"Система", "Прием СМС", "Список номеров", "Справка"}));
+        QCOMPARE(titles, Utf8List({"&Система", "&Прием СМС", "Список &номеров", "Спр&авка"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuSystem")),
-                 Utf8List({"Выбрать GSM-шлюз...", "Управление списками...", "-", "Запуск рассылки...",
-                           "Открыть журнал отправки СМС...", "-", "Выход"}));
+                 Utf8List({"&Выбрать GSM-шлюз...", "&Управление списками...", "-", "&Запуск рассылки...",
+                           "&Открыть журнал отправки СМС...", "-", "В&ыход"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuReception")),
-                 Utf8List({"Включить", "Выключить", "Открыть журнал принятых СМС...",
-                           "Параметры уведомления..."}));
+                 Utf8List({"&Включить", "В&ыключить", "&Открыть журнал принятых СМС...",
+                           "&Параметры уведомления..."}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
-                 Utf8List({"Новый", "Загрузить...", "Сохранить...", "-", "Импорт...", "Экспорт...", "-",
-                           "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
-                           "Удалить столбец", "-", "Проверить на ошибки"}));
+                 Utf8List({"&Новый", "&Загрузить...", "&Сохранить...", "-", "&Импорт...", "&Экспорт...", "-",
+                           "&Очистить", "&Добавить строку", "&Удалить строку", "Добавить с&толбец",
+                           "Удалить стол&бец", "-", "&Проверить на ошибки"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuHelpMenu")),
-                 Utf8List({"Справка", "О программе..."}));
+                 Utf8List({"&Справка", "&О программе..."}));
+        // The hints say the captions without the mnemonic mark.
+        QCOMPARE(m_form->Command("mnuExit")->statusTip(), QString::fromUtf8("Выход"));
+        QCOMPARE(m_form->Command("mnuAddCol")->toolTip(), QString::fromUtf8("Добавить столбец"));
+    }
+
+    // Every title of the menu bar and every item of a menu has a mnemonic of its own within its bar or
+    // menu, so that Alt and a letter reach one thing only.
+    void mnemonicsDoNotClash() {
+        QList<QList<QAction*>> groups{m_form->menuBar()->actions()};
+        for (QMenu* menu : m_form->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            groups << menu->actions();
+        for (const QList<QAction*>& group : groups) {
+            QSet<int> keys;
+            for (const QAction* action : group) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!keys.contains(key[0].toCombined()), qPrintable(action->text()));
+                keys.insert(key[0].toCombined());
+            }
+        }
+    }
+
+    // The keys run their commands: F1 the manual, Ctrl+N/O/S the list commands, Ctrl+Q the exit, F10 and
+    // Alt with a title's letter open the menu bar.
+    void keyboard() {
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QString opened;
+        m_form->hooks.openDocument = [&](const QString& file) {
+            opened = file;
+            return true;
+        };
+        QFile help(MainWindow::HelpFile());
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        QTest::keyClick(m_form->TextBox(), Qt::Key_F1);
+        QCOMPARE(opened, MainWindow::HelpFile());
+        QFile::remove(MainWindow::HelpFile());
+
+        std::vector<vexlor::PickerMode> picked;
+        m_form->hooks.picker = [&](vexlor::PickerMode mode, const std::vector<std::string>&,
+                                   const std::string&) {
+            picked.push_back(mode);
+            return std::optional<std::string>("Клавиши");
+        };
+        FillGrid(2, 0);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Привет"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(picked, std::vector<vexlor::PickerMode>{vexlor::PickerMode::Save});
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: Клавиши"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(picked,
+                 (std::vector<vexlor::PickerMode>{vexlor::PickerMode::Save, vexlor::PickerMode::Load}));
+        QCOMPARE(CellText(1, 2), QString("+79000000002"));
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: Клавиши"));
+
+        QTest::keyClick(m_form.get(), Qt::Key_F10);
+        QCOMPARE(m_form->menuBar()->activeAction(), m_form->menuBar()->actions().value(0));
+        QTRY_VERIFY(m_form->findChild<QMenu*>("mnuSystem")->isVisible());
+        QTest::keyClick(m_form->findChild<QMenu*>("mnuSystem"), Qt::Key_Escape);
+        QTest::keyClick(m_form->menuBar(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->findChild<QMenu*>("mnuSystem")->isVisible());
+        for (const auto action : {QTest::Press, QTest::Release}) // Alt+Н
+            QTest::sendKeyEvent(action, m_form->TextBox(), Qt::Key(0x041D), QString::fromUtf8("Н"),
+                                Qt::AltModifier);
+        QTRY_VERIFY(m_form->findChild<QMenu*>("mnuNumberList")->isVisible());
+        QTest::keyClick(m_form->findChild<QMenu*>("mnuNumberList"), Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->findChild<QMenu*>("mnuNumberList")->isVisible());
+
+        QTest::keyClick(m_form->TextBox(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_form->isVisible());
     }
 
     void toolbar() {
