@@ -47,6 +47,13 @@ private slots:
         QCOMPARE(about.windowTitle(), QString("О программе"));
         QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString("версия 1.3.0.400"));
         QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString("Открыть сайт Vexlor"));
+        // The places the texts have beside the usual font.
+        const int panel = AboutDialog::kBandHeight + 2;
+        QCOMPARE(about.findChild<QLabel*>("labTitle")->pos(), QPoint(8, panel + 8));
+        QCOMPARE(about.findChild<QLabel*>("labVersion")->pos(), QPoint(8, panel + 24));
+        QCOMPARE(about.findChild<QLabel*>("labNotice")->pos(), QPoint(8, panel + 44));
+        QCOMPARE(about.findChild<QLabel*>("labSite")->pos(), QPoint(296, panel + 44));
+        QCOMPARE(about.findChild<QPushButton*>("btnClose")->geometry(), QRect(149, 143, 81, 25));
         const QImage image = about.grab().toImage();
         QCOMPARE(image.pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(image.pixelColor(379, 5), QColor(0xC1, 0xC1, 0xC1));
