@@ -256,10 +256,16 @@ private slots:
 
         SendFilterValues values;
         values.Names = {"Клиенты", "VIP"};
+        filter.SendFrom = At(2016, 5, 12, 17, 30, 15);
         SendFilterDialog dialog(nullptr, filter, values);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         test::SaveScreenshot(dialog, "send-journal-filter-" + look);
+        // A set date and time show whole in their fields.
+        for (QAbstractSpinBox* field :
+             {static_cast<QAbstractSpinBox*>(dialog.findChild<NullableDateEdit*>("deSendFrom")->Editor()),
+              static_cast<QAbstractSpinBox*>(dialog.findChild<QTimeEdit*>("tpSendFrom"))})
+            QVERIFY2(field->width() >= field->sizeHint().width(), qPrintable(field->text()));
         if (dark)
             QVERIFY2(test::UnreadableTexts(dialog, 0).isEmpty(),
                      qPrintable(test::UnreadableTexts(dialog, 0)));
