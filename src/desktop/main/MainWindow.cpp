@@ -252,8 +252,13 @@ void MainWindow::BuildLayout() {
     m_grid = Named(new NumberGridView(m_model, left), "grid", gridCaption->text());
     gridCaption->setBuddy(m_grid);
     // Queued: the view is still closing its editor when it asks.
-    connect(m_grid, &NumberGridView::enterPastLastRow, this, &MainWindow::AddRowAndEdit,
-            Qt::QueuedConnection);
+    connect(
+        m_grid, &NumberGridView::enterPastLastRow, this,
+        [this](int column) {
+            AddRowAndEdit(column);
+            m_rowAddedByEnter = m_editor.grid.IsBlank() ? 0 : m_editor.grid.DataRowCount();
+        },
+        Qt::QueuedConnection);
     leftLayout->addWidget(gridCaption);
     leftLayout->addWidget(m_grid, 1);
 
@@ -406,8 +411,9 @@ void MainWindow::RefreshGrid(bool widenNumberColumn) {
 
 void MainWindow::RunListCommand(GridAfter grid, const std::function<void()>& command) {
     try {
-        Finally after([this, grid] {
-            if (grid != GridAfter::Kept)
+        bool rowDropped = false;
+        Finally after([this, grid, &rowDropped] {
+            if (grid != GridAfter::Kept || rowDropped)
                 RefreshGrid(grid == GridAfter::ReloadedWidened);
             ShowText();
             ShowListName();
@@ -415,6 +421,7 @@ void MainWindow::RunListCommand(GridAfter grid, const std::function<void()>& com
         });
         // What is being typed into a cell belongs to the list the command works on.
         m_grid->CommitPendingEdit();
+        rowDropped = DropUntouchedRowAddedByEnter();
         command();
     } catch (const ListFileError& refused) {
         // A file the import refuses changes nothing; the reason is one line for the operator.
@@ -423,6 +430,18 @@ void MainWindow::RunListCommand(GridAfter grid, const std::function<void()>& com
         // A failed command ends here rather than unwinding through the toolkit's event delivery.
         Application::ReportCurrentException();
     }
+}
+
+bool MainWindow::DropUntouchedRowAddedByEnter() {
+    const int row = std::exchange(m_rowAddedByEnter, 0);
+    NumberGrid& grid = m_editor.grid;
+    if (row == 0 || grid.IsBlank() || row != grid.DataRowCount() || grid.DataRowCount() < 2)
+        return false;
+    for (int col = NumberGrid::kNumberColumn; col < grid.ColCount(); ++col)
+        if (!grid.Cell(col, row).empty())
+            return false;
+    grid.RemoveRow(row);
+    return true;
 }
 
 ListPicker MainWindow::Picker() const {

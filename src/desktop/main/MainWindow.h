@@ -157,12 +157,17 @@ private:
     bool SaveChangesFirst();
     // Add row, then the new row's cell in `column` (a model column) open for typing.
     void AddRowAndEdit(int column);
+    // Enter in the last row adds a row to go on typing in; when the next list command comes and that
+    // row is still the last and empty, it was not meant as a row of the list and goes. A row added with
+    // "Добавить строку" stays, empty or not.
+    bool DropUntouchedRowAddedByEnter();
 
     Operator& m_op;
     AppSettings& m_settings;
     Database& m_db;
     QSettings& m_windowMemory;
     ListEditor m_editor;
+    int m_rowAddedByEnter = 0; // the grid row Enter added last, 0 for none
     bool m_receptionActive = false;
 
     GridModel* m_model = nullptr;

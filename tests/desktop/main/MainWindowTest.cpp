@@ -440,22 +440,46 @@ private slots:
         typeIntoFocus("+79001110002");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(m_form->Grid()->model()->rowCount(), 3);
-        // "Добавить строку" again: the new row is the one typed into, not row 1.
+        // "Добавить строку" again: the new row is the one typed into, not row 1; the empty row Enter
+        // opened goes first.
         QTest::mouseClick(m_form->findChild<QToolButton*>("btnAddRow"), Qt::LeftButton);
-        QCOMPARE(m_form->Grid()->model()->rowCount(), 4);
-        QCOMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(3, 0));
-        typeIntoFocus("+79001110004");
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+        QCOMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(2, 0));
+        typeIntoFocus("+79001110003");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE(CellText(1, 4), QString("+79001110004"));
+        QTRY_COMPARE(CellText(1, 3), QString("+79001110003"));
         QCOMPARE(CellText(1, 1), QString("+79001110001"));
         QCOMPARE(CellText(1, 2), QString("+79001110002"));
-        QCOMPARE(CellText(1, 3), QString());
         // Enter in a middle row moves down without adding.
         SetCurrent(1, 1);
         m_form->Grid()->edit(m_form->Grid()->currentIndex());
         QTest::keyClick(m_form->Grid()->findChild<QLineEdit*>("gridEditor"), Qt::Key_Return);
         QTRY_COMPARE(m_form->Grid()->currentIndex(), m_form->Grid()->model()->index(1, 0));
-        QCOMPARE(m_form->Grid()->model()->rowCount(), 4);
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 3);
+    }
+
+    // Enter after the last number opens a row to go on typing in; a list command that finds that row
+    // still empty leaves it out, so the check and the save do not fail on it. A row added with
+    // "Добавить строку" stays and is checked as before.
+    void blankRowLeftByEnterIsNoPartOfTheList() {
+        m_form->TextBox()->setPlainText("Привет");
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTest::mouseClick(m_form->findChild<QToolButton*>("btnAddRow"), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "+79001110001");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(m_form->Grid()->model()->rowCount(), 2);
+        m_form->Command("btnCheckErrors")->trigger();
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+        QCOMPARE(m_op.messages.size(), std::size_t(1));
+        QCOMPARE(ToQt(m_op.messages[0].text), QString("Ошибок не обнаружено."));
+
+        m_op.messages.clear();
+        m_form->AddRowCommand();
+        m_form->Command("btnCheckErrors")->trigger();
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 2);
+        QCOMPARE(m_op.messages.size(), std::size_t(1));
+        QVERIFY(ToQt(m_op.messages[0].text).contains("№2"));
     }
 
     // Under the text: the characters and the SMS of the current row's message, as the mailing codes and
