@@ -10,18 +10,19 @@ namespace vexlor {
 // "SMS Vexlor.ini" in the user's configuration folder), one value per setting under the names the
 // program has always used: "COMPort" (string), "SMSDelay", "ReportRequire", "ReportWaitForMins",
 // "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth", "PopupHeight",
-// "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian" (32-bit integers; booleans as 0 or 1,
-// any non-zero number reading as true).
+// "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding" (32-bit integers;
+// booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for
+// Windows-1251).
 //
 // `Desktop` reads all of them once at start; the main window writes all of them once when it closes.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
-// "PopupDirect" and "PopupPos" only within their ranges, then "SMSDelay" is clamped to 0..60 and
-// "ReportWaitForMins" to 1..60. A missing store gives the defaults.
+// "PopupDirect", "PopupPos" and "JournalCsvEncoding" only within their ranges, then "SMSDelay" is clamped to
+// 0..60 and "ReportWaitForMins" to 1..60. A missing store gives the defaults.
 AppSettings ReadSettings(QSettings& store);
 AppSettings ReadSettings();
 
-// Writes all fourteen values; false when the store could not be written (the caller says nothing).
+// Writes all fifteen values; false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 
