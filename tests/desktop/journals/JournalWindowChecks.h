@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,6 +29,49 @@
 #include <string>
 
 namespace vexlor::test {
+
+// Names the user's documents folder `name` under the test's root the way the desktop names it
+// (user-dirs.dirs in the configuration folder), made when `make`; gives its path.
+inline QString UseDocumentsFolder(const QString& name, bool make) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString folder = QFileInfo(config).absolutePath() + "/" + name;
+    QFile dirs(config + "/user-dirs.dirs");
+    if (!dirs.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write user-dirs.dirs");
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + folder + "\"\n").toUtf8());
+    dirs.close();
+    if (make)
+        QDir().mkpath(folder);
+    return folder;
+}
+
+// What the CSV save dialog showed when it opened.
+struct CsvDialogSeen {
+    QString folder;
+    QStringList filters;
+    QString selectedFilter;
+    QString suggestedName;
+    bool native = true;
+};
+
+// Answers the next CSV save dialog: the file `file` of the file type number `type`; takes a screenshot
+// named `screenshot` when given.
+inline void AnswerCsvDialog(const QString& file, int type, CsvDialogSeen* seen,
+                            const QString& screenshot = {}) {
+    WhenModal<QFileDialog>([=](QFileDialog* dialog) {
+        seen->folder = dialog->directory().absolutePath();
+        seen->filters = dialog->nameFilters();
+        seen->selectedFilter = dialog->selectedNameFilter();
+        if (const auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            seen->suggestedName = name->text();
+        seen->native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (!screenshot.isEmpty())
+            SaveScreenshot(*dialog, screenshot);
+        dialog->selectNameFilter(dialog->nameFilters().value(type));
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
 
 // A column's width is its design width widened with the type (the same factor for every column), and
 // its title and `sample` (a widest usual value, e.g. a date) are shown whole.
