@@ -79,8 +79,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imei,
-                                       startTime);
+            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
+                                       imei, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
@@ -89,7 +89,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
     };
     hooks.showReceivedLog = [this] {
-        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_receivedFilter);
+        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory,
+                                       m_receivedFilter);
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {
