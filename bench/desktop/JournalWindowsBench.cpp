@@ -136,8 +136,8 @@ template <class Window> bool FirstRowsPainted(Window& window) {
 
 template <class Window>
 void Journal(const char* name, Window& window, const std::function<void()>& setNumberFilter,
-             const std::function<void()>& clearFilter,
-             const std::function<void(Database&, std::ostream&)>& coreCsv, const QString& csvDir) {
+             const std::function<void()>& clearFilter, const CsvExportJob::Write& coreCsv,
+             const QString& csvDir) {
     window.resize(1100, 600);
     window.show();
     QApplication::processEvents();
