@@ -3,21 +3,38 @@
 # simulated modem on a virtual X server inside a private session bus, over a fresh data directory, and
 # lets tests/accessibility/check_windows.py read and drive it. Run by hand, not by ctest:
 #   scripts/check-accessibility.sh [build-dir]
-# Without a build dir it builds build-a11y (Release). Installs what it needs with apt-get when missing.
+# Without a build dir it builds build-a11y (Release; CMAKE_BUILD_PARALLEL_LEVEL caps the jobs). The
+# program runs in a Russian session (ru_RU.UTF-8), made with locale-gen when the machine lacks it.
+# Installs what it needs with apt-get when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-packages=(xvfb xauth at-spi2-core dbus dbus-x11 python3-pyatspi xdotool)
+# locales makes the Russian locale the program runs in when the machine lacks it.
+packages=(xvfb xauth at-spi2-core dbus dbus-x11 python3-pyatspi xdotool locales)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
 if ((${#missing[@]})); then
     echo "Installing ${missing[*]}"
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The windows are checked as a Russian user sees them: Qt's own texts, dates and numbers follow the
+# locale. locale -a spells it ru_RU.utf8.
+russian=ru_RU.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+    echo "Making the locale $russian"
+    if grep -q '^[# ]*ru_RU\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        "${sudo[@]}" sed -i 's/^[# ]*ru_RU\.UTF-8 UTF-8.*/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
+    else
+        echo 'ru_RU.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo[@]}" locale-gen
+    locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8' || { echo "Не удалось создать локаль $russian" >&2; exit 2; }
 fi
 
 build=${1:-}
@@ -28,7 +45,8 @@ if [[ -z $build ]]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXLOR_TESTS=OFF -DVEXLOR_BENCH=OFF \
         "${launcher[@]}" >/dev/null
-    cmake --build "$build" --parallel "$(nproc)" --target smsvexlor smsvexlor-cli smsvexlor-modem-sim
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+        --target smsvexlor smsvexlor-cli smsvexlor-modem-sim
 fi
 build=$(cd "$build" && pwd)
 program=$build/src/desktop/smsvexlor
@@ -43,6 +61,8 @@ trap 'rm -rf "$work"' EXIT
 export SMSVEXLOR_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$SMSVEXLOR_DATA_DIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+export LANG=$russian LC_ALL=$russian LANGUAGE=ru
+echo "Locale: LANG=$LANG LC_ALL=$LC_ALL LANGUAGE=$LANGUAGE ($(LC_ALL=$russian locale charmap))"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
 # A stored list, for the mailing when typing into the grid is not possible on this X server.
 printf '+79161234501;\r\n+79161234502;\r\n+79161234503;' >"$work/spare.csv"

@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <limits>
@@ -9,6 +10,17 @@ namespace vexlor {
 namespace {
 
 constexpr const char* kOrganisation = "SMS Vexlor";
+
+// The settings file of the program's folder in the user's configuration folder.
+QSettings UserStore() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation),
+                     QString::fromUtf8(kOrganisation));
+}
+
+// Where versions before the program's own folder kept the settings: "SMS Vexlor.ini" beside it.
+QSettings EarlierUserStore() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation));
+}
 
 // A stored 32-bit number; empty when absent or not a number.
 std::optional<std::int64_t> ReadNumber(QSettings& store, const char* name) {
@@ -67,8 +79,16 @@ AppSettings ReadSettings(QSettings& store) {
 }
 
 AppSettings ReadSettings() {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation));
+    QSettings store = UserStore();
+    if (!QFileInfo::exists(store.fileName())) {
+        QSettings earlier = EarlierUserStore();
+        return ReadSettings(earlier);
+    }
     return ReadSettings(store);
+}
+
+std::string SettingsFileName() {
+    return UserStore().fileName().toStdString();
 }
 
 bool WriteSettings(QSettings& store, const AppSettings& settings) {
@@ -93,7 +113,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
 }
 
 bool WriteSettings(const AppSettings& settings) {
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kOrganisation));
+    QSettings store = UserStore();
     return WriteSettings(store, settings);
 }
 

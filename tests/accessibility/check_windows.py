@@ -7,9 +7,16 @@ menu item, toolbar hint, enabled state and status text it can reach, drives the 
 session (new list, typed numbers, save, modem test, a mailing against the simulator, reception of one
 message, both journals and their filter dialogs, the about window) and prints one PASS or FAIL line per
 check and a summary. The exit status is 1 when any check failed.
+
+The session is a Russian one, and it goes through what a new user meets in the first hour: Qt's standard
+buttons and file dialog in Russian, the three-way question of a mailing stopped halfway, the traffic log,
+numbers typed row after row, a date typed into an empty filter field, and the modem window's port.
 """
 
 import argparse
+import datetime
+import glob
+import os
 import re
 import select
 import shutil
@@ -31,7 +38,8 @@ MENUS = [
     ("Прием СМС", ["Включить", "Выключить", "Открыть журнал принятых СМС...", "Параметры уведомления..."]),
     ("Список номеров", ["Новый", "Загрузить...", "Сохранить...", SEPARATOR, "Импорт...", "Экспорт...",
                         SEPARATOR, "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
-                        "Удалить столбец", SEPARATOR, "Проверить на ошибки"]),
+                        "Удалить столбец", SEPARATOR, "Проверить на ошибки", SEPARATOR,
+                        "Номера вида 8XXXXXXXXXX считать российскими"]),
     ("Справка", ["Справка", "О программе..."]),
 ]
 TOOLBAR_GROUPS = [
@@ -483,7 +491,8 @@ def type_into_grid(program, frame, grid, texts):
         time.sleep(0.2)
         xdo("key", "F2")
         xdo("type", "--delay", "30", text)
-        xdo("key", "Return")
+        # Enter in the last row goes on in a new empty one; Tab ends the list where it is.
+        xdo("key", "Return" if row + 1 < len(texts) else "Tab")
         time.sleep(0.3)
     return True
 
@@ -622,7 +631,15 @@ def load_list(program, frame, list_name):
         press(by_name(dialog, "Отмена", ("push button",)))
         return False
     index = children(names).index(item) if item in children(names) else item.getIndexInParent()
-    names.querySelection().selectChild(index)
+    try:
+        names.querySelection().selectChild(index)
+    except NotImplementedError:
+        # The list offers no selection interface: the item is clicked as a user would.
+        focus_window(program, "Загрузить список")
+        x, y = centre(item)
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "1")
+        time.sleep(0.3)
     ok = by_name(dialog, "Загрузить", ("push button",))
     press(ok)
     wait_for(lambda: not showing(dialog), 5)
@@ -719,7 +736,8 @@ def mailing_checks(program, frame, list_size):
     C.check_true("mailing window: the run ends ('Старт' and 'Закрыть' enabled again)", done)
     C.check("mailing window: 'Стоп' disabled after the run", False, enabled(buttons["Стоп"]))
     labels = [name(a) for a in walk(dialog) if role(a) == "label"]
-    C.check_true("mailing window: stage 'Этап: рассылка СМС'", "Этап: рассылка СМС" in labels, f"labels {labels}")
+    C.check_true("mailing window: the stage says 'Рассылка завершена' after the run", "Рассылка завершена" in labels,
+                 f"labels {labels}")
     full = f"{list_size} (100%)"
     C.check_true(f"mailing window: total {list_size}", str(list_size) in labels, f"labels {labels}")
     C.check(f"mailing window: processed and sent {full!r}", 2, labels.count(full))
@@ -1145,8 +1163,9 @@ def number_filter_checks(program, frame):
     xdo("key", "F2")
     xdo("type", "--delay", "30", "+7a9-1 b2")
     xdo("key", "Return")
-    C.check("number cell: letters, '-' and blanks typed are dropped", "+7912",
-            wait_for(lambda: cell_text(grid, rows, 0) == "+7912" and "+7912", 5) or cell_text(grid, rows, 0))
+    # The usual separators of a written number stay; they go when the list is saved.
+    C.check("number cell: letters typed are dropped, '-' and blanks kept", "+79-1 2",
+            wait_for(lambda: cell_text(grid, rows, 0) == "+79-1 2" and "+79-1 2", 5) or cell_text(grid, rows, 0))
 
 
 def about_escape(program, frame):
@@ -1167,12 +1186,342 @@ def no_stray_windows(program, after):
     C.check(f"no window left open after {after}", [], stray)
 
 
+# ---- what a new user meets in the first hour ----
+
+RUSSIAN_LOCALE = "ru_RU.UTF-8"
+CONTINUE_QUESTION = ("Список обработан не полностью. Продолжить рассылку (Да), начать заново (Нет) или "
+                     "отменить действие (Отмена)?")
+SAVE_QUESTION = "Сохранить изменения в списке?"
+TYPED_NUMBERS = ["+79161234571", "+79161234572"]
+OTHER_PORT = "/dev/ttyUSB7"
+
+
+def button_names(box):
+    """The push buttons of a window left to right, without the mnemonic marks."""
+    buttons = sorted((b for b in walk(box) if role(b) == "push button" and showing(b)),
+                     key=lambda b: screen_box(b)[0])
+    return [name(b).replace("&", "") for b in buttons]
+
+
+def default_buttons(box):
+    return [name(b).replace("&", "") for b in walk(box)
+            if role(b) == "push button" and b.getState().contains(pyatspi.STATE_IS_DEFAULT)]
+
+
+def one_line(text):
+    # A message box breaks long lines where the program put a line break or a carriage return.
+    return re.sub(r"\s+", " ", text or "").strip()
+
+
+def focus_window(program, title):
+    """Gives the program's window with this caption the X input focus; false when not found."""
+    windows = xdo("search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)).stdout.split()
+    for wid in windows:
+        if xdo("getwindowname", wid).stdout.strip() == title:
+            xdo("windowfocus", "--sync", wid)
+            return True
+    return False
+
+
+def program_locale(program):
+    try:
+        with open(f"/proc/{program.process.pid}/environ", "rb") as environ:
+            variables = dict(v.split(b"=", 1) for v in environ.read().split(b"\0") if b"=" in v)
+    except OSError:
+        return None
+    return tuple(variables.get(k, b"").decode() for k in (b"LANG", b"LC_ALL", b"LANGUAGE"))
+
+
+def locale_checks(program):
+    C.check("the program runs in the Russian locale (LANG, LC_ALL, LANGUAGE)",
+            (RUSSIAN_LOCALE, RUSSIAN_LOCALE, "ru"), program_locale(program))
+
+
+def port_field(dialog):
+    port = find(dialog, lambda a: role(a) == "combo box")
+    return find(port, lambda a: role(a) == "text") if port else None
+
+
+def modem_port_checks(program, frame):
+    """The port field shows the port of this session's simulated modem, and Cancel keeps it."""
+    def open_modem_window():
+        press(menu_item(frame, "Система", "Выбрать GSM-шлюз..."))
+        return program.window("Выбрать GSM-шлюз")
+
+    def cancel(dialog):
+        press(by_name(dialog, "Отмена", ("push button",)))
+        wait_for(lambda: not showing(dialog), 5)
+
+    dialog = open_modem_window()
+    if not C.check_true("modem window at first use: opens", dialog is not None, f"{program.top_names()}"):
+        return
+    edit = port_field(dialog)
+    C.check("modem window at first use: the port field shows the simulated modem's port", program.port,
+            edit and text_of(edit))
+    if edit is not None:
+        edit.queryEditableText().setTextContents(OTHER_PORT)
+        wait_for(lambda: text_of(edit) == OTHER_PORT, 5)
+    cancel(dialog)
+    dialog = open_modem_window()
+    if not C.check_true("modem window: opens again after 'Отмена'", dialog is not None, f"{program.top_names()}"):
+        return
+    edit = port_field(dialog)
+    C.check(f"modem window: {OTHER_PORT!r} typed and cancelled, the session's port shown again", program.port,
+            edit and text_of(edit))
+    cancel(dialog)
+
+
+def saved_port_setting():
+    """COMPort of the settings file the program wrote under XDG_CONFIG_HOME; None when none is there."""
+    folder = os.environ.get("XDG_CONFIG_HOME", "")
+    for path in glob.glob(os.path.join(folder, "**", "*.ini"), recursive=True):
+        with open(path, encoding="utf-8", errors="replace") as settings:
+            for line in settings:
+                if line.startswith("COMPort="):
+                    return line.rstrip("\n").split("=", 1)[1]
+    return None
+
+
+def traffic_log_checks(program, frame):
+    """A mailing against the simulator leaves its AT dialogue in gate_NN.log of the data folder."""
+    folder = os.environ.get("SMSVEXLOR_DATA_DIR", "")
+
+    def logs():
+        return sorted(p for p in glob.glob(os.path.join(folder, "gate_*.log"))
+                      if re.fullmatch(r"gate_\d\d\.log", os.path.basename(p)))
+
+    def traffic():
+        text = ""
+        for path in logs():
+            with open(path, "rb") as log:
+                text += log.read().decode("utf-8", errors="replace")
+        return text
+
+    found = wait_for(logs, 10)
+    C.check_true("traffic log: the data folder holds gate_NN.log after the mailing", found,
+                 f"files {sorted(os.listdir(folder)) if os.path.isdir(folder) else folder!r}")
+    if found:
+        text = wait_for(lambda: "AT+CMGS" in traffic() and traffic(), 10) or traffic()
+        C.check_true("traffic log: it holds the mailing's 'AT+CMGS'", "AT+CMGS" in text, repr(text[-300:]))
+
+
+def date_field(dialog, caption):
+    return find(dialog, lambda a: name(a) == caption and role(a) not in ("label", "panel", "filler"))
+
+
+def filter_date_checks(program, frame, records):
+    """A date typed as digits into the empty 'from' field of the send journal's filter is applied."""
+    press(tool_button(frame, "Открыть журнал отправки СМС"))
+    journal = program.window("Журнал отправки СМС")
+    if not C.check_true("send journal opens for the date filter", journal is not None, f"{program.top_names()}"):
+        return
+    # All records are from today: from tomorrow on none is left.
+    tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+    press(by_name(journal, "Фильтровать записи", ("push button",)))
+    dialog = program.window("Фильтр")
+    field = date_field(dialog, "Время отправки с...") if dialog else None
+    if C.check_true("date filter: the empty field 'Время отправки с...'",
+                    field is not None and not text_of(field).strip(),
+                    "\n".join(dump(dialog)) if dialog else f"{program.top_names()}"):
+        focus_window(program, "Фильтр")
+        x, y, w, h = screen_box(field)
+        xdo("mousemove", "--sync", str(x + 8), str(y + h // 2))
+        xdo("click", "1")
+        time.sleep(0.2)
+        xdo("type", "--delay", "60", tomorrow.strftime("%d%m%Y"))
+        time.sleep(0.3)
+        C.check("date filter: the digits typed show as a date", tomorrow.strftime("%d.%m.%Y"), text_of(field))
+        press(by_name(dialog, "OK", ("push button",)))
+        wait_for(lambda: not showing(dialog), 5)
+        C.check(f"date filter from {tomorrow:%d.%m.%Y} applied: no record left", "Всего записей: 0",
+                wait_for(lambda: journal_status(journal) == "Всего записей: 0" and journal_status(journal), 5)
+                or journal_status(journal))
+        press(by_name(journal, "Фильтровать записи", ("push button",)))
+        dialog = program.window("Фильтр")
+        field = date_field(dialog, "Время отправки с...") if dialog else None
+        C.check("date filter reopened: the typed date kept", tomorrow.strftime("%d.%m.%Y"), field and text_of(field))
+    if dialog is not None and showing(dialog):
+        press(by_name(dialog, "Отмена", ("push button",)))
+        wait_for(lambda: not showing(dialog), 5)
+    press(by_name(journal, "Убрать фильтрование", ("push button",)))
+    C.check("date filter removed: every record back", f"Всего записей: {records}",
+            wait_for(lambda: journal_status(journal) == f"Всего записей: {records}" and journal_status(journal), 5)
+            or journal_status(journal))
+    close_journal(program, journal)
+
+
+def file_dialog_language_checks(program, frame):
+    """Qt's own file dialog speaks Russian too."""
+    press(tool_button(frame, "Импортировать список номеров"))
+    dialog = wait_for(lambda: next((t for t in children(program.app)
+                                    if role(t) in ("dialog", "file chooser") and showing(t)), None))
+    if not C.check_true("import file dialog opens", dialog is not None, f"{program.top_names()}"):
+        return
+    C.check("import file dialog: buttons 'Открыть' and 'Отмена'", ["Открыть", "Отмена"],
+            sorted(b for b in button_names(dialog) if b in ("Открыть", "Отмена", "Open", "Cancel")))
+    press(find(dialog, lambda a: role(a) == "push button" and name(a).replace("&", "") in ("Отмена", "Cancel")))
+    wait_for(lambda: not showing(dialog), 5)
+
+
+def add_row_typing_checks(program, frame):
+    """Add row, a number, Enter, a second number, Tab: both numbers stay, in rows 1 and 2."""
+    press(tool_button(frame, "Новый список"))
+    text, box = program.message("Вопрос", timeout=2)
+    if box is not None:
+        answer(box, "Нет")
+    grid = grid_table(frame)
+    if not focus_main_window(program, frame):
+        C.check_true("typing after Add row: the main window takes the keyboard", False)
+        return
+    press(tool_button(frame, "Добавить строку"))
+    wait_for(lambda: enabled(tool_button(frame, "Сохранить список в БД")), 5)
+    time.sleep(0.3)
+    xdo("type", "--delay", "30", TYPED_NUMBERS[0])
+    xdo("key", "Return")
+    time.sleep(0.3)
+    xdo("type", "--delay", "30", TYPED_NUMBERS[1])
+    xdo("key", "Tab")
+
+    def cells():
+        table = grid.queryTable()
+        return [cell_text(grid, r, 0) for r in range(min(2, table.nRows))]
+
+    C.check("'Добавить строку', a number, Enter, a second number, Tab: both in rows 1 and 2", TYPED_NUMBERS,
+            wait_for(lambda: cells() == TYPED_NUMBERS and TYPED_NUMBERS, 5) or cells())
+    xdo("key", "Escape")
+    # The changed list is left with New: Qt's standard buttons of the question are Russian.
+    press(tool_button(frame, "Новый список"))
+    text, box = program.message("Вопрос")
+    if C.check_true("New on a changed list asks under the caption 'Вопрос'", box is not None, f"{program.top_names()}"):
+        C.check("save question", SAVE_QUESTION, one_line(text))
+        C.check("save question: buttons 'Да', 'Нет', 'Отмена'", ["Да", "Нет", "Отмена"], sorted(button_names(box)))
+        answer(box, "Нет")
+    C.check("after 'Нет' to the save question: a blank list", ["Имя списка: [нет]"],
+            wait_for(lambda: status_text(frame) == ["Имя списка: [нет]"] and status_text(frame), 5)
+            or status_text(frame))
+
+
+def shown_messages(program):
+    return [(name(t), [name(a) for a in walk(t) if role(a) == "label" and name(a)])
+            for t in children(program.app) if role(t) == "alert" and showing(t)]
+
+
+def continue_question_checks(program, frame):
+    """A second Start on a list mailed in part asks to go on, start again or cancel, in those words."""
+    if not load_list(program, frame, "Запасной"):
+        return
+    press(tool_button(frame, "Запустить рассылку СМС"))
+    dialog = program.window("Рассылка СМС")
+    if not C.check_true("mailing window opens for the spare list", dialog is not None, f"{program.top_names()}"):
+        return
+    buttons = {t: by_name(dialog, t, ("push button",)) for t in ("Старт", "Стоп", "Закрыть")}
+    pause = by_name(dialog, "Пауза между СМС (сек.)", ("spin button",))
+    report = by_name(dialog, "Запросить отчет о доставке", ("check box",))
+    if report is not None and checked(report):
+        press(report)
+        wait_for(lambda: not checked(report), 5)
+    # The pause after the first number is the moment to stop with the list done in part.
+    pause.queryValue().currentValue = 5.0
+    press(buttons["Старт"])
+
+    def part_done():
+        labels = [name(a) for a in walk(dialog) if role(a) == "label"]
+        return any(re.fullmatch(r"[12] \(\d+%\)", t) for t in labels)
+
+    C.check_true("spare list mailing: a first number sent", wait_for(part_done, 30))
+    press(buttons["Стоп"])
+    # 'Старт' is back at once while the stopped run still unwinds; 'Закрыть' comes back when it is over.
+    C.check_true("spare list mailing: 'Стоп' ends the run",
+                 wait_for(lambda: enabled(buttons["Закрыть"]) and enabled(buttons["Старт"]), 30))
+    press(buttons["Старт"])
+    text, box = program.message("Вопрос")
+    if C.check_true("second Start on a list mailed in part asks under the caption 'Вопрос'", box is not None,
+                    f"{program.top_names()}; {shown_messages(program)}"):
+        C.check("continue question", CONTINUE_QUESTION, one_line(text))
+        C.check("continue question: buttons left to right", ["Продолжить", "Начать заново", "Отмена"],
+                button_names(box))
+        C.check("continue question: 'Отмена' is the default answer", ["Отмена"], default_buttons(box))
+        answer(box, "Отмена")
+        time.sleep(1)
+        C.check("continue question: 'Отмена' starts nothing", (True, False),
+                (enabled(buttons["Старт"]), enabled(buttons["Стоп"])))
+    press(buttons["Закрыть"])
+    C.check_true("mailing window for the spare list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
+def restart_question_checks(program, frame):
+    """A second Start on a list mailed in full asks to start again with Да and Нет; Нет starts nothing."""
+    press(tool_button(frame, "Запустить рассылку СМС"))
+    dialog = program.window("Рассылка СМС")
+    if not C.check_true("mailing window opens again on the mailed list", dialog is not None, f"{program.top_names()}"):
+        return
+    buttons = {t: by_name(dialog, t, ("push button",)) for t in ("Старт", "Стоп", "Закрыть")}
+    press(buttons["Старт"])
+    text, box = program.message("Вопрос")
+    if C.check_true("second Start on a list mailed in full asks under the caption 'Вопрос'", box is not None,
+                    f"{program.top_names()}; {shown_messages(program)}"):
+        C.check("restart question", "Список полностью обработан. Начать рассылку заново?", one_line(text))
+        C.check("restart question: buttons 'Да' and 'Нет'", ["Да", "Нет"], sorted(button_names(box)))
+        C.check("restart question: 'Нет' is the default answer", ["Нет"], default_buttons(box))
+        answer(box, "Нет")
+        C.check("restart question: 'Нет' starts nothing", (True, True, False),
+                wait_for(lambda: enabled(buttons["Старт"]) and enabled(buttons["Закрыть"]) and (True, True, False), 10)
+                and (enabled(buttons["Старт"]), enabled(buttons["Закрыть"]), enabled(buttons["Стоп"])))
+    press(buttons["Закрыть"])
+    C.check_true("mailing window on the mailed list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
+class ProgramWithoutModem(Program):
+    """The program started as a user starts it, without the simulated modem."""
+
+    def __init__(self, binary):
+        self.process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.port = None
+        self.control = None
+        self.output = []
+        self.app = None
+
+
+def unset_port_checks(binary):
+    """With no port set and no simulator, the modem window's port field is empty."""
+    program = ProgramWithoutModem(binary)
+    try:
+        program.app = wait_for(program.find_app, 30)
+        if not C.check_true("without the simulator: program registered on the accessibility bus",
+                            program.app is not None):
+            return
+        frame = wait_for(lambda: find(program.app, lambda a: role(a) == "frame" and MAIN_TITLE.match(name(a))), 30)
+        press(menu_item(frame, "Система", "Выбрать GSM-шлюз..."))
+        dialog = program.window("Выбрать GSM-шлюз")
+        if not C.check_true("without the simulator: the modem window opens", dialog is not None,
+                            f"{program.top_names()}; {shown_messages(program)}"):
+            return
+        edit = port_field(dialog)
+        C.check("modem window with no port set: the port field is empty", "", edit and text_of(edit))
+        press(by_name(dialog, "Отмена", ("push button",)))
+        wait_for(lambda: not showing(dialog), 5)
+        press(menu_item(frame, "Система", "Выход"))
+        try:
+            status = program.process.wait(30)
+        except subprocess.TimeoutExpired:
+            status = None
+        C.check("without the simulator: 'Выход' ends the program with status 0", 0, status)
+    finally:
+        if program.process.poll() is None:
+            program.process.terminate()
+            try:
+                program.process.wait(10)
+            except subprocess.TimeoutExpired:
+                program.process.kill()
+
+
 def run(binary):
     program = Program(binary)
     C.check_true("simulated modem started", program.port is not None, "".join(program.output))
     program.app = wait_for(program.find_app, 30)
     if not C.check_true("program registered on the accessibility bus", program.app is not None):
         return program
+    locale_checks(program)
     frame = main_window_checks(program)
     if frame is None:
         return program
@@ -1196,11 +1545,18 @@ def run(binary):
         saved = step(load_list, "Запасной")
     if saved:
         step(import_dialog_checks)
+        step(file_dialog_language_checks)
+    step(modem_port_checks)
     step(modem_checks)
     sent = list_size if saved and step(mailing_checks, list_size) else 0
+    if sent:
+        step(traffic_log_checks)
+        step(restart_question_checks)
     if typed and saved:
         step(list_management_checks, sent)
     step(send_journal_checks, sent)
+    if sent:
+        step(filter_date_checks, sent)
     step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:")
     step(notify_settings_checks)
     received = step(reception_checks)
@@ -1212,12 +1568,20 @@ def run(binary):
         step(text_menu_checks)
         step(number_filter_checks)
     step(clear_by_delete_row)
+    if typed:
+        step(add_row_typing_checks)
+    if typed and saved:
+        step(continue_question_checks)
     press(menu_item(frame, "Система", "Выход"))
     try:
         status = program.process.wait(30)
     except subprocess.TimeoutExpired:
         status = None
     C.check("'Выход' ends the program with status 0", 0, status)
+    if status == 0:
+        C.check_true("the port setting stays unset after the modem window was cancelled",
+                     saved_port_setting() in (None, ""), f"COMPort={saved_port_setting()!r}")
+        unset_port_checks(binary)
     return program
 
 

@@ -163,13 +163,31 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenReportsFailure) {
     EXPECT_FALSE(WriteSettings(store, AppSettings{}));
 }
 
-TEST_F(SettingsStoreTest, UserScopeFileIsNamedAfterTheOrganisation) {
+TEST_F(SettingsStoreTest, UserScopeFileIsInTheProgramsFolderBesideTheWindowMemory) {
     setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
     AppSettings settings;
     settings.COMPort = "ttyS1";
     ASSERT_TRUE(WriteSettings(settings));
-    EXPECT_TRUE(std::filesystem::exists(dir / "SMS Vexlor.ini"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "SMS Vexlor" / "SMS Vexlor.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SMS Vexlor.ini"));
+    EXPECT_EQ(SettingsFileName(), (dir / "SMS Vexlor" / "SMS Vexlor.ini").string());
     EXPECT_EQ(ReadSettings().COMPort, "ttyS1");
+}
+
+// A user of an earlier version keeps the settings: the old file is read until the new one is written,
+// and from then on the new one counts.
+TEST_F(SettingsStoreTest, TheEarlierFileIsReadUntilTheNewOneExists) {
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    Store("COMPort", "ttyUSB3");
+    Store("SMSDelay", 7);
+    EXPECT_EQ(ReadSettings().COMPort, "ttyUSB3");
+    EXPECT_EQ(ReadSettings().SMSDelay, 7);
+
+    AppSettings changed = ReadSettings();
+    changed.COMPort = "ttyACM0";
+    ASSERT_TRUE(WriteSettings(changed));
+    EXPECT_EQ(ReadSettings().COMPort, "ttyACM0");
+    EXPECT_EQ(ReadSettings().SMSDelay, 7);
 }
 
 } // namespace

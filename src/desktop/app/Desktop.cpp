@@ -84,6 +84,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
+        // The pause and the report settings of the window.
+        SaveSettings();
     };
     hooks.showSendLog = [this] {
         SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
@@ -94,19 +96,35 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {
-            m_modem->Choose(m_settings.COMPort);
+            if (m_modem->Choose(m_settings.COMPort))
+                SaveSettings();
             return;
         }
         // The simulated modem's port is the one of this session and shown as such; its pseudo-terminal
         // goes with the session, so only another port chosen here becomes the setting.
         std::string port = m_portOverride;
-        if (m_modem->Choose(port) && port != m_portOverride)
+        if (m_modem->Choose(port) && port != m_portOverride) {
             m_settings.COMPort = port;
+            SaveSettings();
+        }
     };
-    hooks.showNotifySettings = [this] { NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify); };
+    hooks.showNotifySettings = [this] {
+        if (NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify))
+            SaveSettings();
+    };
+    hooks.settingsChanged = [this] { SaveSettings(); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
     hooks.shutdownReception = [this] { m_reception->Shutdown(); };
+}
+
+void Desktop::SaveSettings() {
+    if (WriteSettings(m_settings) || m_settingsFailureShown)
+        return;
+    m_settingsFailureShown = true;
+    m_operator.ShowMessage("Не удалось сохранить настройки в файл " + SettingsFileName() +
+                               ". Изменения действуют до выхода из программы.",
+                           kCaptionWarning, MessageIcon::Warning);
 }
 
 std::string Desktop::ModemPort() const {

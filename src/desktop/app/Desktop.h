@@ -55,11 +55,15 @@ public:
 
     ReceptionController& Reception() { return *m_reception; }
 
+    // Writes the settings file now; a file that cannot be written is said, once a session.
+    void SaveSettings();
+
 private:
     std::string ModemPort() const;
 
     Operator& m_operator;
     std::string m_portOverride;
+    bool m_settingsFailureShown = false;
 
     // The state outlives every window that is given it.
     AppSettings m_settings;

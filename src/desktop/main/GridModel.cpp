@@ -23,7 +23,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || m_grid.IsBlank())
         return false;
-    m_grid.SetCell(index.column() + 1, index.row() + 1, ToUtf8(value.toString()));
+    m_grid.EnterCell(index.column() + 1, index.row() + 1, ToUtf8(value.toString()), m_options);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/NumberGrid.h"
+#include "lists/NumberRule.h"
 
 #include <QAbstractTableModel>
 
@@ -12,8 +13,9 @@ namespace vexlor::desktop {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridModel(NumberGrid& grid, QObject* parent = nullptr)
-        : QAbstractTableModel(parent), m_grid(grid) {}
+    // `options`: how a typed number is read (the trunk-8 setting); read at every edit.
+    GridModel(NumberGrid& grid, const NumberOptions& options, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), m_grid(grid), m_options(options) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +30,7 @@ public:
 
 private:
     NumberGrid& m_grid;
+    const NumberOptions& m_options;
 };
 
 } // namespace vexlor::desktop

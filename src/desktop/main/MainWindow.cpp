@@ -64,7 +64,8 @@ MainWindow::MainWindow(Operator& op, AppSettings& settings, Database& db, QSetti
     setObjectName("formMain");
     setWindowTitle(ToQt(MainWindowCaption(GetAppVersion(), BuildRevision)));
 
-    m_model = new GridModel(m_editor.grid, this);
+    m_editor.numberOptions.trunkEightIsRussian = m_settings.TrunkEightIsRussian;
+    m_model = new GridModel(m_editor.grid, m_editor.numberOptions, this);
     BuildActions();
     BuildMenus();
     BuildToolBar();
@@ -163,6 +164,11 @@ void MainWindow::BuildActions() {
     AddCommand("mnuExit", "Выход", {}, nullptr);
     connect(Command("mnuExit"), &QAction::triggered, this, &QWidget::close);
     AddCommand("mnuPopupTune", "Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
+    QAction* trunkEight =
+        AddCommand("mnuTrunkEight", "Номера вида 8XXXXXXXXXX считать российскими", {}, nullptr);
+    trunkEight->setCheckable(true);
+    trunkEight->setChecked(m_settings.TrunkEightIsRussian);
+    connect(trunkEight, &QAction::toggled, this, &MainWindow::SetTrunkEightIsRussian);
     AddCommand("mnuHelp", "Справка", {}, &MainWindow::HelpCommand);
     AddCommand("mnuAbout", "О программе...", {}, &MainWindow::AboutCommand);
 }
@@ -183,7 +189,8 @@ void MainWindow::BuildMenus() {
     addMenu("mnuReception", "Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
     addMenu("mnuNumberList", "Список номеров",
             {"mnuNew", "mnuLoad", "mnuSave", nullptr, "mnuImport", "mnuExport", nullptr, "mnuClear",
-             "mnuAddRow", "mnuDelRow", "mnuAddCol", "mnuDelCol", nullptr, "mnuCheck"});
+             "mnuAddRow", "mnuDelRow", "mnuAddCol", "mnuDelCol", nullptr, "mnuCheck", nullptr,
+             "mnuTrunkEight"});
     addMenu("mnuHelpMenu", "Справка", {"mnuHelp", "mnuAbout"});
 }
 
@@ -452,7 +459,9 @@ void MainWindow::ImportCommand() {
             return;
         m_grid->setUpdatesEnabled(false);
         Finally redraw([this] { m_grid->setUpdatesEnabled(true); });
-        ImportListFile(ToUtf8(file), m_editor);
+        const ListImportResult result = ImportListFile(ToUtf8(file), m_editor);
+        for (const std::string& message : result.messages)
+            m_op.ShowMessage(message, kCaptionInformation, MessageIcon::Information);
     });
 }
 
@@ -465,6 +474,14 @@ void MainWindow::ExportCommand() {
             return;
         ExportListFile(m_editor.grid, ToUtf8(file));
     });
+}
+
+void MainWindow::SetTrunkEightIsRussian(bool on) {
+    // Numbers typed, imported or saved from now on; those in the grid stay as they are until then.
+    m_settings.TrunkEightIsRussian = on;
+    m_editor.numberOptions.trunkEightIsRussian = on;
+    if (hooks.settingsChanged)
+        hooks.settingsChanged();
 }
 
 void MainWindow::ClearCommand() {

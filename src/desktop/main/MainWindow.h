@@ -62,6 +62,8 @@ public:
         std::function<void()> stopReception;
         // Closing: reception switched off, waiting (the interface alive) for a tick or start in progress.
         std::function<void()> shutdownReception;
+        // A setting was changed here: written to the settings file now.
+        std::function<void()> settingsChanged;
     };
     Hooks hooks;
 
@@ -93,6 +95,7 @@ public:
     void ImportCommand();
     void ExportCommand();
     void ClearCommand();
+    void SetTrunkEightIsRussian(bool on);
     void AddRowCommand();
     void DelRowCommand();
     void AddColCommand();

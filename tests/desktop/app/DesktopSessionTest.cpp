@@ -4,16 +4,19 @@
 #include "base/TrafficLog.h"
 #include "desktop/app/Desktop.h"
 #include "desktop/app/QtText.h"
-#include "support/desktop/ModemWindowFixture.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/main/MainWindow.h"
-#include "support/desktop/WindowTest.h"
 #include "desktop/modem/ModemPortDialog.h"
 #include "desktop/reception/ReceptionController.h"
 #include "lists/ListCommands.h"
+#include "settings/SettingsStore.h"
 #include "support/ScriptedOperator.h"
+#include "support/desktop/ModemWindowFixture.h"
+#include "support/desktop/WindowTest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <fcntl.h>
@@ -79,8 +82,7 @@ private slots:
             Desktop desktop(op, modem.Path());
             desktop.Settings().SMSDelay = 0;
             desktop.Settings().ReportRequire = false;
-            const std::int64_t listId =
-                vexlor::test::MakeList(desktop.Store(), "Клиенты", "Привет", 2);
+            const std::int64_t listId = vexlor::test::MakeList(desktop.Store(), "Клиенты", "Привет", 2);
             bool finished = false;
             WhenModal<MailingWindow>([&finished](MailingWindow* window) {
                 QObject::connect(window, &MailingWindow::runFinished, window, [window, &finished] {
@@ -157,6 +159,25 @@ private slots:
         desktop.Main().Command("mnuSelectGSM")->trigger();
         QCOMPARE(shown, simulated);
         QCOMPARE(desktop.Settings().COMPort, std::string());
+    }
+
+    // A setting changed in a window is in the settings file at once, not only after the main window
+    // closes: a program that is killed later keeps it.
+    void changedSettingsAreWrittenAtOnce() {
+        vexlor::test::ScriptedOperator op;
+        Desktop desktop(op);
+        QVERIFY(ReadSettings().TrunkEightIsRussian);
+        desktop.Main().Command("mnuTrunkEight")->trigger();
+        QVERIFY(!ReadSettings().TrunkEightIsRussian);
+
+        WhenModal<QDialog>([](QDialog* window) {
+            window->findChild<QCheckBox*>("chkSoundNotify")->setChecked(false);
+            window->accept();
+        });
+        desktop.Main().Command("mnuPopupTune")->trigger();
+        QVERIFY(!ReadSettings().Notify.SoundNotify);
+        QVERIFY(QFileInfo::exists(m_env.Root() + "/config/SMS Vexlor/SMS Vexlor.ini"));
+        QVERIFY(op.messages.empty());
     }
 };
 

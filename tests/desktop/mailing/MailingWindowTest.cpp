@@ -282,7 +282,7 @@ private slots:
         QVERIFY(W<QProgressBar>("ProgressBar")->palette().color(QPalette::Highlight) != QColor(255, 0, 0));
         if (W<QProgressBar>("ProgressBar")->value() > W<QProgressBar>("ProgressBar")->minimum()) {
             QProgressBar* bar = W<QProgressBar>("ProgressBar");
-            const QImage shot = Screenshot(window, "mailing-over.png");
+            const QImage shot = SaveScreenshot(window, "mailing-over");
             const QPoint inChunk = bar->mapTo(&window, QPoint(3, bar->height() / 2));
             QVERIFY2(!IsRed(shot.pixel(inChunk)), qPrintable(QColor(shot.pixel(inChunk)).name()));
         }

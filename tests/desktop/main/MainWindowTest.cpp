@@ -8,6 +8,7 @@
 #include "desktop/app/QtText.h"
 #include "desktop/main/GridModel.h"
 #include "desktop/main/NumberGridView.h"
+#include "lists/ListFile.h"
 #include "lists/ListStorage.h"
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
@@ -179,10 +180,11 @@ private slots:
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuReception")),
                  Utf8List({"Включить", "Выключить", "Открыть журнал принятых СМС...",
                            "Параметры уведомления..."}));
-        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
-                 Utf8List({"Новый", "Загрузить...", "Сохранить...", "-", "Импорт...", "Экспорт...", "-",
-                           "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
-                           "Удалить столбец", "-", "Проверить на ошибки"}));
+        QCOMPARE(
+            MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
+            Utf8List({"Новый", "Загрузить...", "Сохранить...", "-", "Импорт...", "Экспорт...", "-",
+                      "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец", "Удалить столбец",
+                      "-", "Проверить на ошибки", "-", "Номера вида 8XXXXXXXXXX считать российскими"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuHelpMenu")),
                  Utf8List({"Справка", "О программе..."}));
     }
@@ -694,6 +696,58 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(opened->listId, id);
         QVERIFY(!vexlor::IsListChanged(m_form->Store(), m_form->Editor()));
+    }
+
+    // A typed number takes the form it is sent in; the trunk-8 menu item is the setting and is read at
+    // the next cell typed.
+    void typedNumbersTakeTheirSendingForm_data() {
+        QTest::addColumn<bool>("trunkEight");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("domestic 8, setting on") << true << "8 (916) 123-45-67"
+                                                << "79161234567";
+        QTest::newRow("domestic 8, setting off") << false << "8 (916) 123-45-67"
+                                                 << "89161234567";
+        QTest::newRow("international") << true << "+7 916 123.45.67"
+                                       << "+79161234567";
+        QTest::newRow("not a number stays for the check") << true << "7--916"
+                                                          << "7--916";
+    }
+    void typedNumbersTakeTheirSendingForm() {
+        QFETCH(bool, trunkEight);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        int changes = 0;
+        m_form->hooks.settingsChanged = [&changes] { ++changes; };
+        QAction* setting = m_form->Command("mnuTrunkEight");
+        QVERIFY(setting->isCheckable());
+        QVERIFY(setting->isChecked());
+        if (!trunkEight)
+            setting->trigger();
+        QCOMPARE(m_form->Settings().TrunkEightIsRussian, trunkEight);
+        QCOMPARE(changes, trunkEight ? 0 : 1);
+        m_form->AddRowCommand();
+        m_form->Grid()->CommitPendingEdit();
+        SetCell(1, 1, typed);
+        QCOMPARE(CellText(1, 1), stored);
+    }
+
+    // A spreadsheet's file: the header line is left out and the operator is told; the numbers written
+    // with separators come in the form they are sent in.
+    void importTellsAboutTheHeaderLine() {
+        const QString file = m_env.Root() + "/from-calc.csv";
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        csv.write("\xEF\xBB\xBFНомер,Имя\r\n8 (916) 123-45-67,\"Иванов, Иван\"\r\n");
+        csv.close();
+        m_form->hooks.chooseFile = [&](bool) { return file; };
+        m_form->ImportCommand();
+        QCOMPARE(m_form->Grid()->model()->rowCount(), 1);
+        QCOMPARE(CellText(1, 1), QString("79161234567"));
+        QCOMPARE(CellText(2, 1), QString("Иванов, Иван"));
+        QCOMPARE(m_op.messages.size(), std::size_t(1));
+        QCOMPARE(m_op.messages[0].text, std::string(vexlor::kHeaderSkippedText));
+        QCOMPARE(ToQt(m_op.messages[0].caption), QString("Информация"));
     }
 
     void importExport() {
