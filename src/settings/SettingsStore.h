@@ -10,12 +10,11 @@ namespace vexlor {
 
 // The settings store: QSettings in INI format, user scope, organisation and application "SMS Vexlor" (the
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
-// per setting under the names the
-// program has always used: "COMPort" (string), "SMSDelay", "ReportRequire", "ReportWaitForMins",
-// "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth", "PopupHeight",
-// "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding" (32-bit integers;
-// booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for
-// Windows-1251).
+// per setting under the names the program has always used: "COMPort" (string), "SMSDelay", "ReportRequire",
+// "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
+// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding"
+// (32-bit integers; booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1
+// for Windows-1251).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
 // when the main window closes. The command line only reads them.

@@ -139,8 +139,8 @@ TEST_F(JournalCliTest, CsvEncodingOptionAndSetting) {
     EXPECT_NE(written.find(line + "Успех;;\"Отчет не получен\";\"Ок 😀👍\";"), std::string::npos) << written;
 
     // The setting, as the desktop writes it after a Windows-1251 file was chosen.
-    std::filesystem::create_directories(m_dir / "config");
-    std::ofstream(m_dir / "config" / "SMS Vexlor.ini") << "[General]\nJournalCsvEncoding=1\n";
+    std::filesystem::create_directories(m_dir / "config" / "SMS Vexlor");
+    std::ofstream(m_dir / "config" / "SMS Vexlor" / "SMS Vexlor.ini") << "[General]\nJournalCsvEncoding=1\n";
     run = Cli(m_dir.Path(), export_);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.err.find("Заменено символов: 2"), std::string::npos) << run.err;

@@ -87,12 +87,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         // The pause and the report settings of the window.
         SaveSettings();
     };
+    // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {
         SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
+        SaveSettings();
     };
     hooks.showReceivedLog = [this] {
         ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory,
                                        m_receivedFilter);
+        SaveSettings();
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {
