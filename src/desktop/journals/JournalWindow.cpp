@@ -88,7 +88,8 @@ QTableView* MakeGrid(QWidget* parent) {
     QPalette palette = grid->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
         palette.setColor(group, QPalette::Text, Qt::black);
         palette.setColor(group, QPalette::Base, Qt::white);
     }
@@ -180,8 +181,13 @@ JournalWindow::JournalWindow(QWidget* parent, Operator& op, AppSettings& setting
         {"btnSaveCSV", "Сохранить в CSV-файл", QStyle::SP_DialogSaveButton, &JournalWindow::SaveCsv},
         {"btnResetFilter", "Убрать фильтрование", QStyle::SP_DialogResetButton, &JournalWindow::RemoveFilter},
     };
-    for (const auto& tool : tools)
-        connect(AddTool(m_toolBar, tool.name, tool.hint, tool.icon), &QAction::triggered, this, tool.command);
+    for (const auto& tool : tools) {
+        QAction* action = AddTool(m_toolBar, tool.name, tool.hint, tool.icon);
+        connect(action, &QAction::triggered, this, tool.command);
+        // F5 refreshes, as in other programs' lists.
+        if (tool.command == &JournalWindow::RefreshLog)
+            action->setShortcut(Qt::Key_F5);
+    }
 }
 
 JournalWindow::~JournalWindow() = default;
@@ -221,10 +227,16 @@ double JournalWindow::ColumnScale(const QFontMetrics& metrics) {
 void JournalWindow::SizeColumns() {
     QHeaderView* titles = m_grid->horizontalHeader();
     const double scale = ColumnScale(m_grid->fontMetrics());
+    // A title never clipped: a large font widens the letters of a title more than the digits.
+    const int margins = 2 * titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
     int section = 0;
-    for (const JournalColumn& column : m_model->Columns())
-        titles->resizeSection(section++,
-                              column.width > 0 ? qRound(column.width * scale) : titles->defaultSectionSize());
+    for (const JournalColumn& column : m_model->Columns()) {
+        const QString title = m_model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = column.width > 0 ? qRound(column.width * scale) : titles->defaultSectionSize();
+        titles->resizeSection(section,
+                              std::max(width, titles->fontMetrics().horizontalAdvance(title) + margins));
+        ++section;
+    }
     m_grid->setColumnHidden(0, true);
     ShowColumns();
 }

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,7 +43,9 @@ ListManagerDialog::ListManagerDialog(Database& db, Operator& op, QWidget* parent
     for (int column = 0; column < 3; ++column) {
         const int caption =
             m_list->header()->fontMetrics().horizontalAdvance(m_list->headerItem()->text(column));
-        m_list->setColumnWidth(column, std::max(widths[column], caption + 16));
+        // The names take about twenty letters in any font.
+        const int letters = column == 0 ? 20 * m_list->fontMetrics().averageCharWidth() : 0;
+        m_list->setColumnWidth(column, std::max({widths[column], caption + 16, letters}));
     }
 
     // The two picture buttons say what they do in their hints.
@@ -70,7 +73,14 @@ ListManagerDialog::ListManagerDialog(Database& db, Operator& op, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
-    setFixedSize(460, 260);
+    // The usual size, larger when a large desktop font widens the columns: they stay in sight side by
+    // side with the buttons.
+    int columns = 0;
+    for (int column = 0; column < 3; ++column)
+        columns += m_list->columnWidth(column);
+    m_list->setMinimumWidth(columns + 2 * m_list->frameWidth() +
+                            m_list->verticalScrollBar()->sizeHint().width());
+    setFixedSize(QSize(460, 260).expandedTo(layout->sizeHint()));
 
     askNewName = [this](const QString& oldName) {
         bool ok = false;
@@ -106,8 +116,11 @@ void ListManagerDialog::Refresh() {
         auto* item = new QTreeWidgetItem(
             m_list, {ToQt(summary.name), QString::number(summary.total), QString::number(summary.processed)});
         if (index % 2 == 1)
-            for (int column = 0; column < 3; ++column)
+            for (int column = 0; column < 3; ++column) {
+                // Dark text on the light background whatever the desktop's colours.
                 item->setBackground(column, OddRowColor());
+                item->setForeground(column, QColor(Qt::black));
+            }
         ++index;
     }
 }

@@ -27,6 +27,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 #include <utility>
 
 namespace vexlor::desktop {
@@ -228,7 +230,11 @@ QGroupBox* MailingWindow::BuildProgressGroup() {
     m_text = Named(new QPlainTextEdit(group), "memoTextSMS", "Текст СМС:");
     m_text->setReadOnly(true);
     m_textGuard = new ReadOnlyTextGuard(m_text);
-    m_text->setFixedSize(400, 80);
+    // Four lines of some fifty letters: 400 x 80 with the usual font, more with a larger one.
+    const QFontMetrics metrics = m_text->fontMetrics();
+    const int frame = 2 * (m_text->frameWidth() + qCeil(m_text->document()->documentMargin()));
+    m_text->setFixedSize(std::max(400, 50 * metrics.averageCharWidth() + frame),
+                         std::max(80, 4 * metrics.lineSpacing() + frame));
     layout->addWidget(m_text);
     return group;
 }

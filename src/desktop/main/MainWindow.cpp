@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <utility>
 
 namespace vexlor::desktop {
 
@@ -94,8 +96,10 @@ QAction* MainWindow::AddCommand(const QString& name, const QString& text, const 
                                 void (MainWindow::*slot)()) {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
-    action->setToolTip(text);
-    action->setStatusTip(text);
+    // The hints show the caption without its mnemonic mark.
+    const QString plain = QString(text).remove('&');
+    action->setToolTip(plain);
+    action->setStatusTip(plain);
     if (!icon.isEmpty())
         action->setIcon(ToolIcon(icon));
     if (slot != nullptr)
@@ -125,52 +129,61 @@ void MainWindow::BuildActions() {
         void (MainWindow::*slot)();
     };
     static const Twin twins[] = {
-        {"btnNew", "Новый список", "mnuNew", "Новый", "new", &MainWindow::NewListCommand},
-        {"btnLoad", "Загрузить список из БД", "mnuLoad", "Загрузить...", "load",
+        {"btnNew", "Новый список", "mnuNew", "&Новый", "new", &MainWindow::NewListCommand},
+        {"btnLoad", "Загрузить список из БД", "mnuLoad", "&Загрузить...", "load",
          &MainWindow::LoadListCommand},
-        {"btnSave", "Сохранить список в БД", "mnuSave", "Сохранить...", "save", &MainWindow::SaveListCommand},
-        {"btnImport", "Импортировать список номеров", "mnuImport", "Импорт...", "import",
+        {"btnSave", "Сохранить список в БД", "mnuSave", "&Сохранить...", "save",
+         &MainWindow::SaveListCommand},
+        {"btnImport", "Импортировать список номеров", "mnuImport", "&Импорт...", "import",
          &MainWindow::ImportCommand},
-        {"btnExport", "Экспортировать список номеров", "mnuExport", "Экспорт...", "export",
+        {"btnExport", "Экспортировать список номеров", "mnuExport", "&Экспорт...", "export",
          &MainWindow::ExportCommand},
-        {"btnClearAll", "Очистить список номеров и текст СМС", "mnuClear", "Очистить", "clear",
+        {"btnClearAll", "Очистить список номеров и текст СМС", "mnuClear", "&Очистить", "clear",
          &MainWindow::ClearCommand},
-        {"btnAddRow", "Добавить строку", "mnuAddRow", "Добавить строку", "addRow",
+        {"btnAddRow", "Добавить строку", "mnuAddRow", "&Добавить строку", "addRow",
          &MainWindow::AddRowCommand},
-        {"btnDelRow", "Удалить строку", "mnuDelRow", "Удалить строку", "delRow", &MainWindow::DelRowCommand},
-        {"btnAddCol", "Добавить столбец", "mnuAddCol", "Добавить столбец", "addCol",
+        {"btnDelRow", "Удалить строку", "mnuDelRow", "&Удалить строку", "delRow", &MainWindow::DelRowCommand},
+        {"btnAddCol", "Добавить столбец", "mnuAddCol", "Добавить с&толбец", "addCol",
          &MainWindow::AddColCommand},
-        {"btnDelCol", "Удалить столбец", "mnuDelCol", "Удалить столбец", "delCol",
+        {"btnDelCol", "Удалить столбец", "mnuDelCol", "Удалить стол&бец", "delCol",
          &MainWindow::DelColCommand},
-        {"btnCheckErrors", "Проверить список номеров на ошибки", "mnuCheck", "Проверить на ошибки", "check",
+        {"btnCheckErrors", "Проверить список номеров на ошибки", "mnuCheck", "&Проверить на ошибки", "check",
          &MainWindow::CheckCommand},
-        {"btnStart", "Запустить рассылку СМС", "mnuStart", "Запуск рассылки...", "start",
+        {"btnStart", "Запустить рассылку СМС", "mnuStart", "&Запуск рассылки...", "start",
          &MainWindow::StartCommand},
-        {"btnNumberLog", "Открыть журнал отправки СМС", "mnuNumberLog", "Открыть журнал отправки СМС...",
+        {"btnNumberLog", "Открыть журнал отправки СМС", "mnuNumberLog", "&Открыть журнал отправки СМС...",
          "sendLog", &MainWindow::ShowSendLog},
-        {"btnReceiveOn", "Включить прием СМС", "mnuReceiveOn", "Включить", "receiveOn",
+        {"btnReceiveOn", "Включить прием СМС", "mnuReceiveOn", "&Включить", "receiveOn",
          &MainWindow::StartReception},
-        {"btnReceiveOff", "Выключить прием СМС", "mnuReceiveOff", "Выключить", "receiveOff",
+        {"btnReceiveOff", "Выключить прием СМС", "mnuReceiveOff", "В&ыключить", "receiveOff",
          &MainWindow::StopReception},
-        {"btnReadSMSLog", "Открыть журнал принятых СМС", "mnuReadSMSLog", "Открыть журнал принятых СМС...",
+        {"btnReadSMSLog", "Открыть журнал принятых СМС", "mnuReadSMSLog", "&Открыть журнал принятых СМС...",
          "receivedLog", &MainWindow::ShowReceivedLog},
     };
     for (const auto& twin : twins) {
         AddCommand(twin.button, twin.hint, twin.icon, twin.slot);
         AddCommand(twin.menuItem, twin.caption, twin.icon, twin.slot);
     }
-    AddCommand("mnuSelectGSM", "Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
-    AddCommand("mnuManageList", "Управление списками...", {}, &MainWindow::ManageListsCommand);
-    AddCommand("mnuExit", "Выход", {}, nullptr);
+    AddCommand("mnuSelectGSM", "&Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
+    AddCommand("mnuManageList", "&Управление списками...", {}, &MainWindow::ManageListsCommand);
+    AddCommand("mnuExit", "В&ыход", {}, nullptr);
     connect(Command("mnuExit"), &QAction::triggered, this, &QWidget::close);
-    AddCommand("mnuPopupTune", "Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
+    AddCommand("mnuPopupTune", "&Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
     QAction* trunkEight =
-        AddCommand("mnuTrunkEight", "Номера вида 8XXXXXXXXXX считать российскими", {}, nullptr);
+        AddCommand("mnuTrunkEight", "Но&мера вида 8XXXXXXXXXX считать российскими", {}, nullptr);
     trunkEight->setCheckable(true);
     trunkEight->setChecked(m_settings.TrunkEightIsRussian);
     connect(trunkEight, &QAction::toggled, this, &MainWindow::SetTrunkEightIsRussian);
-    AddCommand("mnuHelp", "Справка", {}, &MainWindow::HelpCommand);
-    AddCommand("mnuAbout", "О программе...", {}, &MainWindow::AboutCommand);
+    AddCommand("mnuHelp", "&Справка", {}, &MainWindow::HelpCommand);
+    AddCommand("mnuAbout", "&О программе...", {}, &MainWindow::AboutCommand);
+    // The usual keys of a desktop program.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"mnuHelp", QKeySequence(Qt::Key_F1)},           {"mnuNew", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"mnuLoad", QKeySequence(Qt::CTRL | Qt::Key_O)}, {"mnuSave", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"mnuExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& [name, key] : keys)
+        Command(name)->setShortcut(key);
 }
 
 void MainWindow::BuildMenus() {
@@ -184,14 +197,24 @@ void MainWindow::BuildMenus() {
                 menu->addAction(Command(item));
         }
     };
-    addMenu("mnuSystem", "Система",
+    addMenu("mnuSystem", "&Система",
             {"mnuSelectGSM", "mnuManageList", nullptr, "mnuStart", "mnuNumberLog", nullptr, "mnuExit"});
-    addMenu("mnuReception", "Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
-    addMenu("mnuNumberList", "Список номеров",
+    addMenu("mnuReception", "&Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
+    addMenu("mnuNumberList", "Список &номеров",
             {"mnuNew", "mnuLoad", "mnuSave", nullptr, "mnuImport", "mnuExport", nullptr, "mnuClear",
              "mnuAddRow", "mnuDelRow", "mnuAddCol", "mnuDelCol", nullptr, "mnuCheck", nullptr,
              "mnuTrunkEight"});
-    addMenu("mnuHelpMenu", "Справка", {"mnuHelp", "mnuAbout"});
+    addMenu("mnuHelpMenu", "Спр&авка", {"mnuHelp", "mnuAbout"});
+    // F10 opens the first menu, as on other desktops; the arrows go on from there.
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName("actMenuBar");
+    menuKey->setShortcut(Qt::Key_F10);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        const QList<QAction*> titles = menuBar()->actions();
+        if (!titles.isEmpty())
+            menuBar()->setActiveAction(titles.first());
+    });
+    addAction(menuKey);
 }
 
 void MainWindow::BuildToolBar() {
@@ -362,7 +385,9 @@ void MainWindow::ShowListName() {
 }
 
 void MainWindow::SetNumberColumnWidth() {
-    m_grid->setColumnWidth(0, kNumberColumnWidth);
+    // Wide enough for a mobile number with its plus in the grid's font.
+    const int numberWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("+79161234567")) + 4;
+    m_grid->setColumnWidth(0, std::max(kNumberColumnWidth, numberWidth));
 }
 
 void MainWindow::RefreshGrid(bool widenNumberColumn) {

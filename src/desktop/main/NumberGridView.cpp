@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace vexlor::desktop {
 
@@ -59,7 +60,11 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         QFont font = painter->font();
         font.setBold(isCurrent);
         painter->setFont(font);
-        painter->setPen(isCurrent ? Qt::white : Qt::black);
+        // The header paints its own bands, so the text colour goes with them, not with the palette: a row's
+        // number stands on the dark right half (white on the current blue), a column's title mostly on
+        // the light upper half (black, as white on the current light blue could hardly be read).
+        const bool onDarkBlue = isCurrent && orientation() == Qt::Vertical;
+        painter->setPen(onDarkBlue ? Qt::white : Qt::black);
         const QString text = model->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         const QRect textRect = rect.adjusted(kTextMargin, kTextMargin, -kTextMargin, 0);
         const Qt::Alignment align = orientation() == Qt::Horizontal ? (Qt::AlignHCenter | Qt::AlignTop)
@@ -117,16 +122,34 @@ NumberGridView::NumberGridView(GridModel* model, QWidget* parent) : QTableView(p
     setWordWrap(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumWidth(kRowHeaderMinimumWidth);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setMinimumHeight(kRowHeight);
+    FitToFont();
     // The corner is drawn like the headers.
     if (auto* corner = findChild<QAbstractButton*>(); corner != nullptr) {
         m_corner = corner;
         corner->installEventFilter(this);
     }
+}
+
+int NumberGridView::RowHeightFor(const QFontMetrics& metrics) {
+    // The text starts kTextMargin below the row's top and needs its line spacing below that.
+    return std::max(kRowHeight, metrics.lineSpacing() + kTextMargin + 1);
+}
+
+void NumberGridView::FitToFont() {
+    const QFontMetrics metrics = fontMetrics();
+    const int rowHeight = RowHeightFor(metrics);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumWidth(
+        std::max(kRowHeaderMinimumWidth, metrics.horizontalAdvance(QStringLiteral("000")) + 3 * kTextMargin));
+    horizontalHeader()->setMinimumHeight(rowHeight);
+}
+
+void NumberGridView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitToFont();
 }
 
 void NumberGridView::CommitPendingEdit() {

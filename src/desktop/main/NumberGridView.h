@@ -62,6 +62,8 @@ public:
     void CommitPendingEdit();
     // Makes the cell current and opens it for typing.
     void EditCell(const QModelIndex& index);
+    // The height of a row for the font: the usual 18 pixels, more when a large font needs it.
+    static int RowHeightFor(const QFontMetrics& metrics);
 
 signals:
     // An edit was ended with Enter in the last row: the list wants a row more to go on typing in.
@@ -72,8 +74,12 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Rows, headers and the row numbers' column sized for the view's font.
+    void FitToFont();
+
     GridModel* m_model;
     QWidget* m_corner = nullptr;
     // Wheel turns smaller than a notch (fine-grained wheels and touchpads) add up here.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QtMath>
 
 namespace vexlor::desktop {
 namespace {
@@ -49,7 +51,9 @@ ModemPortDialog::ModemPortDialog(Operator& op, QWidget* parent, std::filesystem:
     m_log = Named(new QPlainTextEdit(this), "memoLog", kLogLabel);
     m_log->setReadOnly(true);
     m_logGuard = new ReadOnlyTextGuard(m_log);
-    m_log->setFixedHeight(140);
+    // Seven lines of the exchange: 140 pixels with the usual font, more with a larger one.
+    const int frame = 2 * (m_log->frameWidth() + qCeil(m_log->document()->documentMargin()));
+    m_log->setFixedHeight(std::max(140, 7 * m_log->fontMetrics().lineSpacing() + frame));
     grid->addWidget(m_log, 3, 0, 1, 2);
     m_busy = Named(new QLabel("Идет проверка соединения...", this), "lblBusy", "Идет проверка соединения...");
     m_busy->setVisible(false);

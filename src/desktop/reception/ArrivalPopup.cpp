@@ -50,6 +50,14 @@ ArrivalPopup::ArrivalPopup(const std::string& sender, const std::string& text, c
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle("Новая СМС");
+    // The popup paints its own light strip and white panel: its texts are dark whatever the desktop's
+    // colours.
+    QPalette colours = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Window, Qt::white);
+        colours.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    setPalette(colours);
 
     m_icon = PassiveLabel(this, "imgIcon");
     m_icon->setPixmap(EnvelopeIcon());

@@ -1,11 +1,13 @@
 // The about box: its band painted left to right and the window itself, checked at known pixels.
 #include "desktop/about/AboutDialog.h"
 
+#include "desktop/Appearance.h"
 #include "support/desktop/WindowTest.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 using namespace vexlor::desktop;
 
@@ -45,6 +47,13 @@ private slots:
         QCOMPARE(about.windowTitle(), QString("О программе"));
         QCOMPARE(about.findChild<QLabel*>("labVersion")->text(), QString("версия 1.3.0.400"));
         QCOMPARE(about.findChild<QLabel*>("labSite")->toolTip(), QString("Открыть сайт Vexlor"));
+        // The places the texts have beside the usual font.
+        const int panel = AboutDialog::kBandHeight + 2;
+        QCOMPARE(about.findChild<QLabel*>("labTitle")->pos(), QPoint(8, panel + 8));
+        QCOMPARE(about.findChild<QLabel*>("labVersion")->pos(), QPoint(8, panel + 24));
+        QCOMPARE(about.findChild<QLabel*>("labNotice")->pos(), QPoint(8, panel + 44));
+        QCOMPARE(about.findChild<QLabel*>("labSite")->pos(), QPoint(296, panel + 44));
+        QCOMPARE(about.findChild<QPushButton*>("btnClose")->geometry(), QRect(149, 143, 81, 25));
         const QImage image = about.grab().toImage();
         QCOMPARE(image.pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(image.pixelColor(379, 5), QColor(0xC1, 0xC1, 0xC1));
@@ -53,6 +62,48 @@ private slots:
         // Esc closes it like the close button.
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
+    }
+
+    // The box paints its own light background, so a dark desktop palette must not paint light text on
+    // it. (The button is the style's, in the palette's button colours.)
+    void readableWithDarkPalette() {
+        vexlor::test::DarkPaletteScope dark;
+        AboutDialog about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QImage image = vexlor::test::SaveScreenshot(about, "about-box-dark");
+        for (const char* name : {"labTitle", "labVersion", "labNotice", "labSite"}) {
+            const auto* child = vexlor::test::Child<QWidget>(about, name);
+            const double contrast = vexlor::test::TextContrastOf(image, about, *child);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(name).arg(contrast)));
+        }
+    }
+
+    // A large system font: the texts and the button grow with it and the box with them.
+    void largeFontFits() {
+        vexlor::test::FontSizeScope large(14);
+        AboutDialog about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        vexlor::test::SaveScreenshot(about, "about-box-14pt");
+        const QRect inside = about.rect();
+        for (const char* name : {"labTitle", "labVersion", "labNotice", "labSite"}) {
+            auto* label = vexlor::test::Child<QLabel>(about, name);
+            QVERIFY2(vexlor::test::LabelFits(*label), name);
+            QVERIFY2(inside.contains(label->geometry()), name);
+            // The texts are not left at the size they have beside the default font.
+            QVERIFY2(label->fontInfo().pixelSize() >= QFontInfo(QApplication::font()).pixelSize() - 2, name);
+        }
+        auto* close = vexlor::test::Child<QPushButton>(about, "btnClose");
+        QVERIFY(close->width() >= close->sizeHint().width());
+        QVERIFY(close->height() >= close->sizeHint().height());
+        QVERIFY(inside.contains(close->geometry()));
+        // The texts do not run into each other or into the button.
+        QVERIFY(about.findChild<QLabel*>("labVersion")->geometry().bottom() <
+                about.findChild<QLabel*>("labNotice")->geometry().top());
+        QVERIFY(about.findChild<QLabel*>("labNotice")->geometry().bottom() < close->geometry().top());
+        QVERIFY(about.findChild<QLabel*>("labNotice")->geometry().right() <
+                about.findChild<QLabel*>("labSite")->geometry().left());
     }
 };
 

@@ -3,11 +3,13 @@
 // The journal windows' own checks; what every window test shares is in support/desktop/WindowTest.h.
 
 #include "base/Windows1251.h"
+#include "desktop/Appearance.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/JournalWindow.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "support/desktop/WindowTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
@@ -71,6 +74,69 @@ inline void CheckColumnWidth(QTableView* grid, int column, int designWidth, cons
              qPrintable(title + " is clipped"));
     QVERIFY2(grid->fontMetrics().horizontalAdvance(sample) + 6 <= header->sectionSize(column),
              qPrintable(sample + " is clipped in " + title));
+}
+
+// What of a journal window or a filter dialog cannot be read in its picture: the visible labels, the
+// column titles and the cells of the first `rows` rows, each with its contrast. Empty when all can be.
+inline QString UnreadableTexts(QWidget& window, int rows) {
+    const QImage shot = window.grab().toImage();
+    QStringList unreadable;
+    const auto check = [&](const QString& what, const QRect& area) {
+        const double contrast = TextContrastIn(shot, area);
+        if (contrast < 4.5)
+            unreadable << QString("%1: %2").arg(what).arg(contrast, 0, 'f', 2);
+    };
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (!label->text().isEmpty() && label->isVisible() && label->pixmap().isNull())
+            check(label->objectName() + " " + label->text(),
+                  QRect(label->mapTo(&window, QPoint()), label->size()));
+    if (auto* grid = window.findChild<QTableView*>("grid"); grid != nullptr) {
+        QHeaderView* titles = grid->horizontalHeader();
+        const QPoint titlesAt = titles->viewport()->mapTo(&window, QPoint());
+        const QPoint cellsAt = grid->viewport()->mapTo(&window, QPoint());
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            if (grid->isColumnHidden(column) || titles->sectionViewportPosition(column) >= titles->width())
+                continue;
+            check("title " + QString::number(column), QRect(titles->sectionViewportPosition(column), 0,
+                                                            titles->sectionSize(column), titles->height())
+                                                          .translated(titlesAt)
+                                                          .adjusted(1, 1, -1, -1));
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex index = grid->model()->index(row, column);
+                if (index.data().toString().isEmpty())
+                    continue;
+                check(QString("cell %1,%2").arg(row).arg(column),
+                      grid->visualRect(index).translated(cellsAt).adjusted(1, 1, -1, -1));
+            }
+        }
+    }
+    return unreadable.join("; ");
+}
+
+// The titles of the grid's shown columns that do not fit their columns.
+inline QString ClippedTitles(QTableView* grid) {
+    QHeaderView* header = grid->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QStringList clipped;
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        const QString title = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (!grid->isColumnHidden(column) &&
+            header->fontMetrics().horizontalAdvance(title) + margins > header->sectionSize(column))
+            clipped << title;
+    }
+    return clipped.join("; ");
+}
+
+// What of a window does not show whole: labels smaller than their texts and buttons narrower.
+inline QString ClippedTexts(QWidget& window) {
+    QStringList clipped;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty() && !LabelFits(*label))
+            clipped << label->objectName() + " " + label->text();
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+            clipped << button->objectName() + " " + button->text();
+    return clipped.join("; ");
 }
 
 // The widgets the tab key visits from the window's start, by objectName; a date edit's inner field by the

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <optional>
 
 using namespace vexlor;
 using namespace vexlor::desktop;
@@ -110,6 +111,51 @@ private slots:
         m_windowMemory.clear();
     }
 
+    // With a dark desktop palette and with a 14 pt font every title, cell and caption of the window in
+    // its full view (the message panel too) and of its filter dialog can be read whole.
+    void everyLook_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark palette") << true;
+        QTest::newRow("14 pt") << false;
+    }
+    void everyLook() {
+        QFETCH(bool, dark);
+        std::optional<test::DarkPaletteScope> darkPalette;
+        std::optional<test::FontSizeScope> largeFont;
+        if (dark)
+            darkPalette.emplace();
+        else
+            largeFont.emplace(14);
+        const QString look = dark ? "dark" : "14pt";
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        QTest::mouseClick(window.findChild<QRadioButton*>("rbFull"), Qt::LeftButton);
+        for (int row = 0; row < 3; ++row)
+            Cell(window, row, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::SaveScreenshot(window, "received-journal-" + look);
+        if (dark)
+            QVERIFY2(test::UnreadableTexts(window, 3).isEmpty(),
+                     qPrintable(test::UnreadableTexts(window, 3)));
+        QVERIFY2(test::ClippedTexts(window).isEmpty(), qPrintable(test::ClippedTexts(window)));
+        QVERIFY2(test::ClippedTitles(window.Grid()).isEmpty(),
+                 qPrintable(test::ClippedTitles(window.Grid())));
+
+        ReceivedFilterValues values;
+        values.IMEIs = {kImei};
+        ReceivedFilterDialog dialog(nullptr, filter, values);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::SaveScreenshot(dialog, "received-journal-filter-" + look);
+        if (dark)
+            QVERIFY2(test::UnreadableTexts(dialog, 0).isEmpty(),
+                     qPrintable(test::UnreadableTexts(dialog, 0)));
+        QVERIFY2(test::ClippedTexts(dialog).isEmpty(), qPrintable(test::ClippedTexts(dialog)));
+    }
+
     void shortAndFullViews() {
         ReceivedLogFilter filter;
         ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
@@ -186,6 +232,12 @@ private slots:
         QVERIFY(shortView->isChecked());
         QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 7}));
         QVERIFY(!panel->isVisible());
+        WaitOpened(window);
+        // F5 refreshes the same way, wherever the focus is in the window.
+        QTest::mouseClick(fullView, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.Grid(), Qt::Key_F5);
+        QVERIFY(shortView->isChecked());
         WaitOpened(window);
 
         const char* hints[][2] = {{"btnFilter", "Фильтровать записи"},

@@ -228,6 +228,59 @@ private slots:
         test::SaveScreenshot(window, "send-journal");
     }
 
+    // The grid sets its own light colours and the bands of the indicator column are painted: with a
+    // dark desktop palette, and with a 14 pt font, every title, cell and caption of the window and of its
+    // filter dialog can still be read whole.
+    void everyLook_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark palette") << true;
+        QTest::newRow("14 pt") << false;
+    }
+    void everyLook() {
+        QFETCH(bool, dark);
+        std::optional<test::DarkPaletteScope> darkPalette;
+        std::optional<test::FontSizeScope> largeFont;
+        if (dark)
+            darkPalette.emplace();
+        else
+            largeFont.emplace(14);
+        const QString look = dark ? "dark" : "14pt";
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, filter);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        for (int row = 0; row < 3; ++row)
+            Cell(window, row, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::SaveScreenshot(window, "send-journal-" + look);
+        if (dark)
+            QVERIFY2(test::UnreadableTexts(window, 3).isEmpty(),
+                     qPrintable(test::UnreadableTexts(window, 3)));
+        else
+            QVERIFY2(window.Grid()->rowHeight(0) >= window.Grid()->fontMetrics().height(), "row height");
+        QVERIFY2(test::ClippedTexts(window).isEmpty(), qPrintable(test::ClippedTexts(window)));
+        QVERIFY2(test::ClippedTitles(window.Grid()).isEmpty(),
+                 qPrintable(test::ClippedTitles(window.Grid())));
+
+        SendFilterValues values;
+        values.Names = {"Клиенты", "VIP"};
+        filter.SendFrom = At(2016, 5, 12, 17, 30, 15);
+        SendFilterDialog dialog(nullptr, filter, values);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        test::SaveScreenshot(dialog, "send-journal-filter-" + look);
+        // A set date and time show whole in their fields.
+        for (QAbstractSpinBox* field :
+             {static_cast<QAbstractSpinBox*>(dialog.findChild<NullableDateEdit*>("deSendFrom")->Editor()),
+              static_cast<QAbstractSpinBox*>(dialog.findChild<QTimeEdit*>("tpSendFrom"))})
+            QVERIFY2(field->width() >= field->sizeHint().width(), qPrintable(field->text()));
+        if (dark)
+            QVERIFY2(test::UnreadableTexts(dialog, 0).isEmpty(),
+                     qPrintable(test::UnreadableTexts(dialog, 0)));
+        QVERIFY2(test::ClippedTexts(dialog).isEmpty(), qPrintable(test::ClippedTexts(dialog)));
+    }
+
     void escapeClosesTheWindow() {
         SendLogFilter filter;
         SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);

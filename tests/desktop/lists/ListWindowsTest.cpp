@@ -1,4 +1,5 @@
 // The list picker and the list management window over a temporary store.
+#include "desktop/Appearance.h"
 #include "desktop/app/Desktop.h"
 #include "desktop/app/QtText.h"
 #include "desktop/lists/ListManagerDialog.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedOperator.h"
 #include "support/desktop/WindowTest.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -184,6 +186,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* list = form.findChild<QTreeWidget*>("lvList");
         QCOMPARE(form.windowTitle(), QString("Управление списками номеров"));
+        QCOMPARE(form.size(), QSize(460, 260));
         QCOMPARE(list->headerItem()->text(1), QString("Всего номеров"));
         QCOMPARE(list->columnWidth(0), 140);
         QVERIFY(list->columnWidth(1) >= 90);
@@ -200,6 +203,77 @@ private slots:
         QCOMPARE(form.findChild<QPushButton*>("btnRename")->toolTip(), QString("Переименовать"));
         QCOMPARE(form.findChild<QPushButton*>("btnDel")->accessibleName(), QString("Удалить"));
         vexlor::test::SaveScreenshot(form, "list-management");
+    }
+
+    // Every second row has a light background of its own: with a dark desktop palette its text must not
+    // be the palette's light one. The picker paints nothing of its own and follows the palette.
+    void readableWithDarkPalette() {
+        vexlor::test::DarkPaletteScope dark;
+        StoreList(*m_db, "First", 3, 1);
+        StoreList(*m_db, "Second", 0, 0);
+        StoreList(*m_db, "Third", 2, 2);
+        ListManagerDialog form(*m_db, m_op);
+        form.Prepare("");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage shot = vexlor::test::SaveScreenshot(form, "list-management-dark");
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        const QPoint at = list->viewport()->mapTo(&form, QPoint(0, 0));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const QModelIndex index = list->model()->index(row, column);
+                const double contrast =
+                    vexlor::test::TextContrastIn(shot, list->visualRect(index).translated(at));
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(QString("%1,%2: %3").arg(row).arg(column).arg(contrast)));
+            }
+
+        ListPickerDialog picker(m_op);
+        picker.Prepare(PickerMode::Save, {"Alpha", "Бета"}, "Alpha");
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QImage pickerShot = vexlor::test::SaveScreenshot(picker, "list-picker-dark");
+        auto* label = picker.findChild<QLabel*>("labName");
+        QVERIFY(vexlor::test::TextContrastOf(pickerShot, picker, *label) >= 4.5);
+    }
+
+    // A 14 pt desktop font: the columns, the window and the buttons grow so that every caption, figure
+    // and button text shows whole.
+    void largeFontFits() {
+        vexlor::test::FontSizeScope large(14);
+        StoreList(*m_db, "Рассылка постоянным клиентам", 3, 1);
+        ListManagerDialog form(*m_db, m_op);
+        form.Prepare("");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        vexlor::test::SaveScreenshot(form, "list-management-14pt");
+        auto* list = form.findChild<QTreeWidget*>("lvList");
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int column = 0; column < 3; ++column) {
+            const int caption =
+                list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(column));
+            QVERIFY2(list->columnWidth(column) >= caption, qPrintable(QString::number(column)));
+        }
+        // The columns are all in sight, side by side with the buttons.
+        int columns = 0;
+        for (int column = 0; column < 3; ++column)
+            columns += list->columnWidth(column);
+        QVERIFY(list->viewport()->width() >= columns);
+        for (QPushButton* button : form.findChildren<QPushButton*>()) {
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+            QVERIFY2(form.rect().contains(button->geometry()), qPrintable(button->objectName()));
+        }
+        QVERIFY(list->visualItemRect(list->topLevelItem(0)).height() >= metrics.height());
+        QVERIFY(list->columnWidth(0) >= 20 * metrics.averageCharWidth());
+
+        ListPickerDialog picker(m_op);
+        picker.Prepare(PickerMode::Save, {"Alpha"}, "Alpha");
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        vexlor::test::SaveScreenshot(picker, "list-picker-14pt");
+        QVERIFY(vexlor::test::LabelFits(*picker.findChild<QLabel*>("labName")));
+        for (QPushButton* button : picker.findChildren<QPushButton*>())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
     }
 
     void rename_data() {

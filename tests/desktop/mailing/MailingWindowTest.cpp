@@ -3,6 +3,7 @@
 #include "desktop/mailing/MailingWindow.h"
 
 #include "base/DataDirectory.h"
+#include "desktop/Appearance.h"
 #include "desktop/Watchdog.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
@@ -174,6 +175,7 @@ private slots:
         QCOMPARE(Text("lblCurrentNumber"), QString("Текущий номер:"));
         QCOMPARE(W<QProgressBar>("ProgressBar")->value(), 0);
         QVERIFY(W<QPlainTextEdit>("memoTextSMS")->isReadOnly());
+        QCOMPARE(W<QPlainTextEdit>("memoTextSMS")->size(), QSize(400, 80));
         QCOMPARE(VisibleLevel(), -1); // no picture before the first reading
         QCOMPARE(W<QPushButton>("btnStart")->accessibleName(), QString("Старт"));
 
@@ -187,6 +189,41 @@ private slots:
         QCOMPARE(m_settings.SMSDelay, 3);
         QCOMPARE(m_settings.ReportWaitForMins, 2);
         SaveScreenshot(window, "mailing-before");
+    }
+
+    // The window paints nothing of its own: with a dark palette its captions and figures stand out from
+    // their backgrounds.
+    void readableWithDarkPalette() {
+        DarkPaletteScope dark;
+        m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
+        MailingWindow& window = OpenWindow(m_listId, "Клиенты", "Привет, это проверка текста");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = SaveScreenshot(window, "mailing-dark");
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisible() || !label->isEnabled())
+                continue;
+            const double contrast = TextContrastOf(shot, window, *label);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(label->objectName()).arg(contrast)));
+        }
+    }
+
+    // A 14 pt desktop font: the message box still shows four lines of some fifty letters, and every
+    // caption and figure shows whole.
+    void largeFontFits() {
+        FontSizeScope large(14);
+        m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
+        MailingWindow& window = OpenWindow(m_listId, "Клиенты", "Привет, это проверка текста");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SaveScreenshot(window, "mailing-14pt");
+        auto* text = W<QPlainTextEdit>("memoTextSMS");
+        const QFontMetrics metrics = text->fontMetrics();
+        QVERIFY(text->viewport()->height() >= 4 * metrics.lineSpacing());
+        QVERIFY(text->viewport()->width() >= 50 * metrics.averageCharWidth());
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                QVERIFY2(LabelFits(*label), qPrintable(label->objectName()));
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
     }
 
     // A screen reader changes the box with its toggle action, which is not a click: the setting and the

@@ -76,7 +76,8 @@ private slots:
 
     void headersAndCells() {
         vexlor::NumberGrid grid;
-        GridModel model(grid);
+        const vexlor::NumberOptions options;
+        GridModel model(grid, options);
         NumberGridView view(&model);
         view.resize(400, 200);
         view.show();

@@ -2,6 +2,7 @@
 #include "desktop/main/MainWindow.h"
 
 #include "base/ExceptionLog.h"
+#include "desktop/Appearance.h"
 #include "desktop/LiteralText.h"
 #include "desktop/app/Application.h"
 #include "desktop/app/Desktop.h"
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyle>
@@ -173,20 +175,95 @@ private slots:
         QStringList titles;
         for (const QAction* action : m_form->menuBar()->actions())
             titles << action->text();
-        QCOMPARE(titles, Utf8List({"Система", "Прием СМС", "Список номеров", "Справка"}));
+        QCOMPARE(titles, Utf8List({"&Система", "&Прием СМС", "Список &номеров", "Спр&авка"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuSystem")),
-                 Utf8List({"Выбрать GSM-шлюз...", "Управление списками...", "-", "Запуск рассылки...",
-                           "Открыть журнал отправки СМС...", "-", "Выход"}));
+                 Utf8List({"&Выбрать GSM-шлюз...", "&Управление списками...", "-", "&Запуск рассылки...",
+                           "&Открыть журнал отправки СМС...", "-", "В&ыход"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuReception")),
-                 Utf8List({"Включить", "Выключить", "Открыть журнал принятых СМС...",
-                           "Параметры уведомления..."}));
-        QCOMPARE(
-            MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
-            Utf8List({"Новый", "Загрузить...", "Сохранить...", "-", "Импорт...", "Экспорт...", "-",
-                      "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец", "Удалить столбец",
-                      "-", "Проверить на ошибки", "-", "Номера вида 8XXXXXXXXXX считать российскими"}));
+                 Utf8List({"&Включить", "В&ыключить", "&Открыть журнал принятых СМС...",
+                           "&Параметры уведомления..."}));
+        QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuNumberList")),
+                 Utf8List({"&Новый", "&Загрузить...", "&Сохранить...", "-", "&Импорт...", "&Экспорт...", "-",
+                           "&Очистить", "&Добавить строку", "&Удалить строку", "Добавить с&толбец",
+                           "Удалить стол&бец", "-", "&Проверить на ошибки", "-",
+                           "Но&мера вида 8XXXXXXXXXX считать российскими"}));
         QCOMPARE(MenuTexts(m_form->findChild<QMenu*>("mnuHelpMenu")),
-                 Utf8List({"Справка", "О программе..."}));
+                 Utf8List({"&Справка", "&О программе..."}));
+        // The hints say the captions without the mnemonic mark.
+        QCOMPARE(m_form->Command("mnuExit")->statusTip(), QString::fromUtf8("Выход"));
+        QCOMPARE(m_form->Command("mnuAddCol")->toolTip(), QString::fromUtf8("Добавить столбец"));
+    }
+
+    // Every title of the menu bar and every item of a menu has a mnemonic of its own within its bar or
+    // menu, so that Alt and a letter reach one thing only.
+    void mnemonicsDoNotClash() {
+        QList<QList<QAction*>> groups{m_form->menuBar()->actions()};
+        for (QMenu* menu : m_form->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            groups << menu->actions();
+        for (const QList<QAction*>& group : groups) {
+            QSet<int> keys;
+            for (const QAction* action : group) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!keys.contains(key[0].toCombined()), qPrintable(action->text()));
+                keys.insert(key[0].toCombined());
+            }
+        }
+    }
+
+    // The keys run their commands: F1 the manual, Ctrl+N/O/S the list commands, Ctrl+Q the exit, F10 and
+    // Alt with a title's letter open the menu bar.
+    void keyboard() {
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QString opened;
+        m_form->hooks.openDocument = [&](const QString& file) {
+            opened = file;
+            return true;
+        };
+        QFile help(MainWindow::HelpFile());
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        QTest::keyClick(m_form->TextBox(), Qt::Key_F1);
+        QCOMPARE(opened, MainWindow::HelpFile());
+        QFile::remove(MainWindow::HelpFile());
+
+        std::vector<vexlor::PickerMode> picked;
+        m_form->hooks.picker = [&](vexlor::PickerMode mode, const std::vector<std::string>&,
+                                   const std::string&) {
+            picked.push_back(mode);
+            return std::optional<std::string>("Клавиши");
+        };
+        FillGrid(2, 0);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Привет"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(picked, std::vector<vexlor::PickerMode>{vexlor::PickerMode::Save});
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: Клавиши"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(m_form->Editor().grid.IsBlank());
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: [нет]"));
+        QTest::keyClick(m_form->TextBox(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(picked,
+                 (std::vector<vexlor::PickerMode>{vexlor::PickerMode::Save, vexlor::PickerMode::Load}));
+        QCOMPARE(CellText(1, 2), QString("+79000000002"));
+        QCOMPARE(m_form->StatusPanel()->text(), QString::fromUtf8("Имя списка: Клавиши"));
+
+        QTest::keyClick(m_form.get(), Qt::Key_F10);
+        QCOMPARE(m_form->menuBar()->activeAction(), m_form->menuBar()->actions().value(0));
+        QTRY_VERIFY(m_form->findChild<QMenu*>("mnuSystem")->isVisible());
+        QTest::keyClick(m_form->findChild<QMenu*>("mnuSystem"), Qt::Key_Escape);
+        QTest::keyClick(m_form->menuBar(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->findChild<QMenu*>("mnuSystem")->isVisible());
+        for (const auto action : {QTest::Press, QTest::Release}) // Alt+Н
+            QTest::sendKeyEvent(action, m_form->TextBox(), Qt::Key(0x041D), QString::fromUtf8("Н"),
+                                Qt::AltModifier);
+        QTRY_VERIFY(m_form->findChild<QMenu*>("mnuNumberList")->isVisible());
+        QTest::keyClick(m_form->findChild<QMenu*>("mnuNumberList"), Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->findChild<QMenu*>("mnuNumberList")->isVisible());
+
+        QTest::keyClick(m_form->TextBox(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_form->isVisible());
     }
 
     void toolbar() {
@@ -502,6 +579,78 @@ private slots:
         vexlor::test::SaveScreenshot(*m_form, "main-window-counter-" + look);
         QApplication::setPalette(QApplication::style()->standardPalette());
         QApplication::setFont(font);
+    }
+
+    // With a dark desktop palette every text of the window stands out from what is behind it: the grid's
+    // cells, the current one on its light gradient, the header bands the grid paints itself, the captions
+    // and the message box.
+    void readableWithDarkPalette() {
+        vexlor::test::DarkPaletteScope dark;
+        FillGrid(3, 1);
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№2]!"));
+        QTest::qWait(300);
+        const QImage shot = vexlor::test::SaveScreenshot(*m_form, "main-window-dark");
+        const auto check = [&](const QString& what, const QRect& area) {
+            const double contrast = vexlor::test::TextContrastIn(shot, area);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(what).arg(contrast)));
+        };
+        auto* grid = m_form->Grid();
+        const QPoint cells = grid->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                check(QString("cell %1,%2").arg(column).arg(row),
+                      grid->visualRect(grid->model()->index(row, column))
+                          .translated(cells)
+                          .adjusted(1, 1, -1, -1));
+        QHeaderView* columns = grid->horizontalHeader();
+        const QPoint columnsAt = columns->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int column = 0; column < 2; ++column)
+            check(QString("column header %1").arg(column),
+                  QRect(columns->sectionViewportPosition(column), 0, columns->sectionSize(column),
+                        columns->height() / 2)
+                      .translated(columnsAt)
+                      .adjusted(1, 1, -1, 0));
+        QHeaderView* rows = grid->verticalHeader();
+        const QPoint rowsAt = rows->viewport()->mapTo(m_form.get(), QPoint(0, 0));
+        for (int row = 0; row < 3; ++row)
+            check(QString("row header %1").arg(row),
+                  QRect(rows->width() / 2 + 1, rows->sectionViewportPosition(row), rows->width() / 2 - 1,
+                        rows->sectionSize(row))
+                      .translated(rowsAt)
+                      .adjusted(0, 1, -1, -1));
+        for (const char* name : {"labGrid", "labTextSMS", "labMessageSize", "labListParts", "statusPanel"}) {
+            auto* label = vexlor::test::Child<QLabel>(*m_form, name);
+            check(name, QRect(label->mapTo(m_form.get(), QPoint(0, 0)), label->size()));
+        }
+        auto* text = m_form->TextBox()->viewport();
+        check("memoTextSMS", QRect(text->mapTo(m_form.get(), QPoint(0, 0)), text->size()));
+    }
+
+    // A 14 pt desktop font: the grid's rows and headers grow with it and a long number fits its column;
+    // the captions show whole.
+    void largeFontFits() {
+        m_form.reset();
+        vexlor::test::FontSizeScope large(14);
+        Start();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        FillGrid(3, 1);
+        SetCell(1, 2, "+79161234567");
+        SetCurrent(1, 2);
+        m_form->TextBox()->setPlainText(QString::fromUtf8("Здравствуйте, [№2]!"));
+        QTest::qWait(300);
+        vexlor::test::SaveScreenshot(*m_form, "main-window-14pt");
+        auto* grid = m_form->Grid();
+        const QFontMetrics metrics = grid->fontMetrics();
+        QVERIFY(metrics.lineSpacing() > 18);
+        for (int row = 0; row < 3; ++row)
+            QVERIFY2(grid->rowHeight(row) >= metrics.lineSpacing() + 2, qPrintable(QString::number(row)));
+        QVERIFY(grid->horizontalHeader()->height() >= metrics.lineSpacing() + 2);
+        QVERIFY(grid->columnWidth(0) >= metrics.horizontalAdvance("+79161234567") + 4);
+        QVERIFY(grid->verticalHeader()->width() >= metrics.horizontalAdvance("3") + 4);
+        for (const char* name : {"labGrid", "labTextSMS", "labMessageSize", "labListParts", "statusPanel"})
+            QVERIFY2(vexlor::test::LabelFits(*vexlor::test::Child<QLabel>(*m_form, name)), name);
     }
 
     void placeholderMenu_data() {

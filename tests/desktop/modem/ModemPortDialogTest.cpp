@@ -3,6 +3,7 @@
 
 #include "desktop/modem/ModemPortDialog.h"
 
+#include "desktop/Appearance.h"
 #include "desktop/app/QtText.h"
 #include "desktop/modem/SerialPorts.h"
 #include "support/ScriptedOperator.h"
@@ -70,6 +71,41 @@ private slots:
         QCOMPARE(port->currentText(), QString("ttyUSB3")); // the setting, even when not in the list
         QCOMPARE(Child<QLabel>(window, "lblCOM")->text(), QString("\u0421\u041e\u041c-порт:"));
         QVERIFY(Child<QPlainTextEdit>(window, "memoLog")->isReadOnly());
+        QCOMPARE(Child<QPlainTextEdit>(window, "memoLog")->height(), 140);
+    }
+
+    // The window paints nothing of its own: with a dark palette its captions follow the palette.
+    void readableWithDarkPalette() {
+        DarkPaletteScope dark;
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("ttyUSB3");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = SaveScreenshot(window, "modem-dark");
+        for (const char* name : {"lblCOM", "lblLog"}) {
+            const double contrast = TextContrastOf(shot, window, *Child<QLabel>(window, name));
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(name).arg(contrast)));
+        }
+    }
+
+    // A 14 pt desktop font: the captions and the two-line test button show whole, and the log keeps
+    // room for seven lines.
+    void largeFontFits() {
+        FontSizeScope large(14);
+        ModemPortDialog window(m_operator, nullptr, m_tree.path().toStdString(), Quick());
+        window.Prepare("ttyUSB3");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SaveScreenshot(window, "modem-14pt");
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->isVisible())
+                QVERIFY2(LabelFits(*label), qPrintable(label->objectName()));
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+            QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
+        }
+        auto* log = Child<QPlainTextEdit>(window, "memoLog");
+        QVERIFY(log->viewport()->height() >= 7 * log->fontMetrics().lineSpacing());
     }
 
     // With no port set the field starts empty, not at the system's first port, and later keeps the

@@ -1,6 +1,7 @@
 // The reception switches, the arrival notification with its popup and the notification settings dialog,
 // against a simulated modem on a pseudo-terminal.
 
+#include "desktop/Appearance.h"
 #include "desktop/LiteralText.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
@@ -391,6 +392,50 @@ private slots:
             QVERIFY2(vexlor::test::LaidOutAsLiteralText(*label), name); // not a heading, not a picture
         }
         delete guard.data();
+    }
+
+    // The popup paints its own light strip and panel: with a dark desktop palette its texts stay dark on
+    // them, and the settings dialog, which paints nothing of its own, follows the palette.
+    void readableWithDarkPalette() {
+        DarkPaletteScope dark;
+        NotifyParams params;
+        params.PopupDirect = PopupAppearance::Instant;
+        auto* popup = new ArrivalPopup("79161234567", "Ваш код 1234. Никому его не говорите.", params);
+        QPointer<ArrivalPopup> guard(popup);
+        popup->ShowAt(kWorkArea);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QImage shot = SaveScreenshot(*popup, "popup-dark");
+        for (const char* name : {"lblCaption", "lblNumber", "lblText"}) {
+            const double contrast = TextContrastOf(shot, *popup, *Child<QLabel>(*popup, name));
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(name).arg(contrast)));
+        }
+        delete guard.data();
+
+        NotificationSettingsDialog dialog;
+        dialog.Fill(NotifyParams{});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage tune = SaveScreenshot(dialog, "popup-tune-dark");
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            const double contrast = TextContrastOf(tune, dialog, *label);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(label->text()).arg(contrast)));
+        }
+    }
+
+    // A large desktop font: the settings dialog grows to show its texts whole.
+    void settingsDialogWithLargeFont() {
+        FontSizeScope large(14);
+        NotificationSettingsDialog dialog;
+        dialog.Fill(NotifyParams{});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        SaveScreenshot(dialog, "popup-tune-14pt");
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            QVERIFY2(LabelFits(*label), qPrintable(label->text()));
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
     }
 
     void popupClosesByItselfWhenItsTimeIsUp() {
