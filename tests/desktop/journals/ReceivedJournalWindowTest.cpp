@@ -128,7 +128,7 @@ private slots:
             largeFont.emplace(14);
         const QString look = dark ? "dark" : "14pt";
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);

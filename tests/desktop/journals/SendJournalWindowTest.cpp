@@ -246,7 +246,7 @@ private slots:
             largeFont.emplace(14);
         const QString look = dark ? "dark" : "14pt";
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
