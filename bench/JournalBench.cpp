@@ -150,7 +150,7 @@ void BM_CsvExportAll(benchmark::State& state) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("vexlor-journal-bench-" + std::to_string(getpid()) + ".csv");
     for (auto _ : state)
-        SendLogView(db, SendLogFilter{}).ExportCsv(file);
+        SendLogView(db, SendLogFilter{}).ExportCsv(file, CsvEncoding::Utf8);
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
 }
@@ -344,7 +344,7 @@ void BM_ReceivedCsvExportAll(benchmark::State& state) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("vexlor-received-bench-" + std::to_string(getpid()) + ".csv");
     for (auto _ : state)
-        ReceivedLogView(journal.Db(), {}).ExportCsv(file, ReceivedViewMode::Short);
+        ReceivedLogView(journal.Db(), {}).ExportCsv(file, ReceivedViewMode::Short, CsvEncoding::Utf8);
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -135,8 +136,8 @@ template <class Window> bool FirstRowsPainted(Window& window) {
 
 template <class Window>
 void Journal(const char* name, Window& window, const std::function<void()>& setNumberFilter,
-             const std::function<void()>& clearFilter,
-             const std::function<void(Database&, std::ostream&)>& coreCsv, const QString& csvDir) {
+             const std::function<void()>& clearFilter, const CsvExportJob::Write& coreCsv,
+             const QString& csvDir) {
     window.resize(1100, 600);
     window.show();
     QApplication::processEvents();
@@ -247,11 +248,13 @@ int main(int argc, char** argv) {
                 static_cast<double>(timer.elapsed()) / 1000.0);
 
     SilentOperator op;
+    AppSettings settings;
+    QSettings windowMemory(dir.path() + "/windows.ini", QSettings::IniFormat);
     const std::string oneNumber = NumberOf(12345);
     {
         // The program has shown its main window before any journal: fonts and style are warm.
         SendLogFilter filter;
-        SendJournalWindow warmUp(nullptr, op, filter);
+        SendJournalWindow warmUp(nullptr, op, settings, windowMemory, filter);
         filter.Number = "none";
         warmUp.show();
         warmUp.RefreshLog();
@@ -260,19 +263,22 @@ int main(int argc, char** argv) {
     }
     {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, op, filter);
+        SendJournalWindow window(nullptr, op, settings, windowMemory, filter);
         Journal(
             "send journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
-            [](Database& db, std::ostream& out) { SendLogView(db, SendLogFilter{}).WriteCsv(out); },
+            [](Database& db, std::ostream& out) {
+                return SendLogView(db, SendLogFilter{}).WriteCsv(out, CsvEncoding::Utf8);
+            },
             dir.path());
     }
     {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, op, filter);
+        ReceivedJournalWindow window(nullptr, op, settings, windowMemory, filter);
         Journal(
             "received journal", window, [&] { filter.Number = oneNumber; }, [&] { ResetFilter(filter); },
             [](Database& db, std::ostream& out) {
-                ReceivedLogView(db, ReceivedLogFilter{}).WriteCsv(out, ReceivedViewMode::Short);
+                return ReceivedLogView(db, ReceivedLogFilter{})
+                    .WriteCsv(out, ReceivedViewMode::Short, CsvEncoding::Utf8);
             },
             dir.path());
     }

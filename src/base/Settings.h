@@ -13,6 +13,11 @@ enum class PopupCorner : std::uint8_t { TopLeft = 0, TopRight = 1, BottomLeft = 
 // order of the settings dialog's list.
 enum class PopupAppearance : std::uint8_t { Instant = 0, SlideVertically = 1, SlideHorizontally = 2 };
 
+// The encoding of the journals' CSV exports. The numbers are those the settings file holds
+// ("JournalCsvEncoding"). UTF-8 (with a byte-order mark) loses nothing and is what LibreOffice and current
+// Excel read right; Windows-1251 is kept for programs that read nothing else.
+enum class CsvEncoding : std::uint8_t { Utf8 = 0, Windows1251 = 1 };
+
 // Arrival notification settings, in the order the settings dialog shows them.
 struct NotifyParams {
     bool FlashOnToolBar = true;       // "Мерцание на панели задач"
@@ -35,6 +40,7 @@ struct AppSettings {
     std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
+    CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
     bool operator==(const AppSettings&) const = default;
 };
 

@@ -78,8 +78,9 @@ const CodePage& Windows1251() {
 
 } // namespace
 
-void AppendWindows1251(std::string_view utf8, std::string& out) {
+std::size_t AppendWindows1251(std::string_view utf8, std::string& out) {
     const CodePage& page = Windows1251();
+    std::size_t replaced = 0;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
@@ -94,8 +95,10 @@ void AppendWindows1251(std::string_view utf8, std::string& out) {
         const Utf8Char c = ReadUtf8Char(utf8, pos);
         const unsigned char byte = c.valid ? page.Encode(c.codePoint) : 0;
         out += byte != 0 ? static_cast<char>(byte) : '?';
+        replaced += byte != 0 ? 0 : 1;
         pos += c.length;
     }
+    return replaced;
 }
 
 std::string Utf8ToWindows1251(std::string_view utf8) {

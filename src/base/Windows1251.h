@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,9 @@ namespace vexlor {
 // UTF-8 to Windows-1251; a character the code page cannot hold, and each malformed UTF-8 sequence (as
 // ReadUtf8Char delimits it), becomes "?".
 std::string Utf8ToWindows1251(std::string_view utf8);
-// The same, appended to `out`, for writers that convert piece by piece.
-void AppendWindows1251(std::string_view utf8, std::string& out);
+// The same, appended to `out`, for writers that convert piece by piece; gives how many "?" stand for
+// characters the code page could not hold, so that a writer can say so.
+std::size_t AppendWindows1251(std::string_view utf8, std::string& out);
 
 // Windows-1251 to UTF-8; the one byte the code page leaves undefined (0x98) becomes "?".
 std::string Windows1251ToUtf8(std::string_view bytes);

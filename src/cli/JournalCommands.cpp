@@ -1,11 +1,13 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
+#include "journals/CsvWriter.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
 #include "journals/ReceivedLogView.h"
 #include "journals/SendLogView.h"
 #include "pdu/PhoneNumber.h"
+#include "settings/SettingsStore.h"
 
 #include <cstdio>
 #include <iostream>
@@ -21,6 +23,7 @@ namespace {
 // What the journal commands share: where to export, whether to delete, and the held instance slot.
 struct Output {
     std::string csvFile;
+    std::optional<CsvEncoding> encoding; // none: the encoding of the settings
     bool remove = false;
     bool yes = false;
 };
@@ -58,11 +61,30 @@ void AddTimeOption(CLI::App* command, const std::string& name, TDateTime& target
 }
 
 void AddOutputOptions(CLI::App* command, Output& output) {
-    auto* csv =
-        command->add_option("--csv", output.csvFile, "Write the view to this CSV file (Windows-1251)");
+    auto* csv = command->add_option("--csv", output.csvFile, "Write the view to this CSV file");
+    command
+        ->add_option_function<std::string>(
+            "--encoding",
+            [&output](const std::string& name) {
+                output.encoding = name == "cp1251" ? CsvEncoding::Windows1251 : CsvEncoding::Utf8;
+            },
+            "Encoding of the CSV file: utf-8 (with a byte-order mark) or cp1251; by default the one the "
+            "desktop's save dialog chose last (setting JournalCsvEncoding), UTF-8 at first")
+        ->check(CLI::IsMember({"utf-8", "cp1251"}))
+        ->needs(csv);
     auto* remove = command->add_flag("--delete", output.remove, "Delete exactly the records of the view");
     command->add_flag("--yes", output.yes, "Confirm the deletion");
     csv->excludes(remove);
+}
+
+CsvEncoding EncodingOf(const Output& output) {
+    return output.encoding ? *output.encoding : ReadSettings().JournalCsvEncoding;
+}
+
+// A Windows-1251 file keeps the place of a character it cannot hold with "?"; the operator is told.
+void ReportReplaced(std::size_t replaced) {
+    if (replaced != 0)
+        std::cerr << ReplacedCharactersMessage(replaced) << '\n';
 }
 
 // Every command that opens the database first claims an instance slot, as every copy of the program does.
@@ -98,7 +120,7 @@ int ShowSent(const SendLogFilter& filter, const Output& output) {
     if (output.remove)
         return Delete(view, output);
     if (!output.csvFile.empty()) {
-        view.ExportCsv(output.csvFile);
+        ReportReplaced(view.ExportCsv(output.csvFile, EncodingOf(output)));
         return 0;
     }
     PrintRow({"ИД номера", "Номер", "Время отправки", "Результат отправки", "Время доставки",
@@ -122,7 +144,7 @@ int ShowReceived(const ReceivedLogFilter& filter, bool full, const Output& outpu
         return Delete(view, output);
     const ReceivedViewMode mode = full ? ReceivedViewMode::Full : ReceivedViewMode::Short;
     if (!output.csvFile.empty()) {
-        view.ExportCsv(output.csvFile, mode);
+        ReportReplaced(view.ExportCsv(output.csvFile, mode, EncodingOf(output)));
         return 0;
     }
     if (full)

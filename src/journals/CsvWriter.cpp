@@ -60,7 +60,27 @@ void AppendField(std::string_view value, std::string& out) {
     out += '"';
 }
 
+// "+" and digits, or digits only.
+bool IsTextNumber(std::string_view value) {
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    if (value.empty())
+        return false;
+    for (const char c : value)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The formula ="<digits>" as a quoted field: the quotes of the formula doubled.
+void AppendTextNumber(std::string_view value, std::string& out) {
+    out += "\"=\"\"";
+    out += value;
+    out += "\"\"\"";
+}
+
 constexpr std::size_t kFlushSize = 1 << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -70,8 +90,35 @@ std::string CsvField(const std::string& value) {
     return field;
 }
 
+std::string CsvTextNumberField(const std::string& value) {
+    std::string field;
+    if (IsTextNumber(value))
+        AppendTextNumber(value, field);
+    else
+        AppendField(value, field);
+    return field;
+}
+
+std::string ReplacedCharactersMessage(std::size_t count) {
+    return "В кодировке Windows-1251 нет некоторых символов, они записаны в файл знаком \"?\". "
+           "Заменено символов: " +
+           std::to_string(count);
+}
+
+CsvWriter::CsvWriter(std::ostream& out, CsvEncoding encoding) : m_out(out), m_encoding(encoding) {
+    if (m_encoding == CsvEncoding::Utf8)
+        m_buffer += kByteOrderMark;
+}
+
+void CsvWriter::AppendEncoded(std::string_view utf8, std::string& out) {
+    if (m_encoding == CsvEncoding::Utf8)
+        out += utf8;
+    else
+        m_replaced += AppendWindows1251(utf8, out);
+}
+
 void CsvWriter::WriteRawLine(const std::string& line) {
-    AppendWindows1251(line, m_buffer);
+    AppendEncoded(line, m_buffer);
     m_buffer += "\r\n";
     Flush(false);
 }
@@ -82,13 +129,30 @@ void CsvWriter::WriteFields(const std::vector<std::string>& fields) {
     EndLine();
 }
 
-void CsvWriter::WriteField(std::string_view value) {
+void CsvWriter::StartField() {
     if (m_lineStarted)
         m_buffer += ';';
     m_lineStarted = true;
+}
+
+void CsvWriter::WriteField(std::string_view value) {
+    StartField();
+    if (m_encoding == CsvEncoding::Utf8) {
+        AppendField(value, m_buffer);
+        return;
+    }
     m_field.clear();
-    AppendWindows1251(value, m_field);
+    AppendEncoded(value, m_field);
     AppendField(m_field, m_buffer);
+}
+
+void CsvWriter::WriteTextNumber(std::string_view value) {
+    if (!IsTextNumber(value)) {
+        WriteField(value);
+        return;
+    }
+    StartField();
+    AppendTextNumber(value, m_buffer);
 }
 
 void CsvWriter::EndLine() {

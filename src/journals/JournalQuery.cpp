@@ -55,15 +55,16 @@ std::string DisplayTimeAt(const Statement& row, int column, bool zeroAsEmpty) {
     return zeroAsEmpty && value == 0 ? std::string() : FormatDisplayDateTime(value);
 }
 
-void WriteViewCsv(std::ostream& out, const std::string& header, Statement& query,
-                  const std::function<void(const Statement&, CsvWriter&)>& writeRow) {
-    CsvWriter writer(out);
+std::size_t WriteViewCsv(std::ostream& out, CsvEncoding encoding, const std::string& header, Statement& query,
+                         const std::function<void(const Statement&, CsvWriter&)>& writeRow) {
+    CsvWriter writer(out, encoding);
     writer.WriteRawLine(header);
     while (query.Step()) {
         writeRow(query, writer);
         writer.EndLine();
     }
     writer.Finish();
+    return writer.ReplacedCharacters();
 }
 
 } // namespace vexlor

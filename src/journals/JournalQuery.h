@@ -44,8 +44,9 @@ std::optional<TDateTime> OptionalTimeAt(const Statement& row, int column);
 std::string DisplayTimeAt(const Statement& row, int column, bool zeroAsEmpty);
 
 // The CSV export of a view: the header line, then one line per row of the query, each written by
-// `writeRow` field by field (the line end is added here).
-void WriteViewCsv(std::ostream& out, const std::string& header, Statement& query,
-                  const std::function<void(const Statement&, CsvWriter&)>& writeRow);
+// `writeRow` field by field (the line end is added here). Gives the count of characters written as "?"
+// (Windows-1251 only).
+std::size_t WriteViewCsv(std::ostream& out, CsvEncoding encoding, const std::string& header, Statement& query,
+                         const std::function<void(const Statement&, CsvWriter&)>& writeRow);
 
 } // namespace vexlor

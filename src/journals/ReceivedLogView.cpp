@@ -257,31 +257,34 @@ int ReceivedLogView::Delete() {
     return deleted;
 }
 
-void ReceivedLogView::WriteCsv(std::ostream& out, ReceivedViewMode mode) const {
+std::size_t ReceivedLogView::WriteCsv(std::ostream& out, ReceivedViewMode mode, CsvEncoding encoding) const {
     const bool full = mode == ReceivedViewMode::Full;
     Statement query = Prepare(QueryText());
     MessageParts parts(m_db);
     // Columns of the query: Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, TextSMS,
     // SMSCount, FullSMS, RefNum.
-    WriteViewCsv(out, full ? kFullHeader : kShortHeader, query,
-                 [full, &parts](const Statement& row, CsvWriter& writer) {
-                     writer.WriteField(row.TextViewAt(1));
-                     writer.WriteField(DisplayTimeAt(row, 4, false));
-                     if (row.IntAt(kFullSMSColumn) == 1)
-                         writer.WriteField(row.TextViewAt(kTextColumn));
-                     else
-                         writer.WriteField(parts.RowText(row));
-                     if (full) {
-                         writer.WriteField(DisplayTimeAt(row, 3, false));
-                         writer.WriteField(row.TextViewAt(5));
-                         writer.WriteField(row.TextViewAt(2));
-                         writer.WriteField(row.TextViewAt(6));
-                     }
-                 });
+    return WriteViewCsv(out, encoding, full ? kFullHeader : kShortHeader, query,
+                        [full, &parts](const Statement& row, CsvWriter& writer) {
+                            writer.WriteTextNumber(row.TextViewAt(1));
+                            writer.WriteField(DisplayTimeAt(row, 4, false));
+                            if (row.IntAt(kFullSMSColumn) == 1)
+                                writer.WriteField(row.TextViewAt(kTextColumn));
+                            else
+                                writer.WriteField(parts.RowText(row));
+                            if (full) {
+                                writer.WriteField(DisplayTimeAt(row, 3, false));
+                                writer.WriteField(StartTimeForDisplay(row.TextAt(5)));
+                                writer.WriteTextNumber(row.TextViewAt(2));
+                                writer.WriteTextNumber(row.TextViewAt(6));
+                            }
+                        });
 }
 
-void ReceivedLogView::ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode) const {
-    WriteFileAtomically(file, [this, mode](std::ostream& out) { WriteCsv(out, mode); });
+std::size_t ReceivedLogView::ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode,
+                                       CsvEncoding encoding) const {
+    std::size_t replaced = 0;
+    WriteFileAtomically(file, [&](std::ostream& out) { replaced = WriteCsv(out, mode, encoding); });
+    return replaced;
 }
 
 ReceivedFilterValues ReadReceivedFilterValues(Database& db) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Settings.h"
 #include "journals/ReceivedLogFilter.h"
 #include "store/Database.h"
 
@@ -58,8 +59,10 @@ public:
     // removed. Without a filter it empties the table.
     int Delete();
 
-    void WriteCsv(std::ostream& out, ReceivedViewMode mode) const;
-    void ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode) const;
+    // The CSV export of the view in the mode's columns, as SendLogView::WriteCsv writes it.
+    std::size_t WriteCsv(std::ostream& out, ReceivedViewMode mode, CsvEncoding encoding) const;
+    std::size_t ExportCsv(const std::filesystem::path& file, ReceivedViewMode mode,
+                          CsvEncoding encoding) const;
 
 private:
     // "where" with the view's condition and the extra ones.

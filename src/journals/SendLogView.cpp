@@ -71,12 +71,12 @@ int SendLogView::Delete() {
     return deleted;
 }
 
-void SendLogView::WriteCsv(std::ostream& out) const {
+std::size_t SendLogView::WriteCsv(std::ostream& out, CsvEncoding encoding) const {
     Statement query = PrepareView(m_db, QueryText(), m_where);
     // Columns of the query: ID, NUMID, Number, SendResultOK, SendTime, ReceiveTimeClient, StatusSC, TextSMS,
     // Name, StartTime, IMEI, MR. The texts go from the query to the file without copies of their own.
-    WriteViewCsv(out, kCsvHeader, query, [](const Statement& row, CsvWriter& writer) {
-        writer.WriteField(row.TextViewAt(2));
+    return WriteViewCsv(out, encoding, kCsvHeader, query, [](const Statement& row, CsvWriter& writer) {
+        writer.WriteTextNumber(row.TextViewAt(2));
         writer.WriteField(DisplayTimeAt(row, 4, false));
         writer.WriteField(
             SendResultText(row.BoolAt(3), row.IsNullAt(11) ? 0 : static_cast<int>(row.IntAt(11))));
@@ -86,13 +86,15 @@ void SendLogView::WriteCsv(std::ostream& out) const {
         writer.WriteField(row.TextViewAt(7));
         writer.WriteField(row.TextViewAt(1));
         writer.WriteField(row.TextViewAt(8));
-        writer.WriteField(row.TextViewAt(9));
-        writer.WriteField(row.TextViewAt(10));
+        writer.WriteField(StartTimeForDisplay(row.TextAt(9)));
+        writer.WriteTextNumber(row.TextViewAt(10));
     });
 }
 
-void SendLogView::ExportCsv(const std::filesystem::path& file) const {
-    WriteFileAtomically(file, [this](std::ostream& out) { WriteCsv(out); });
+std::size_t SendLogView::ExportCsv(const std::filesystem::path& file, CsvEncoding encoding) const {
+    std::size_t replaced = 0;
+    WriteFileAtomically(file, [&](std::ostream& out) { replaced = WriteCsv(out, encoding); });
+    return replaced;
 }
 
 SendFilterValues ReadSendFilterValues(Database& db) {

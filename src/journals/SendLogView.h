@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Settings.h"
 #include "journals/SendLogFilter.h"
 #include "store/Database.h"
 
@@ -52,10 +53,12 @@ public:
     // resets its filter.
     int Delete();
 
-    // The CSV export of the view (header line, then one line per row), Windows-1251, CR LF.
-    void WriteCsv(std::ostream& out) const;
+    // The CSV export of the view (header line, then one line per row), CR LF; every time as
+    // "dd.mm.yyyy hh:nn:ss", the number and the IMEI kept as text. Gives the count of characters the
+    // encoding could not hold (written as "?").
+    std::size_t WriteCsv(std::ostream& out, CsvEncoding encoding) const;
     // The same into a file, written under a temporary name and renamed.
-    void ExportCsv(const std::filesystem::path& file) const;
+    std::size_t ExportCsv(const std::filesystem::path& file, CsvEncoding encoding) const;
 
 private:
     Database& m_db;

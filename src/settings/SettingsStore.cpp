@@ -45,8 +45,8 @@ void ReadBool(QSettings& store, const char* name, bool& field) {
         field = *number != 0;
 }
 
-// The popup's corner and appearance are stored as their enumerators' numbers; a number outside the
-// enumeration (0..kLast) keeps what the field held (the default).
+// The popup's corner and appearance and the CSV encoding are stored as their enumerators' numbers; a number
+// outside the enumeration (0..kLast) keeps what the field held (the default).
 template <auto kLast> void ReadEnum(QSettings& store, const char* name, decltype(kLast)& field) {
     const auto number = ReadNumber(store, name);
     if (number && *number >= 0 && *number <= static_cast<std::int64_t>(kLast))
@@ -73,6 +73,7 @@ AppSettings ReadSettings(QSettings& store) {
     ReadEnum<PopupAppearance::SlideHorizontally>(store, "PopupDirect", notify.PopupDirect);
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
     ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
+    ReadEnum<CsvEncoding::Windows1251>(store, "JournalCsvEncoding", settings.JournalCsvEncoding);
     ClampSettings(settings);
     return settings;
 }
@@ -106,6 +107,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
     store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
+    store.setValue(QStringLiteral("JournalCsvEncoding"), static_cast<int>(settings.JournalCsvEncoding));
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -10,18 +10,18 @@ namespace vexlor {
 
 // The settings store: QSettings in INI format, user scope, organisation and application "SMS Vexlor" (the
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
-// per setting under the names the
-// program has always used: "COMPort" (string), "SMSDelay", "ReportRequire", "ReportWaitForMins",
-// "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth", "PopupHeight",
-// "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian" (32-bit integers; booleans as 0 or 1,
-// any non-zero number reading as true).
+// per setting under the names the program has always used: "COMPort" (string), "SMSDelay", "ReportRequire",
+// "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
+// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding"
+// (32-bit integers; booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1
+// for Windows-1251).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
 // when the main window closes. The command line only reads them.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
-// "PopupDirect" and "PopupPos" only within their ranges, then "SMSDelay" is clamped to 0..60 and
-// "ReportWaitForMins" to 1..60. A missing store gives the defaults.
+// "PopupDirect", "PopupPos" and "JournalCsvEncoding" only within their ranges, then "SMSDelay" is clamped to
+// 0..60 and "ReportWaitForMins" to 1..60. A missing store gives the defaults.
 AppSettings ReadSettings(QSettings& store);
 // From the user's settings file; while only the file of earlier versions exists ("SMS Vexlor.ini" directly
 // in the configuration folder), from that one. Nothing is written here.
@@ -29,7 +29,7 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all fourteen values; false when the store could not be written (the caller says nothing).
+// Writes all fifteen values; false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

@@ -53,7 +53,7 @@ TEST(CsvFieldTest, AFieldThatLooksLikeAFormulaIsMarkedAsText) {
 TEST(CsvWriterTest, TheExportMarksFormulasInEveryField) {
     std::ostringstream out;
     {
-        CsvWriter writer(out);
+        CsvWriter writer(out, CsvEncoding::Windows1251);
         writer.WriteField("+79161234567");
         writer.WriteField("=cmd|' /C calc'!A0");
         writer.WriteField("-");
@@ -66,7 +66,7 @@ TEST(CsvWriterTest, TheExportMarksFormulasInEveryField) {
 TEST(CsvWriterTest, RawHeaderFieldsAndLineEnds) {
     std::ostringstream out;
     {
-        CsvWriter writer(out);
+        CsvWriter writer(out, CsvEncoding::Windows1251);
         writer.WriteRawLine("Номер;Текст СМС");
         writer.WriteFields({"79161234567", "Привет; мир"});
         writer.WriteFields({"", "x"});
@@ -74,6 +74,49 @@ TEST(CsvWriterTest, RawHeaderFieldsAndLineEnds) {
     EXPECT_EQ(out.str(), "\xCD\xEE\xEC\xE5\xF0;\xD2\xE5\xEA\xF1\xF2 \xD1\xCC\xD1\r\n"
                          "79161234567;\"\xCF\xF0\xE8\xE2\xE5\xF2; \xEC\xE8\xF0\"\r\n"
                          ";x\r\n");
+}
+
+// Phone numbers and IMEIs stay text in a spreadsheet: no 3.5E+14, no lost "+" or leading zeros.
+TEST(CsvFieldTest, DigitsAreKeptAsTextThroughAFormula) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"+79161234567", "\"=\"\"+79161234567\"\"\""},
+        {"351234567890123", "\"=\"\"351234567890123\"\"\""},
+        {"0079161234567", "\"=\"\"0079161234567\"\"\""},
+        {"7", "\"=\"\"7\"\"\""},
+        // Anything else is an ordinary field, formula guard included.
+        {"", ""},
+        {"+", "\"'+\""},
+        {"MTS", "MTS"},
+        {"+7916 123", "\"'+7916 123\""},
+        {"=1+2", "\"'=1+2\""},
+        {"12a", "12a"},
+    };
+    for (const auto& [value, written] : cases)
+        EXPECT_EQ(CsvTextNumberField(value), written) << value;
+}
+
+TEST(CsvWriterTest, Utf8FileStartsWithAByteOrderMarkAndKeepsEveryCharacter) {
+    std::ostringstream out;
+    CsvWriter writer(out, CsvEncoding::Utf8);
+    writer.WriteRawLine("Номер;Текст СМС");
+    writer.WriteTextNumber("+79161234567");
+    writer.WriteField("Привет 😀");
+    writer.EndLine();
+    writer.Finish();
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBFНомер;Текст СМС\r\n\"=\"\"+79161234567\"\"\";\"Привет 😀\"\r\n");
+    EXPECT_EQ(writer.ReplacedCharacters(), 0u);
+}
+
+// What the code page lacks becomes "?" and is counted, header and fields alike; a character outside the
+// Basic Multilingual Plane counts once.
+TEST(CsvWriterTest, Windows1251CountsTheCharactersItCannotHold) {
+    std::ostringstream out;
+    CsvWriter writer(out, CsvEncoding::Windows1251);
+    writer.WriteRawLine("Текст ✓");
+    writer.WriteFields({"Да 😀😀", "№ ∞", "€"});
+    writer.Finish();
+    EXPECT_EQ(out.str(), "\xD2\xE5\xEA\xF1\xF2 ?\r\n\"\xC4\xE0 ??\";\"\xB9 ?\";\x88\r\n");
+    EXPECT_EQ(writer.ReplacedCharacters(), 4u);
 }
 
 } // namespace

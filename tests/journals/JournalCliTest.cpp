@@ -17,12 +17,18 @@ namespace {
 
 using test::At;
 
-// Runs smsvexlor-cli on the test's data directory; the arguments are written as on a command line.
+// Runs smsvexlor-cli on the test's data directory, with the settings file of the folder "config" there;
+// the arguments are written as on a command line.
 test::CliResult Cli(const std::filesystem::path& dataDir, const std::string& arguments) {
     std::vector<std::string> argv{"--data-dir", dataDir.string()};
     for (std::string& word : test::SplitCommandLine(arguments))
         argv.push_back(std::move(word));
-    return test::RunCli(argv);
+    return test::RunCli(argv, {{"XDG_CONFIG_HOME", (dataDir / "config").string()}});
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class JournalCliTest : public ::testing::Test {
@@ -70,13 +76,15 @@ TEST_F(JournalCliTest, DeletionNeedsConfirmation) {
 
 TEST_F(JournalCliTest, ExportsCsv) {
     const auto file = m_dir / "out.csv";
-    ASSERT_EQ(Cli(m_dir.Path(), "journal sent --text '100%' --csv '" + file.string() + "'").exitStatus, 0);
-    std::ifstream in(file, std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    const auto body = written.substr(written.find("\r\n") + 2);
-    EXPECT_EQ(body, "79261234567;\"12.05.2016 17:02:00\";\xD3\xF1\xEF\xE5\xF5;;"
-                    "\"\xCE\xF2\xF7\xE5\xF2 \xED\xE5 \xEF\xEE\xEB\xF3\xF7\xE5\xED\";100%;1;list;"
-                    "\"2016.05.12 17:00:00\";351234567890123\r\n");
+    const test::CliResult run = Cli(m_dir.Path(), "journal sent --text '100%' --csv '" + file.string() + "'");
+    ASSERT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(
+        ReadWholeFile(file),
+        "\xEF\xBB\xBFНомер;Время отправки;Результат отправки;Время доставки;Результат доставки;Текст СМС;"
+        "ИД номера;Имя списка;Время старта рассылки;IMEI шлюза\r\n"
+        "\"=\"\"79261234567\"\"\";\"12.05.2016 17:02:00\";Успех;;\"Отчет не получен\";100%;1;list;"
+        "\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t{0600}) << "the journal is the user's alone";
@@ -103,8 +111,50 @@ TEST_F(JournalCliTest, ExportRefusesAnotherUsersLinkInASharedFolder) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "alias ls='ls -F'\n");
 }
 
+// --encoding chooses the file's encoding; without it the setting the desktop's save dialog keeps decides.
+// A character Windows-1251 lacks is written as "?" and said on standard error.
+TEST_F(JournalCliTest, CsvEncodingOptionAndSetting) {
+    {
+        Database db = OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
+        InsertSendRecord(db, {"79161234569", "Ок 😀👍", 5, At(2016, 5, 12, 18, 0), "list",
+                              At(2016, 5, 12, 17, 0), true, 1, 1, "351234567890123"});
+    }
+    const auto file = m_dir / "out.csv";
+    const std::string export_ = "journal sent --number 79161234569 --csv '" + file.string() + "'";
+    const std::string line = "\"=\"\"79161234569\"\"\";\"12.05.2016 18:00:00\";";
+
+    test::CliResult run = Cli(m_dir.Path(), export_ + " --encoding cp1251");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "В кодировке Windows-1251 нет некоторых символов, они записаны в файл знаком \"?\". "
+                       "Заменено символов: 2\n");
+    std::string written = ReadWholeFile(file);
+    EXPECT_TRUE(written.starts_with(Utf8ToWindows1251("Номер;"))) << written;
+    EXPECT_NE(written.find(Utf8ToWindows1251("\"Ок ??\"")), std::string::npos) << written;
+
+    run = Cli(m_dir.Path(), export_ + " --encoding utf-8");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    written = ReadWholeFile(file);
+    EXPECT_TRUE(written.starts_with("\xEF\xBB\xBFНомер;")) << written;
+    EXPECT_NE(written.find(line + "Успех;;\"Отчет не получен\";\"Ок 😀👍\";"), std::string::npos) << written;
+
+    // The setting, as the desktop writes it after a Windows-1251 file was chosen.
+    std::filesystem::create_directories(m_dir / "config" / "SMS Vexlor");
+    std::ofstream(m_dir / "config" / "SMS Vexlor" / "SMS Vexlor.ini") << "[General]\nJournalCsvEncoding=1\n";
+    run = Cli(m_dir.Path(), export_);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("Заменено символов: 2"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadWholeFile(file).starts_with(Utf8ToWindows1251("Номер;")));
+    // The option over the setting.
+    run = Cli(m_dir.Path(), export_ + " --encoding utf-8");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(file).starts_with("\xEF\xBB\xBF"));
+}
+
 TEST_F(JournalCliTest, WrongUsage) {
     const std::vector<std::string> cases = {
+        "journal sent --csv x.csv --encoding koi8-r",
+        "journal sent --encoding cp1251",
         "journal sent --status sometimes",
         "journal sent --send-to 31.02.2016",
         "journal sent --csv x.csv --delete --yes",
@@ -158,11 +208,10 @@ TEST_F(JournalCliTest, ReceivedJournalShowsAnIncompleteMessage) {
     ASSERT_EQ(
         Cli(m_dir.Path(), "journal received --text '%не получена%' --csv '" + file.string() + "'").exitStatus,
         0);
-    std::ifstream in(file, std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(written.substr(written.find("\r\n") + 2),
-              Utf8ToWindows1251(
-                  "79161234567;\"12.05.2016 12:01:00\";\"Текст1[часть 2 из 3 не получена]Текст3\"\r\n"));
+    const std::string written = ReadWholeFile(file);
+    EXPECT_EQ(
+        written.substr(written.find("\r\n") + 2),
+        "\"=\"\"79161234567\"\"\";\"12.05.2016 12:01:00\";\"Текст1[часть 2 из 3 не получена]Текст3\"\r\n");
 
     const test::CliResult deleted =
         Cli(m_dir.Path(), "journal received --text '%не получена%' --delete --yes");

@@ -448,41 +448,40 @@ TEST_F(ReceivedLogViewTest, CsvShortAndFullByteForByte) {
     ReceivedLogFilter filter;
     filter.Number = kB;
     std::ostringstream shortCsv;
-    ReceivedLogView(m_db, filter).WriteCsv(shortCsv, ReceivedViewMode::Short);
-    // Номер;Время получения;Текст СМС
+    ReceivedLogView(m_db, filter).WriteCsv(shortCsv, ReceivedViewMode::Short, CsvEncoding::Utf8);
     EXPECT_EQ(shortCsv.str(),
-              "\xCD\xEE\xEC\xE5\xF0;\xC2\xF0\xE5\xEC\xFF \xEF\xEE\xEB\xF3\xF7\xE5\xED\xE8\xFF;"
-              "\xD2\xE5\xEA\xF1\xF2 \xD1\xCC\xD1\r\n"
-              "79169999999;\"12.05.2016 12:03:00\";\"Big today news \"\r\n"
-              "79169999999;\"12.05.2016 12:06:00\";\"it's \"\"fine\"\"; ok\"\r\n");
+              "\xEF\xBB\xBFНомер;Время получения;Текст СМС\r\n"
+              "\"=\"\"79169999999\"\"\";\"12.05.2016 12:03:00\";\"Big today news \"\r\n"
+              "\"=\"\"79169999999\"\"\";\"12.05.2016 12:06:00\";\"it's \"\"fine\"\"; ok\"\r\n");
     std::ostringstream fullCsv;
-    ReceivedLogView(m_db, filter).WriteCsv(fullCsv, ReceivedViewMode::Full);
-    // ...;Время получения СЦ;Время старта приема;Номер СЦ;IMEI шлюза
-    EXPECT_EQ(fullCsv.str(),
-              "\xCD\xEE\xEC\xE5\xF0;\xC2\xF0\xE5\xEC\xFF \xEF\xEE\xEB\xF3\xF7\xE5\xED\xE8\xFF;"
-              "\xD2\xE5\xEA\xF1\xF2 \xD1\xCC\xD1;"
-              "\xC2\xF0\xE5\xEC\xFF \xEF\xEE\xEB\xF3\xF7\xE5\xED\xE8\xFF \xD1\xD6;"
-              "\xC2\xF0\xE5\xEC\xFF \xF1\xF2\xE0\xF0\xF2\xE0 \xEF\xF0\xE8\xE5\xEC\xE0;"
-              "\xCD\xEE\xEC\xE5\xF0 \xD1\xD6;IMEI \xF8\xEB\xFE\xE7\xE0\r\n"
-              "79169999999;\"12.05.2016 12:03:00\";\"Big today news \";\"12.05.2016 13:00:00\";"
-              "\"2016.05.12 09:00:00\";79168999100;351234567890123\r\n"
-              "79169999999;\"12.05.2016 12:06:00\";\"it's \"\"fine\"\"; ok\";\"12.05.2016 13:00:00\";"
-              "\"2016.05.12 09:00:00\";79168999100;351234567890123\r\n");
+    ReceivedLogView(m_db, filter).WriteCsv(fullCsv, ReceivedViewMode::Full, CsvEncoding::Utf8);
+    // The start of the reception in the form of the other times; the centre's number and the IMEI as text.
+    EXPECT_EQ(
+        fullCsv.str(),
+        "\xEF\xBB\xBFНомер;Время получения;Текст СМС;Время получения СЦ;Время старта приема;Номер СЦ;"
+        "IMEI шлюза\r\n"
+        "\"=\"\"79169999999\"\"\";\"12.05.2016 12:03:00\";\"Big today news \";\"12.05.2016 13:00:00\";"
+        "\"12.05.2016 09:00:00\";\"=\"\"79168999100\"\"\";\"=\"\"351234567890123\"\"\"\r\n"
+        "\"=\"\"79169999999\"\"\";\"12.05.2016 12:06:00\";\"it's \"\"fine\"\"; ok\";\"12.05.2016 13:00:00\";"
+        "\"12.05.2016 09:00:00\";\"=\"\"79168999100\"\"\";\"=\"\"351234567890123\"\"\"\r\n");
 }
 
-// The incomplete message is exported as the journal shows it, at the time of its first part.
+// The incomplete message is exported as the journal shows it, at the time of its first part; in
+// Windows-1251 when asked, with nothing to replace.
 TEST_F(ReceivedLogViewTest, CsvHoldsTheIncompleteMessage) {
     ReceivedLogFilter filter;
     filter.Number = kA;
     std::ostringstream csv;
-    ReceivedLogView(m_db, filter).WriteCsv(csv, ReceivedViewMode::Full);
+    EXPECT_EQ(ReceivedLogView(m_db, filter).WriteCsv(csv, ReceivedViewMode::Full, CsvEncoding::Windows1251),
+              0u);
     const std::string written = csv.str();
-    EXPECT_EQ(
-        written.substr(written.find("\r\n") + 2),
-        Utf8ToWindows1251("79161234567;\"12.05.2016 12:00:00\";\"Hello world\";\"12.05.2016 13:00:00\";"
-                          "\"2016.05.12 09:00:00\";79168999100;351234567890123\r\n"
-                          "79161234567;\"12.05.2016 12:04:00\";\"Lost news[часть 3 из 3 не получена]\";"
-                          "\"12.05.2016 13:00:00\";\"2016.05.12 09:00:00\";79168999100;351234567890123\r\n"));
+    EXPECT_EQ(written.substr(written.find("\r\n") + 2),
+              Utf8ToWindows1251(
+                  "\"=\"\"79161234567\"\"\";\"12.05.2016 12:00:00\";\"Hello world\";\"12.05.2016 13:00:00\";"
+                  "\"12.05.2016 09:00:00\";\"=\"\"79168999100\"\"\";\"=\"\"351234567890123\"\"\"\r\n"
+                  "\"=\"\"79161234567\"\"\";\"12.05.2016 12:04:00\";\"Lost news[часть 3 из 3 не получена]\";"
+                  "\"12.05.2016 13:00:00\";\"12.05.2016 09:00:00\";\"=\"\"79168999100\"\"\";"
+                  "\"=\"\"351234567890123\"\"\"\r\n"));
 }
 
 } // namespace

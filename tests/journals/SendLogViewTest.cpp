@@ -1,6 +1,8 @@
 #include "journals/SendLogView.h"
 
+#include "base/Windows1251.h"
 #include "journals/SendJournal.h"
+#include "support/CsvReader.h"
 #include "support/JournalFixture.h"
 #include "support/TempDir.h"
 
@@ -191,47 +193,103 @@ TEST_F(SendLogViewTest, FilterValueLists) {
     EXPECT_EQ(values.IMEIs, std::vector<std::string>{kImei}) << "14 characters are not an IMEI";
 }
 
+// UTF-8 after a byte-order mark; one date form for every time, the mailing's start included; the
+// numbers and IMEIs as text formulas.
 TEST_F(SendLogViewTest, CsvByteForByte) {
     std::ostringstream out;
-    SendLogView(m_db, SendLogFilter{}).WriteCsv(out);
+    EXPECT_EQ(SendLogView(m_db, SendLogFilter{}).WriteCsv(out, CsvEncoding::Utf8), 0u);
     const std::string expected =
-        // Номер;Время отправки;Результат отправки;Время доставки;Результат доставки;Текст СМС;ИД номера;
-        // Имя списка;Время старта рассылки;IMEI шлюза
-        "\xCD\xEE\xEC\xE5\xF0;\xC2\xF0\xE5\xEC\xFF \xEE\xF2\xEF\xF0\xE0\xE2\xEA\xE8;"
-        "\xD0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2 \xEE\xF2\xEF\xF0\xE0\xE2\xEA\xE8;"
-        "\xC2\xF0\xE5\xEC\xFF \xE4\xEE\xF1\xF2\xE0\xE2\xEA\xE8;"
-        "\xD0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2 \xE4\xEE\xF1\xF2\xE0\xE2\xEA\xE8;"
-        "\xD2\xE5\xEA\xF1\xF2 \xD1\xCC\xD1;\xC8\xC4 \xED\xEE\xEC\xE5\xF0\xE0;"
-        "\xC8\xEC\xFF \xF1\xEF\xE8\xF1\xEA\xE0;"
-        "\xC2\xF0\xE5\xEC\xFF \xF1\xF2\xE0\xF0\xF2\xE0 \xF0\xE0\xF1\xF1\xFB\xEB\xEA\xE8;IMEI "
-        "\xF8\xEB\xFE\xE7\xE0\r\n"
-        // Успех, Доставлено, Клиенты
-        "79161234567;\"12.05.2016 17:30:00\";\xD3\xF1\xEF\xE5\xF5;\"12.05.2016 17:31:00\";"
-        "\xC4\xEE\xF1\xF2\xE0\xE2\xEB\xE5\xED\xEE;Hello;10;\xCA\xEB\xE8\xE5\xED\xF2\xFB;\"2016.05.12 "
-        "17:00:00\";"
-        "351234567890123\r\n"
-        // Временная ошибка
-        "79161234568;\"12.05.2016 17:30:01\";\xD3\xF1\xEF\xE5\xF5;;"
-        "\"\xC2\xF0\xE5\xEC\xE5\xED\xED\xE0\xFF "
-        "\xEE\xF8\xE8\xE1\xEA\xE0\";it's;11;\xCA\xEB\xE8\xE5\xED\xF2\xFB;"
-        "\"2016.05.12 17:00:00\";351234567890123\r\n"
-        // Не доставлено
-        "7916%;\"13.05.2016 00:00:00\";\xD3\xF1\xEF\xE5\xF5;\"13.05.2016 00:05:00\";"
-        "\"\xCD\xE5 \xE4\xEE\xF1\xF2\xE0\xE2\xEB\xE5\xED\xEE\";100%_sure;12;VIP;\"2016.05.12 17:00:00\";"
-        "351234567890123\r\n"
-        // Ошибка, Отчет не получен
-        "79261234567;\"13.05.2016 00:00:01\";\xCE\xF8\xE8\xE1\xEA\xE0;;"
-        "\"\xCE\xF2\xF7\xE5\xF2 \xED\xE5 \xEF\xEE\xEB\xF3\xF7\xE5\xED\";\"a;b \"\"q\"\"\";13;VIP;"
-        "\"2016.05.12 17:00:00\";351234567890123\r\n"
-        // Неизвестный код 200, Привет\r\nмир
-        "79161234567;\"14.05.2016 09:00:00\";\xD3\xF1\xEF\xE5\xF5;;"
-        "\"\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEE\xE4 200\";\"\xCF\xF0\xE8\xE2\xE5\xF2\r\n"
-        "\xEC\xE8\xF0\";14;;\"2016.05.12 17:00:00\";35999999999999\r\n"
-        "79161234569;\"14.05.2016 09:00:00\";\xD3\xF1\xEF\xE5\xF5;;"
-        "\"\xCE\xF2\xF7\xE5\xF2 \xED\xE5 "
-        "\xEF\xEE\xEB\xF3\xF7\xE5\xED\";Hello;15;\xCA\xEB\xE8\xE5\xED\xF2\xFB;"
-        "\"2016.05.12 17:00:00\";351234567890123\r\n";
+        "\xEF\xBB\xBF"
+        "Номер;Время отправки;Результат отправки;Время доставки;Результат доставки;Текст СМС;ИД номера;"
+        "Имя списка;Время старта рассылки;IMEI шлюза\r\n"
+        "\"=\"\"79161234567\"\"\";\"12.05.2016 17:30:00\";Успех;\"12.05.2016 17:31:00\";Доставлено;Hello;10;"
+        "Клиенты;\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n"
+        "\"=\"\"79161234568\"\"\";\"12.05.2016 17:30:01\";Успех;;\"Временная ошибка\";it's;11;Клиенты;"
+        "\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n"
+        "7916%;\"13.05.2016 00:00:00\";Успех;\"13.05.2016 00:05:00\";\"Не доставлено\";100%_sure;12;VIP;"
+        "\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n"
+        "\"=\"\"79261234567\"\"\";\"13.05.2016 00:00:01\";Ошибка;;\"Отчет не получен\";\"a;b "
+        "\"\"q\"\"\";13;VIP;"
+        "\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n"
+        "\"=\"\"79161234567\"\"\";\"14.05.2016 09:00:00\";Успех;;\"Неизвестный код "
+        "200\";\"Привет\r\nмир\";14;;"
+        "\"12.05.2016 17:00:00\";\"=\"\"35999999999999\"\"\"\r\n"
+        "\"=\"\"79161234569\"\"\";\"14.05.2016 09:00:00\";Успех;;\"Отчет не получен\";Hello;15;Клиенты;"
+        "\"12.05.2016 17:00:00\";\"=\"\"351234567890123\"\"\"\r\n";
     EXPECT_EQ(out.str(), expected);
+}
+
+// Awkward values go into the file and come back, read as RFC 4180 and shown as a spreadsheet shows them,
+// equal to what the journal holds.
+TEST_F(SendLogViewTest, AwkwardValuesReadBackAsTheJournalHoldsThem) {
+    struct Case {
+        const char* what;
+        std::string number;
+        std::string text;
+        std::string name;
+        std::string imei;
+    };
+    const std::vector<Case> cases = {
+        {"quote", "79160000001", "say \"hi\"", "\"VIP\"", "351234567890123"},
+        {"separator", "79160000002", "a;b;", ";", "351234567890123"},
+        {"line break", "79160000003", "line1\r\nline2\nline3", "two\nlines", "351234567890123"},
+        {"emoji", "79160000004", "😀 ok 👍", "😀", "351234567890123"},
+        {"Cyrillic", "89160000005", "Привет, мир", "Клиенты ёЁ", "351234567890123"},
+        {"plus number and long IMEI", "+79161234567", "x", "n", "359999999999999"},
+        {"leading zeros", "0079160000007", "0012", "007", "012345678901234"},
+        {"comma and apostrophe", "7 916", "a,b 'c'", "", ""},
+        {"empty", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        InsertSendRecord(m_db, {c.number, c.text, 1, At(2016, 6, 1, 10, 0), c.name, At(2016, 6, 1, 9, 0),
+                                true, 1, 3, c.imei});
+    }
+    // A stranger's formula is never run: it shows as text, marked with an apostrophe.
+    InsertSendRecord(m_db, {"=1+2", "=HYPERLINK(\"x\")", 1, At(2016, 6, 1, 10, 0), "-list",
+                            At(2016, 6, 1, 9, 0), true, 1, 3, "+"});
+    SendLogFilter mine;
+    mine.SendFrom = At(2016, 6, 1, 0, 0);
+    std::ostringstream out;
+    SendLogView(m_db, mine).WriteCsv(out, CsvEncoding::Utf8);
+    const std::string written = out.str();
+    ASSERT_TRUE(written.starts_with("\xEF\xBB\xBF"));
+    const auto records = test::ReadCsv(std::string_view(written).substr(3));
+    ASSERT_EQ(records.size(), cases.size() + 2);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::vector<std::string>& record = records[i + 1];
+        ASSERT_EQ(record.size(), 10u) << c.what;
+        EXPECT_EQ(test::SpreadsheetText(record[0]), c.number) << c.what;
+        EXPECT_EQ(record[1], "01.06.2016 10:00:00") << c.what;
+        EXPECT_EQ(record[5], c.text) << c.what;
+        EXPECT_EQ(record[7], c.name) << c.what;
+        EXPECT_EQ(record[8], "01.06.2016 09:00:00") << c.what;
+        EXPECT_EQ(test::SpreadsheetText(record[9]), c.imei) << c.what;
+    }
+    const std::vector<std::string>& formulas = records.back();
+    ASSERT_EQ(formulas.size(), 10u);
+    EXPECT_EQ(formulas[0], "'=1+2");
+    EXPECT_EQ(formulas[5], "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(formulas[7], "'-list");
+    EXPECT_EQ(formulas[9], "'+");
+}
+
+// The Windows-1251 file: readable, each character the code page lacks written as "?" and counted.
+TEST_F(SendLogViewTest, Windows1251CsvCountsTheReplacedCharacters) {
+    InsertSendRecord(m_db, {"79160000001", "Привет 😀 👍", 1, At(2016, 6, 1, 10, 0), "Список ★",
+                            At(2016, 6, 1, 9, 0), true, 1, 3, kImei});
+    SendLogFilter filter;
+    filter.SendFrom = At(2016, 6, 1, 0, 0);
+    std::ostringstream out;
+    EXPECT_EQ(SendLogView(m_db, filter).WriteCsv(out, CsvEncoding::Windows1251), 3u);
+    const std::string written = out.str();
+    EXPECT_FALSE(written.starts_with("\xEF\xBB\xBF"));
+    const auto records = test::ReadCsv(written);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Windows1251ToUtf8(records[0][0]), "Номер");
+    EXPECT_EQ(Windows1251ToUtf8(records[1][5]), "Привет ? ?");
+    EXPECT_EQ(Windows1251ToUtf8(records[1][7]), "Список ?");
+    EXPECT_EQ(test::SpreadsheetText(records[1][9]), kImei);
 }
 
 TEST_F(SendLogViewTest, UnknownResultIsShownAsSuchAndCountsAsAnError) {
@@ -261,13 +319,10 @@ TEST_F(SendLogViewTest, UnknownResultIsShownAsSuchAndCountsAsAnError) {
 
     errors.Number = "79160000009";
     std::ostringstream out;
-    SendLogView(m_db, errors).WriteCsv(out);
+    SendLogView(m_db, errors).WriteCsv(out, CsvEncoding::Utf8);
     const std::string csv = out.str();
-    // "Результат неизвестен" in Windows-1251, quoted for its space.
-    EXPECT_NE(csv.find("79160000009;\"15.05.2016 08:00:00\";\"\xD0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2 "
-                       "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xE5\xED\";;"),
-              std::string::npos)
-        << csv;
+    // Quoted for its space.
+    EXPECT_NE(csv.find("\"15.05.2016 08:00:00\";\"Результат неизвестен\";;"), std::string::npos) << csv;
 }
 
 TEST_F(SendLogViewTest, CsvOfAFilteredViewToAFile) {
@@ -275,11 +330,11 @@ TEST_F(SendLogViewTest, CsvOfAFilteredViewToAFile) {
     const auto file = dir / "send.csv";
     SendLogFilter filter;
     filter.SendResultSet = kSendError;
-    SendLogView(m_db, filter).ExportCsv(file);
+    EXPECT_EQ(SendLogView(m_db, filter).ExportCsv(file, CsvEncoding::Utf8), 0u);
     std::ifstream in(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     const auto firstLineEnd = written.find("\r\n");
-    EXPECT_EQ(written.substr(firstLineEnd + 2, 12), "79261234567;");
+    EXPECT_TRUE(written.substr(firstLineEnd + 2).starts_with("\"=\"\"79261234567\"\"\";")) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
 }
 

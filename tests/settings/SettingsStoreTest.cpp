@@ -45,6 +45,7 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(n.PopupDirect, PopupAppearance::SlideVertically);
     EXPECT_EQ(n.PopupPos, PopupCorner::BottomRight);
     EXPECT_TRUE(settings.TrunkEightIsRussian);
+    EXPECT_EQ(settings.JournalCsvEncoding, CsvEncoding::Utf8);
 }
 
 struct StoredValue {
@@ -77,6 +78,9 @@ const auto kSound = [](const AppSettings& s) -> std::int64_t { return s.Notify.S
 const auto kTimer = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupWaitTimer; };
 const auto kOffset = [](const AppSettings& s) -> std::int64_t { return s.Notify.PopupOffset; };
 const auto kTrunkEight = [](const AppSettings& s) -> std::int64_t { return s.TrunkEightIsRussian; };
+const auto kCsvEncoding = [](const AppSettings& s) -> std::int64_t {
+    return static_cast<int>(s.JournalCsvEncoding);
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredValueTest,
@@ -94,9 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"PopupWaitTimer", 5000, kTimer, 5000}, // no range on reading
         StoredValue{"PopupOffset", -40, kOffset, -40}, StoredValue{"TrunkEightIsRussian", 0, kTrunkEight, 0},
         StoredValue{"TrunkEightIsRussian", 1, kTrunkEight, 1},
-        StoredValue{"TrunkEightIsRussian", "no", kTrunkEight, 1}));
+        StoredValue{"TrunkEightIsRussian", "no", kTrunkEight, 1},
+        StoredValue{"JournalCsvEncoding", 1, kCsvEncoding, 1},
+        StoredValue{"JournalCsvEncoding", 0, kCsvEncoding, 0},
+        // An encoding this version does not know falls back to UTF-8.
+        StoredValue{"JournalCsvEncoding", 2, kCsvEncoding, 0},
+        StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
+        StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllFourteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -105,10 +115,12 @@ TEST_F(SettingsStoreTest, WritesAllFourteenValuesAndReadsThemBack) {
     settings.Notify = NotifyParams{
         false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
     settings.TrunkEightIsRussian = false;
+    settings.JournalCsvEncoding = CsvEncoding::Windows1251;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 14);
+        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
         EXPECT_EQ(store.value("UsePopup").toString(), "1");

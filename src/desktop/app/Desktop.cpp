@@ -58,7 +58,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     MainWindow::Hooks& hooks = m_main->hooks;
     hooks.picker = [this](PickerMode mode, const std::vector<std::string>& names,
                           const std::string& current) { return m_picker->Pick(mode, names, current); };
-    hooks.chooseFile = [this](bool save) { return ChooseListFile(m_main.get(), save); };
+    hooks.chooseFile = [this](bool save) { return ChooseListFile(m_main.get(), *m_windowMemory, save); };
     hooks.manageLists = [this](const std::string& currentName) { return m_lists->Run(currentName); };
     hooks.showAbout = [this] { m_about->exec(); };
     hooks.openDocument = [](const QString& file) {
@@ -79,16 +79,23 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter, imei, startTime);
+            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
+                                       imei, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
         // The pause and the report settings of the window.
         SaveSettings();
     };
-    hooks.showSendLog = [this] { SendJournalWindow::ShowLog(m_main.get(), m_operator, m_sendFilter); };
+    // After a journal: the CSV encoding chosen in its save dialog.
+    hooks.showSendLog = [this] {
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
+        SaveSettings();
+    };
     hooks.showReceivedLog = [this] {
-        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_receivedFilter);
+        ReceivedJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory,
+                                       m_receivedFilter);
+        SaveSettings();
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {

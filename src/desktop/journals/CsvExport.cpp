@@ -73,7 +73,7 @@ void CsvExportJob::Run() {
         WriteFileAtomically(m_file, [this, &db](std::ostream& out) {
             LineCountingBuffer counting(out.rdbuf(), m_lines);
             std::ostream counted(&counting);
-            m_write(db, counted);
+            m_replaced = m_write(db, counted);
             counted.flush();
             if (!counted)
                 throw std::runtime_error("Cannot write " + m_file.string());
@@ -91,8 +91,8 @@ void CsvExportJob::Run() {
         m_finished();
 }
 
-bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
-                           CsvExportJob::Write write) {
+std::optional<std::size_t> ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file,
+                                                 std::int64_t rows, CsvExportJob::Write write) {
     QProgressDialog progress("Сохранение в CSV-файл...", "Отмена", 0,
                              static_cast<int>(std::min<std::int64_t>(rows, 1 << 30)), parent);
     progress.setObjectName("CsvProgress");
@@ -117,7 +117,9 @@ bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, s
     progress.close();
     if (job.Error())
         std::rethrow_exception(job.Error());
-    return !job.Cancelled();
+    if (job.Cancelled())
+        return std::nullopt;
+    return job.ReplacedCharacters();
 }
 
 } // namespace vexlor::desktop

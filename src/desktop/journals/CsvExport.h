@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -19,7 +20,8 @@ namespace vexlor::desktop {
 // nothing behind; cancelling interrupts the view's query at once.
 class CsvExportJob {
 public:
-    using Write = std::function<void(Database&, std::ostream&)>;
+    // Writes the file's content; gives the count of characters its encoding could not hold.
+    using Write = std::function<std::size_t(Database&, std::ostream&)>;
 
     CsvExportJob(std::filesystem::path file, Write write);
     ~CsvExportJob();
@@ -38,6 +40,8 @@ public:
     // After the end: whether it was cancelled, and the error it failed with (null when none).
     bool Cancelled() const { return m_cancelled; }
     std::exception_ptr Error() const { return m_error; }
+    // After a complete export: the characters written as "?" (a Windows-1251 file).
+    std::size_t ReplacedCharacters() const { return m_replaced; }
 
 private:
     std::filesystem::path m_file;
@@ -46,14 +50,15 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<std::int64_t> m_lines{0};
     bool m_cancelled = false;
+    std::size_t m_replaced = 0;
     std::exception_ptr m_error;
     std::thread m_thread;
 };
 
 // Runs the export while a progress dialog of `rows` rows with a cancel button is shown; the window stays
-// responsive. True when the file was written, false when the operator cancelled; the export's error is
-// thrown again on the calling thread.
-bool ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file, std::int64_t rows,
-                           CsvExportJob::Write write);
+// responsive. When the file was written, the count of characters written as "?"; nothing when the
+// operator cancelled; the export's error is thrown again on the calling thread.
+std::optional<std::size_t> ExportCsvWithProgress(QWidget* parent, const std::filesystem::path& file,
+                                                 std::int64_t rows, CsvExportJob::Write write);
 
 } // namespace vexlor::desktop

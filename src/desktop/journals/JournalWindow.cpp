@@ -1,6 +1,5 @@
 #include "desktop/journals/JournalWindow.h"
 
-#include "base/DataDirectory.h"
 #include "base/ExceptionLog.h"
 #include "base/Operator.h"
 #include "desktop/app/OffTheWindow.h"
@@ -8,8 +7,11 @@
 #include "desktop/app/Widgets.h"
 #include "desktop/journals/JournalModels.h"
 #include "desktop/main/GridDrawing.h"
+#include "desktop/main/ListFileDialog.h"
+#include "journals/CsvWriter.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -118,27 +120,44 @@ bool ConfirmDeletion(Operator& op, const char* counted, long long count) {
     return op.Ask(question) == Answer::Yes;
 }
 
-// The save dialog for a CSV file, starting in the data directory; no value when cancelled.
-std::optional<std::filesystem::path> AskCsvFile(QWidget* parent) {
-    QFileDialog dialog(parent, "Сохранить в CSV-файл", ToQt(DataDirectory().string()));
+constexpr const char* kUtf8Filter = "CSV, UTF-8 (*.csv)";
+constexpr const char* kWindows1251Filter = "CSV, Windows-1251 (*.csv)";
+// The dialog gives the chosen filter by the name it shows, without the pattern.
+constexpr const char* kWindows1251Name = "CSV, Windows-1251";
+
+struct CsvTarget {
+    std::filesystem::path file;
+    CsvEncoding encoding;
+};
+
+// The save dialog for a CSV file: the encoding is chosen by the file type, `encoding` preselected; the
+// name suggested is the journal's title with today's date. No value when cancelled.
+std::optional<CsvTarget> AskCsvFile(QWidget* parent, QSettings& windowMemory, const char* title,
+                                    CsvEncoding encoding) {
+    static const QString kFolderKey = QStringLiteral("FileDialogs/JournalFolder");
+    QFileDialog dialog(parent, "Сохранить в CSV-файл");
     dialog.setObjectName("SaveDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(dialog, windowMemory, kFolderKey);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The filters by their names only: "CSV" and "Все файлы".
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters({"CSV (*.csv)", "Все файлы (*)"});
+    dialog.setNameFilters({kUtf8Filter, kWindows1251Filter});
+    dialog.selectNameFilter(encoding == CsvEncoding::Windows1251 ? kWindows1251Filter : kUtf8Filter);
     dialog.setDefaultSuffix("csv");
+    dialog.selectFile(QString::fromUtf8(title) + " " + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(ToUtf8(dialog.selectedFiles().front()));
+    const QString file = dialog.selectedFiles().front();
+    RememberFileFolder(windowMemory, kFolderKey, file);
+    return CsvTarget{ToUtf8(file), dialog.selectedNameFilter().startsWith(kWindows1251Name)
+                                       ? CsvEncoding::Windows1251
+                                       : CsvEncoding::Utf8};
 }
 
 } // namespace
 
-JournalWindow::JournalWindow(QWidget* parent, Operator& op, const Journal& journal)
-    : QDialog(parent), m_operator(op), m_journal(journal), m_toolBar(new QToolBar(this)),
-      m_grid(MakeGrid(this)), m_status(new QStatusBar(this)) {
+JournalWindow::JournalWindow(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                             const Journal& journal)
+    : QDialog(parent), m_operator(op), m_settings(settings), m_windowMemory(windowMemory), m_journal(journal),
+      m_toolBar(new QToolBar(this)), m_grid(MakeGrid(this)), m_status(new QStatusBar(this)) {
     Named(this, journal.objectName, journal.title);
     setWindowTitle(journal.title);
     setModal(true);
@@ -251,10 +270,16 @@ void JournalWindow::DeleteRecords() {
 }
 
 void JournalWindow::SaveCsv() {
-    const std::optional<std::filesystem::path> file = AskCsvFile(this);
-    if (!file)
+    const std::optional<CsvTarget> target =
+        AskCsvFile(this, m_windowMemory, m_journal.title, m_settings.JournalCsvEncoding);
+    if (!target)
         return;
-    ExportCsvWithProgress(this, *file, m_model->Count(), WriteCsv());
+    m_settings.JournalCsvEncoding = target->encoding;
+    const std::optional<std::size_t> replaced =
+        ExportCsvWithProgress(this, target->file, m_model->Count(), WriteCsv(target->encoding));
+    // The file is readable as it is, but not the same as the journal: the operator is told.
+    if (replaced && *replaced != 0)
+        m_operator.ShowMessage(ReplacedCharactersMessage(*replaced), kCaptionWarning, MessageIcon::Warning);
 }
 
 void JournalWindow::RemoveFilter() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Settings.h"
 #include "desktop/app/OffTheWindow.h"
 #include "desktop/journals/CsvExport.h"
 #include "store/Database.h"
@@ -9,6 +10,7 @@
 #include <functional>
 
 class QFontMetrics;
+class QSettings;
 class QStatusBar;
 class QTableView;
 class QToolBar;
@@ -58,7 +60,9 @@ public:
 protected:
     using StoreWork = std::function<void(Database&)>;
 
-    JournalWindow(QWidget* parent, Operator& op, const Journal& journal);
+    // The settings give and keep the CSV files' encoding, the window memory the folder of the last one.
+    JournalWindow(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                  const Journal& journal);
 
     // Shows the journal's model in the grid, and places the tool bar, `middle` (the grid or what holds it)
     // and the status bar; the journal's constructor calls it once its own parts are made.
@@ -73,7 +77,7 @@ protected:
     virtual bool EditFilter() = 0;
     // The statements over a copy of the filter, so that they may run off the window.
     virtual StoreWork DeleteView() const = 0;
-    virtual CsvExportJob::Write WriteCsv() const = 0;
+    virtual CsvExportJob::Write WriteCsv(CsvEncoding encoding) const = 0;
     // Shows or hides the columns after SizeColumns; the first stays hidden.
     virtual void ShowColumns() {}
 
@@ -93,6 +97,8 @@ private:
     void SizeColumns();
 
     Operator& m_operator;
+    AppSettings& m_settings;
+    QSettings& m_windowMemory;
     const Journal m_journal;
     QToolBar* m_toolBar;
     QTableView* m_grid;

@@ -24,9 +24,10 @@ const JournalWindow::Journal kReceivedJournal = {
 
 } // namespace
 
-ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter)
-    : JournalWindow(parent, op, kReceivedJournal), m_filter(filter), m_model(new ReceivedLogModel(this)),
-      m_short(Named(new QRadioButton("сокращенный", this), "rbShort")),
+ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, AppSettings& settings,
+                                             QSettings& windowMemory, ReceivedLogFilter& filter)
+    : JournalWindow(parent, op, settings, windowMemory, kReceivedJournal), m_filter(filter),
+      m_model(new ReceivedLogModel(this)), m_short(Named(new QRadioButton("сокращенный", this), "rbShort")),
       m_full(Named(new QRadioButton("полный", this), "rbFull")),
       m_splitter(Named(new QSplitter(Qt::Vertical, this), "Splitter")),
       m_textPanel(Named(new QWidget(m_splitter), "pnlText")),
@@ -76,8 +77,9 @@ ReceivedJournalWindow::ReceivedJournalWindow(QWidget* parent, Operator& op, Rece
 
 ReceivedJournalWindow::~ReceivedJournalWindow() = default;
 
-void ReceivedJournalWindow::ShowLog(QWidget* parent, Operator& op, ReceivedLogFilter& filter) {
-    ReceivedJournalWindow window(parent, op, filter);
+void ReceivedJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings,
+                                    QSettings& windowMemory, ReceivedLogFilter& filter) {
+    ReceivedJournalWindow window(parent, op, settings, windowMemory, filter);
     window.RefreshLog();
     window.exec();
 }
@@ -91,9 +93,9 @@ void ReceivedJournalWindow::ShowColumns() {
     SetViewMode(m_mode);
 }
 
-CsvExportJob::Write ReceivedJournalWindow::WriteCsv() const {
-    return [filter = m_filter, mode = m_mode](Database& db, std::ostream& out) {
-        ReceivedLogView(db, filter).WriteCsv(out, mode);
+CsvExportJob::Write ReceivedJournalWindow::WriteCsv(CsvEncoding encoding) const {
+    return [filter = m_filter, mode = m_mode, encoding](Database& db, std::ostream& out) {
+        return ReceivedLogView(db, filter).WriteCsv(out, mode, encoding);
     };
 }
 

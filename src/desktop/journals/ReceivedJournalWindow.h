@@ -19,11 +19,13 @@ class ReceivedJournalWindow : public JournalWindow {
     Q_OBJECT
 public:
     // The filter is the caller's: it outlives the window, so that the next opening starts from it.
-    ReceivedJournalWindow(QWidget* parent, Operator& op, ReceivedLogFilter& filter);
+    ReceivedJournalWindow(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                          ReceivedLogFilter& filter);
     ~ReceivedJournalWindow() override;
 
     // Opens the journal modally with the filter of the previous opening.
-    static void ShowLog(QWidget* parent, Operator& op, ReceivedLogFilter& filter);
+    static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                        ReceivedLogFilter& filter);
 
     void SetViewMode(ReceivedViewMode mode);
     ReceivedViewMode ViewMode() const { return m_mode; }
@@ -35,7 +37,7 @@ protected:
     // mode, and so are those of the CSV file.
     void OpenView() override;
     void ShowColumns() override;
-    CsvExportJob::Write WriteCsv() const override;
+    CsvExportJob::Write WriteCsv(CsvEncoding encoding) const override;
     // The filter's parts.
     bool EditFilter() override;
     bool IsFiltered() const override;

@@ -16,17 +16,19 @@ const JournalWindow::Journal kSendJournal = {.objectName = "formNumberLog",
 
 } // namespace
 
-SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter)
-    : JournalWindow(parent, op, kSendJournal), m_filter(filter), m_model(new SendLogModel(this)) {
+SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, AppSettings& settings,
+                                     QSettings& windowMemory, SendLogFilter& filter)
+    : JournalWindow(parent, op, settings, windowMemory, kSendJournal), m_filter(filter),
+      m_model(new SendLogModel(this)) {
     SetUp(*m_model, Grid());
 }
 
 SendJournalWindow::~SendJournalWindow() = default;
 
-void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, SendLogFilter& filter, const std::string& imei,
-                                TDateTime startTime) {
+void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                                SendLogFilter& filter, const std::string& imei, TDateTime startTime) {
     SelectMailingRun(filter, imei, startTime);
-    SendJournalWindow window(parent, op, filter);
+    SendJournalWindow window(parent, op, settings, windowMemory, filter);
     window.RefreshLog();
     window.exec();
 }
@@ -51,8 +53,10 @@ JournalWindow::StoreWork SendJournalWindow::DeleteView() const {
     return [filter = m_filter](Database& db) { SendLogView(db, filter).Delete(); };
 }
 
-CsvExportJob::Write SendJournalWindow::WriteCsv() const {
-    return [filter = m_filter](Database& db, std::ostream& out) { SendLogView(db, filter).WriteCsv(out); };
+CsvExportJob::Write SendJournalWindow::WriteCsv(CsvEncoding encoding) const {
+    return [filter = m_filter, encoding](Database& db, std::ostream& out) {
+        return SendLogView(db, filter).WriteCsv(out, encoding);
+    };
 }
 
 } // namespace vexlor::desktop

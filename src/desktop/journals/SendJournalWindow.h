@@ -15,13 +15,14 @@ class SendJournalWindow : public JournalWindow {
     Q_OBJECT
 public:
     // The filter is the caller's: it outlives the window, so that the next opening starts from it.
-    SendJournalWindow(QWidget* parent, Operator& op, SendLogFilter& filter);
+    SendJournalWindow(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                      SendLogFilter& filter);
     ~SendJournalWindow() override;
 
     // Opens the journal modally. The main window passes no run and the previous filter stays; the mailing
     // window passes its modem's IMEI and the start of its run, and the journal shows only that run.
-    static void ShowLog(QWidget* parent, Operator& op, SendLogFilter& filter, const std::string& imei = {},
-                        TDateTime startTime = 0);
+    static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                        SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0);
 
     SendLogModel* Model() const { return m_model; }
 
@@ -31,7 +32,7 @@ protected:
     void ClearFilter() override;
     bool EditFilter() override;
     StoreWork DeleteView() const override;
-    CsvExportJob::Write WriteCsv() const override;
+    CsvExportJob::Write WriteCsv(CsvEncoding encoding) const override;
 
 private:
     SendLogFilter& m_filter;

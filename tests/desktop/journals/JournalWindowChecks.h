@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,6 +32,34 @@
 #include <string>
 
 namespace vexlor::test {
+
+// What the CSV save dialog showed when it opened.
+struct CsvDialogSeen {
+    QString folder;
+    QStringList filters;
+    QString selectedFilter;
+    QString suggestedName;
+    bool native = true;
+};
+
+// Answers the next CSV save dialog: the file `file` of the file type number `type`; takes a screenshot
+// named `screenshot` when given.
+inline void AnswerCsvDialog(const QString& file, int type, CsvDialogSeen* seen,
+                            const QString& screenshot = {}) {
+    WhenModal<QFileDialog>([=](QFileDialog* dialog) {
+        seen->folder = dialog->directory().absolutePath();
+        seen->filters = dialog->nameFilters();
+        seen->selectedFilter = dialog->selectedNameFilter();
+        if (const auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            seen->suggestedName = name->text();
+        seen->native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (!screenshot.isEmpty())
+            SaveScreenshot(*dialog, screenshot);
+        dialog->selectNameFilter(dialog->nameFilters().value(type));
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
 
 // A column's width is its design width widened with the type (the same factor for every column), and
 // its title and `sample` (a widest usual value, e.g. a date) are shown whole.

@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -58,6 +60,9 @@ class ReceivedJournalWindowTest : public QObject {
     Q_OBJECT
 
     test::ScriptedOperator m_operator;
+    AppSettings m_settings;
+    // The desktop's window memory, in the test's configuration folder.
+    QSettings m_windowMemory{qEnvironmentVariable("XDG_CONFIG_HOME") + "/windows.ini", QSettings::IniFormat};
 
     static std::int64_t StoredCount() {
         Database db = OpenStore();
@@ -100,7 +105,11 @@ private slots:
         QCOMPARE(StoredCount(), std::int64_t(7));
     }
 
-    void init() { m_operator = {}; }
+    void init() {
+        m_operator = {};
+        m_settings = {};
+        m_windowMemory.clear();
+    }
 
     // With a dark desktop palette and with a 14 pt font every title, cell and caption of the window in
     // its full view (the message panel too) and of its filter dialog can be read whole.
@@ -119,7 +128,7 @@ private slots:
             largeFont.emplace(14);
         const QString look = dark ? "dark" : "14pt";
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -149,7 +158,7 @@ private slots:
 
     void shortAndFullViews() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -266,7 +275,7 @@ private slots:
         ReceivedLogFilter filter;
         filter.Number = sender;
         {
-            ReceivedJournalWindow window(nullptr, m_operator, filter);
+            ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
             window.show();
             window.RefreshLog();
             WaitOpened(window);
@@ -283,7 +292,7 @@ private slots:
     // A screen reader checks a radio button with its toggle action, which is not a click; the view follows.
     void viewFollowsTheAccessibleToggle() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -352,7 +361,7 @@ private slots:
     // lists come before the times they stand under.
     void tabOrder() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         QCOMPARE(test::TabOrder(&window), (QStringList{"grid", "rbShort", "rbFull"}));
         window.SetViewMode(ReceivedViewMode::Full);
@@ -367,7 +376,7 @@ private slots:
 
     void filterButtonThenRemoveFilter() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -387,7 +396,7 @@ private slots:
 
     void csvFollowsTheViewShown() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -395,12 +404,15 @@ private slots:
         for (const ReceivedViewMode mode : {ReceivedViewMode::Short, ReceivedViewMode::Full}) {
             window.SetViewMode(mode);
             const QString file = data + (mode == ReceivedViewMode::Full ? "/full.csv" : "/short.csv");
-            test::AnswerSaveDialog(file);
+            test::CsvDialogSeen seen;
+            test::AnswerCsvDialog(file, 0, &seen);
             QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+            QCOMPARE(seen.suggestedName, QString::fromUtf8("Журнал принятых СМС ") +
+                                             QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
             std::ostringstream core;
             {
                 Database db = OpenStore();
-                ReceivedLogView(db, filter).WriteCsv(core, mode);
+                ReceivedLogView(db, filter).WriteCsv(core, mode, CsvEncoding::Utf8);
             }
             const std::string written = test::ReadFile(file);
             QCOMPARE(written, core.str());
@@ -408,10 +420,9 @@ private slots:
                                            ? "Номер;Время получения;Текст СМС;Время получения СЦ;Время "
                                              "старта приема;Номер СЦ;IMEI шлюза\r\n"
                                            : "Номер;Время получения;Текст СМС\r\n";
-            QVERIFY(written.starts_with(Utf8ToWindows1251(header)));
+            QVERIFY(written.starts_with("\xEF\xBB\xBF" + header));
             QVERIFY(written.find("\"it's \"\"fine\"\"; ok\"") != std::string::npos);
-            QVERIFY(written.find(Utf8ToWindows1251("\"Lost news[часть 3 из 3 не получена]\"")) !=
-                    std::string::npos);
+            QVERIFY(written.find("\"Lost news[часть 3 из 3 не получена]\"") != std::string::npos);
             QCOMPARE(std::count(written.begin(), written.end(), '\n'), 5L);
             QFile::remove(file);
         }
@@ -469,7 +480,7 @@ private slots:
 
     void deleteAsksAndTakesEveryPartOfTheMessages() {
         ReceivedLogFilter filter;
-        ReceivedJournalWindow window(nullptr, m_operator, filter);
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         filter.TextSMS = "%news%";
         window.RefreshLog();

@@ -21,11 +21,13 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimeEdit>
@@ -78,6 +80,9 @@ class SendJournalWindowTest : public QObject {
     Q_OBJECT
 
     test::ScriptedOperator m_operator;
+    AppSettings m_settings;
+    // The desktop's window memory, in the test's configuration folder.
+    QSettings m_windowMemory{qEnvironmentVariable("XDG_CONFIG_HOME") + "/windows.ini", QSettings::IniFormat};
 
     static std::int64_t StoredCount() {
         Database db = OpenStore();
@@ -125,11 +130,15 @@ private slots:
         }
     }
 
-    void init() { m_operator = {}; }
+    void init() {
+        m_operator = {};
+        m_settings = {};
+        m_windowMemory.clear();
+    }
 
     void gridShowsColumnsTextsAndColours() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -237,7 +246,7 @@ private slots:
             largeFont.emplace(14);
         const QString look = dark ? "dark" : "14pt";
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -274,7 +283,7 @@ private slots:
 
     void escapeClosesTheWindow() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -362,7 +371,7 @@ private slots:
     // Tab goes through the fields as they stand, top to bottom and left to right, then OK and Cancel.
     void tabOrder() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         QCOMPARE(test::TabOrder(&window), QStringList{"grid"});
         SendFilterDialog dialog(nullptr, filter, SendFilterValues{});
@@ -446,7 +455,7 @@ private slots:
 
     void filterButtonThenRefreshAndRemoveFilter() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -490,7 +499,7 @@ private slots:
     // and the mark follows the current row.
     void indicatorMarksTheCurrentRow() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -514,61 +523,162 @@ private slots:
         QCOMPARE(marked(0), std::make_pair(false, false));
     }
 
+    // The save dialog opens in the user's documents folder with today's journal name suggested, the
+    // encoding preselected from the settings; the file is the view's own export, byte for byte.
     void csvExportThroughTheDialog() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         filter.IMEIs = {kImeiA};
         window.RefreshLog();
         WaitOpened(window);
+        const QString documents = test::UseDocumentsFolder("Документы", true);
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
         const QString file = data + "/journal.csv";
-        QString startDirectory;
-        QStringList filters;
-        test::WhenModal<QFileDialog>([&filters](QFileDialog* dialog) {
-            // The filter list reads the names, without their patterns.
-            if (const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
-                for (int i = 0; i < types->count(); ++i)
-                    filters << types->itemText(i);
-        });
-        test::AnswerSaveDialog(file, &startDirectory);
+        test::CsvDialogSeen seen;
+        test::AnswerCsvDialog(file, 0, &seen, "send-journal-csv-dialog");
         QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
-        QCOMPARE(QDir(startDirectory).canonicalPath(), QDir(data).canonicalPath());
-        QCOMPARE(filters, (QStringList{"CSV", "Все файлы"}));
+        QCOMPARE(seen.folder, documents);
+        QCOMPARE(seen.suggestedName, QString::fromUtf8("Журнал отправки СМС ") +
+                                         QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+        QCOMPARE(seen.filters, (QStringList{"CSV, UTF-8 (*.csv)", "CSV, Windows-1251 (*.csv)"}));
+        QCOMPARE(seen.selectedFilter, QString("CSV, UTF-8"));
+        QVERIFY(!seen.native);
 
-        // The view's own export, byte for byte, and what it says for a line of each quoting case.
         std::ostringstream core;
         {
             Database db = OpenStore();
-            SendLogView(db, filter).WriteCsv(core);
+            SendLogView(db, filter).WriteCsv(core, CsvEncoding::Utf8);
         }
         const std::string expected = core.str();
+        QVERIFY(expected.starts_with("\xEF\xBB\xBFНомер;Время отправки;Результат отправки;Время доставки;"
+                                     "Результат доставки;Текст СМС;ИД номера;Имя списка;"
+                                     "Время старта рассылки;IMEI шлюза\r\n"));
         QVERIFY(
-            expected.starts_with(Utf8ToWindows1251("Номер;Время отправки;Результат отправки;Время доставки;"
-                                                   "Результат доставки;Текст СМС;ИД номера;Имя списка;"
-                                                   "Время старта рассылки;IMEI шлюза\r\n")));
-        QVERIFY(expected.find(
-                    Utf8ToWindows1251("\r\n79161111111;\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
-                                      "\"Привет; мир\";100;Клиенты;\"2016.05.12 09:00:00\";"
-                                      "351234567890123\r\n79162222222;")) != std::string::npos);
+            expected.find("\r\n\"=\"\"79161111111\"\"\";\"12.05.2016 09:01:00\";Успех;;\"Отчет не получен\";"
+                          "\"Привет; мир\";100;Клиенты;\"12.05.2016 09:00:00\";"
+                          "\"=\"\"351234567890123\"\"\"\r\n") != std::string::npos);
         QVERIFY(expected.find("\"Say \"\"hi\"\"\"") != std::string::npos);
-        QVERIFY(expected.ends_with("351234567890123\r\n"));
         QCOMPARE(std::count(expected.begin(), expected.end(), '\n'), 4L);
         QCOMPARE(test::ReadFile(file), expected);
         QCOMPARE(test::FilesIn(data), QStringList{"journal.csv"});
+        QCOMPARE(test::FilesIn(documents), QStringList{});
+        QCOMPARE(m_settings.JournalCsvEncoding, CsvEncoding::Utf8);
+        QVERIFY(m_operator.messages.empty());
 
-        // Cancel in the dialog writes nothing.
-        test::WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        // The next dialog opens where the last file went; Windows-1251 chosen there is kept in the settings
+        // and preselected the time after.
+        QVERIFY(QFile::remove(file));
+        test::AnswerCsvDialog(file, 1, &seen);
         QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(QDir(seen.folder).canonicalPath(), QDir(data).canonicalPath());
+        QCOMPARE(m_settings.JournalCsvEncoding, CsvEncoding::Windows1251);
+        std::ostringstream core1251;
+        {
+            Database db = OpenStore();
+            SendLogView(db, filter).WriteCsv(core1251, CsvEncoding::Windows1251);
+        }
+        QCOMPARE(test::ReadFile(file), core1251.str());
+        QVERIFY(core1251.str().starts_with(Utf8ToWindows1251("Номер;")));
+        QVERIFY(m_operator.messages.empty());
+
+        // Cancel in the dialog writes nothing and changes nothing.
+        test::WhenModal<QFileDialog>([&seen](QFileDialog* dialog) {
+            seen.selectedFilter = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(seen.selectedFilter, QString("CSV, Windows-1251"));
         QCOMPARE(test::FilesIn(data), QStringList{"journal.csv"});
+        QCOMPARE(m_settings.JournalCsvEncoding, CsvEncoding::Windows1251);
         QFile::remove(file);
+    }
+
+    // A folder that is gone is passed over; without a documents folder the dialog opens in the home
+    // folder and creates none.
+    void csvDialogFallsBackWhenFoldersAreMissing() {
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        const QString documents = test::UseDocumentsFolder("Мои документы", true);
+        const QString gone = QFileInfo(documents).absolutePath() + "/gone";
+        QDir().mkpath(gone);
+        test::CsvDialogSeen seen;
+        test::AnswerCsvDialog(gone + "/x.csv", 0, &seen);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(seen.folder, documents);
+        QVERIFY(QFile::remove(gone + "/x.csv"));
+        QVERIFY(QDir().rmdir(gone));
+
+        test::WhenModal<QFileDialog>([&seen](QFileDialog* dialog) {
+            seen.folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(seen.folder, documents);
+
+        const QString missing = test::UseDocumentsFolder("Нет такой папки", false);
+        m_windowMemory.clear();
+        test::WhenModal<QFileDialog>([&seen](QFileDialog* dialog) {
+            seen.folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(seen.folder, QDir::homePath());
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+
+    // A Windows-1251 file keeps its place for a character it cannot hold with "?" and says how many.
+    void csvInWindows1251SaysWhatWasReplaced() {
+        {
+            Database db = OpenStore();
+            SendRecord record;
+            record.Number = "79169999999";
+            record.TextSMS = "Улыбка 😀 и ★";
+            record.SendTime = kStartB;
+            record.IMEI = kImeiB;
+            InsertSendRecord(db, record);
+        }
+        SendLogFilter filter;
+        filter.Number = "79169999999";
+        m_settings.JournalCsvEncoding = CsvEncoding::Windows1251;
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
+        window.show();
+        window.RefreshLog();
+        WaitOpened(window);
+        const QString file = qEnvironmentVariable("SMSVEXLOR_DATA_DIR") + "/emoji.csv";
+        test::CsvDialogSeen seen;
+        test::AnswerCsvDialog(file, 1, &seen);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(seen.selectedFilter, QString("CSV, Windows-1251"));
+        QVERIFY(test::ReadFile(file).find(Utf8ToWindows1251("\"Улыбка ? и ?\"")) != std::string::npos);
+        QCOMPARE(m_operator.messages.size(), std::size_t(1));
+        QCOMPARE(
+            m_operator.messages[0].text,
+            std::string("В кодировке Windows-1251 нет некоторых символов, они записаны в файл знаком \"?\". "
+                        "Заменено символов: 2"));
+        QCOMPARE(m_operator.messages[0].icon, MessageIcon::Warning);
+        QFile::remove(file);
+
+        // The same journal in UTF-8 loses nothing and says nothing.
+        m_operator = {};
+        test::AnswerCsvDialog(file, 0, &seen);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QVERIFY(test::ReadFile(file).find("\"Улыбка 😀 и ★\"") != std::string::npos);
+        QVERIFY(m_operator.messages.empty());
+        QFile::remove(file);
+        Database db = OpenStore();
+        db.Prepare("delete from numberlog where Number='79169999999'").Execute();
     }
 
     void csvExportCancelledOrFailedLeavesNoFile() {
         const QString data = qEnvironmentVariable("SMSVEXLOR_DATA_DIR");
         const std::filesystem::path file = ToUtf8(data + "/cancelled.csv");
         const auto write = [](Database& db, std::ostream& out) {
-            SendLogView(db, SendLogFilter{}).WriteCsv(out);
+            return SendLogView(db, SendLogFilter{}).WriteCsv(out, CsvEncoding::Utf8);
         };
         {
             CsvExportJob job(file, write);
@@ -617,12 +727,14 @@ private slots:
         };
         // An IMEI of 14 characters leaves the previous filter.
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator, filter, "35123456789012", kStartA);
+        SendJournalWindow::ShowLog(nullptr, m_operator, m_settings, m_windowMemory, filter, "35123456789012",
+                                   kStartA);
         QCOMPARE(shown, std::int64_t(1));
         QCOMPARE(filter.Number, std::string("79161111111"));
 
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator, filter, std::string(" ") + kImeiB + " ", kStartB);
+        SendJournalWindow::ShowLog(nullptr, m_operator, m_settings, m_windowMemory, filter,
+                                   std::string(" ") + kImeiB + " ", kStartB);
         QCOMPARE(shown, std::int64_t(3));
         QCOMPARE(filter.StartTimes, std::vector<std::string>{"2016.05.13 10:00:00"});
         QCOMPARE(filter.IMEIs, std::vector<std::string>{kImeiB});
@@ -630,7 +742,7 @@ private slots:
 
         // From the main window: the previous filter stays.
         closeWhenOpened();
-        SendJournalWindow::ShowLog(nullptr, m_operator, filter);
+        SendJournalWindow::ShowLog(nullptr, m_operator, m_settings, m_windowMemory, filter);
         QCOMPARE(shown, std::int64_t(3));
     }
 
@@ -671,7 +783,7 @@ private slots:
 
     void deleteRemovesExactlyTheView() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         filter.IMEIs = {kImeiB};
         window.RefreshLog();
@@ -723,7 +835,7 @@ private slots:
             transaction.Commit();
         }
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
         window.RefreshLog();
         WaitOpened(window);
@@ -741,7 +853,7 @@ private slots:
     // SQLite's message and the query go to the exception log.
     void failedQueryShowsOneLineAndLogsErrorAndQuery() {
         SendLogFilter filter;
-        SendJournalWindow window(nullptr, m_operator, filter);
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         {
             Database db = OpenStore();
             db.Execute("alter table numberlog drop column StatusSC");

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +96,21 @@ void WhenModal(std::function<void(W*)> act, std::chrono::milliseconds limit = st
         }
     });
     timer->start();
+}
+
+// Names the user's documents folder `name` under the test's root the way the desktop names it
+// (user-dirs.dirs in the configuration folder), made when `make`; gives its path.
+inline QString UseDocumentsFolder(const QString& name, bool make) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString folder = QFileInfo(config).absolutePath() + "/" + name;
+    QFile dirs(config + "/user-dirs.dirs");
+    if (!dirs.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write user-dirs.dirs");
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + folder + "\"\n").toUtf8());
+    dirs.close();
+    if (make)
+        QDir().mkpath(folder);
+    return folder;
 }
 
 // Answers the next save dialog with a file name; `startDirectory` receives the folder it opened in.
