@@ -1163,9 +1163,10 @@ def number_filter_checks(program, frame):
     xdo("key", "F2")
     xdo("type", "--delay", "30", "+7a9-1 b2")
     xdo("key", "Return")
-    # The usual separators of a written number stay; they go when the list is saved.
-    C.check("number cell: letters typed are dropped, '-' and blanks kept", "+79-1 2",
-            wait_for(lambda: cell_text(grid, rows, 0) == "+79-1 2" and "+79-1 2", 5) or cell_text(grid, rows, 0))
+    # Letters do not go in; the usual separators of a written number may be typed and the number is kept
+    # in the form it is sent in.
+    C.check("number cell: letters typed are dropped, the number kept without its separators", "+7912",
+            wait_for(lambda: cell_text(grid, rows, 0) == "+7912" and "+7912", 5) or cell_text(grid, rows, 0))
 
 
 def about_escape(program, frame):

@@ -164,7 +164,9 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenReportsFailure) {
 }
 
 TEST_F(SettingsStoreTest, UserScopeFileIsInTheProgramsFolderBesideTheWindowMemory) {
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    // Qt reads the configuration folder once a process: the folder of this test is given directly.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.Path().string()));
     AppSettings settings;
     settings.COMPort = "ttyS1";
     ASSERT_TRUE(WriteSettings(settings));
@@ -177,7 +179,9 @@ TEST_F(SettingsStoreTest, UserScopeFileIsInTheProgramsFolderBesideTheWindowMemor
 // A user of an earlier version keeps the settings: the old file is read until the new one is written,
 // and from then on the new one counts.
 TEST_F(SettingsStoreTest, TheEarlierFileIsReadUntilTheNewOneExists) {
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    // Qt reads the configuration folder once a process: the folder of this test is given directly.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.Path().string()));
     Store("COMPort", "ttyUSB3");
     Store("SMSDelay", 7);
     EXPECT_EQ(ReadSettings().COMPort, "ttyUSB3");
