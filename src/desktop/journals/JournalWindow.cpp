@@ -138,6 +138,8 @@ std::optional<CsvTarget> AskCsvFile(QWidget* parent, QSettings& windowMemory, co
     QFileDialog dialog(parent, "Сохранить в CSV-файл");
     dialog.setObjectName("SaveDialog");
     PrepareFileDialog(dialog, windowMemory, kFolderKey);
+    // The two file types differ in the encoding only: their names say it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({kUtf8Filter, kWindows1251Filter});
     dialog.selectNameFilter(encoding == CsvEncoding::Windows1251 ? kWindows1251Filter : kUtf8Filter);

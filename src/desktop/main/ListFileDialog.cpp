@@ -11,7 +11,6 @@ namespace vexlor::desktop {
 void PrepareFileDialog(QFileDialog& dialog, QSettings& windowMemory, const QString& folderKey) {
     // Qt's own dialog everywhere: the same look and the same Russian texts on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDirectory(FileDialogStartFolder(windowMemory, folderKey));
 }

@@ -9,7 +9,7 @@ class QWidget;
 namespace vexlor::desktop {
 
 // The program's file dialogs (the number lists' import and export, the journals' CSV export) are all
-// alike: Qt's own dialog, filters shown by their names, opening in the folder of the last file of their
+// alike: Qt's own dialog, opening in the folder of the last file of their
 // kind (kept in the window memory under `folderKey`), else in the user's documents folder, else in the
 // home folder; nothing is created. The caller adds its title, filters and suggested name.
 void PrepareFileDialog(QFileDialog& dialog, QSettings& windowMemory, const QString& folderKey);

@@ -2,9 +2,9 @@
 // question has buttons that say what they do.
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
-#include "support/desktop/WindowTest.h"
 #include "mailing/MailingTexts.h"
 #include "support/TempDir.h"
+#include "support/desktop/WindowTest.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

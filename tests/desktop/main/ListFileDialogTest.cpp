@@ -65,7 +65,7 @@ private slots:
             QCOMPARE(ChooseListFile(nullptr, m_windowMemory, save), QString());
             QCOMPARE(seen.objectName, QString(save ? "ExportList" : "ImportList"));
             QCOMPARE(seen.folder, documents);
-            QCOMPARE(seen.types, (QStringList{"Файлы CSV", "Все файлы"}));
+            QCOMPARE(seen.types, (QStringList{"Файлы CSV (*.csv)", "Все файлы (*.*)"}));
             QVERIFY(!seen.native);
         }
 
