@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTimer>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -39,21 +38,6 @@ std::string LogText() {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Runs `act` on the next modal window of type W once it is up.
-template <class W> void WhenModal(std::function<void(W*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
-            window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(window);
-        }
-    });
-    timer->start();
 }
 
 } // namespace
@@ -84,7 +68,7 @@ private slots:
             desktop.Settings().ReportRequire = false;
             const std::int64_t listId = vexlor::test::MakeList(desktop.Store(), "Клиенты", "Привет", 2);
             bool finished = false;
-            WhenModal<MailingWindow>([&finished](MailingWindow* window) {
+            vexlor::test::WhenModal<MailingWindow>([&finished](MailingWindow* window) {
                 QObject::connect(window, &MailingWindow::runFinished, window, [window, &finished] {
                     finished = true;
                     window->findChild<QPushButton*>("btnClose")->click();
@@ -152,7 +136,7 @@ private slots:
         Desktop desktop(op, ToUtf8(simulated));
         QCOMPARE(desktop.Settings().COMPort, std::string());
         QString shown = "not shown";
-        WhenModal<ModemPortDialog>([&shown](ModemPortDialog* window) {
+        vexlor::test::WhenModal<ModemPortDialog>([&shown](ModemPortDialog* window) {
             shown = window->findChild<QComboBox*>("cbCOM")->currentText();
             QTest::keyClick(window, Qt::Key_Escape);
         });
@@ -170,7 +154,7 @@ private slots:
         desktop.Main().Command("mnuTrunkEight")->trigger();
         QVERIFY(!ReadSettings().TrunkEightIsRussian);
 
-        WhenModal<QDialog>([](QDialog* window) {
+        vexlor::test::WhenModal<QDialog>([](QDialog* window) {
             window->findChild<QCheckBox*>("chkSoundNotify")->setChecked(false);
             window->accept();
         });
