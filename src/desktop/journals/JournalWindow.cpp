@@ -120,9 +120,13 @@ bool ConfirmDeletion(Operator& op, const char* counted, long long count) {
     return op.Ask(question) == Answer::Yes;
 }
 
-constexpr const char* kUtf8Filter = "CSV, UTF-8 (*.csv)";
+// "CSV" is UTF-8 with a byte-order mark, what spreadsheets of today read; Windows-1251 for the programs that
+// need it; "Все файлы" keeps the encoding chosen last.
+constexpr const char* kUtf8Filter = "CSV (*.csv)";
 constexpr const char* kWindows1251Filter = "CSV, Windows-1251 (*.csv)";
+constexpr const char* kAnyFileFilter = "Все файлы (*)";
 // The dialog gives the chosen filter by the name it shows, without the pattern.
+constexpr const char* kUtf8Name = "CSV";
 constexpr const char* kWindows1251Name = "CSV, Windows-1251";
 
 struct CsvTarget {
@@ -141,7 +145,7 @@ std::optional<CsvTarget> AskCsvFile(QWidget* parent, QSettings& windowMemory, co
     // The two file types differ in the encoding only: their names say it.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({kUtf8Filter, kWindows1251Filter});
+    dialog.setNameFilters({kUtf8Filter, kWindows1251Filter, kAnyFileFilter});
     dialog.selectNameFilter(encoding == CsvEncoding::Windows1251 ? kWindows1251Filter : kUtf8Filter);
     dialog.setDefaultSuffix("csv");
     dialog.selectFile(QString::fromUtf8(title) + " " + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
@@ -149,9 +153,12 @@ std::optional<CsvTarget> AskCsvFile(QWidget* parent, QSettings& windowMemory, co
         return std::nullopt;
     const QString file = dialog.selectedFiles().front();
     RememberFileFolder(windowMemory, kFolderKey, file);
-    return CsvTarget{ToUtf8(file), dialog.selectedNameFilter().startsWith(kWindows1251Name)
-                                       ? CsvEncoding::Windows1251
-                                       : CsvEncoding::Utf8};
+    const QString type = dialog.selectedNameFilter();
+    if (type == kWindows1251Name)
+        return CsvTarget{ToUtf8(file), CsvEncoding::Windows1251};
+    if (type == kUtf8Name)
+        return CsvTarget{ToUtf8(file), CsvEncoding::Utf8};
+    return CsvTarget{ToUtf8(file), encoding};
 }
 
 } // namespace

@@ -541,8 +541,9 @@ private slots:
         QCOMPARE(seen.folder, documents);
         QCOMPARE(seen.suggestedName, QString::fromUtf8("Журнал отправки СМС ") +
                                          QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
-        QCOMPARE(seen.filters, (QStringList{"CSV, UTF-8 (*.csv)", "CSV, Windows-1251 (*.csv)"}));
-        QCOMPARE(seen.selectedFilter, QString("CSV, UTF-8"));
+        QCOMPARE(seen.filters, (QStringList{"CSV (*.csv)", "CSV, Windows-1251 (*.csv)",
+                                            QString::fromUtf8("Все файлы (*)")}));
+        QCOMPARE(seen.selectedFilter, QString("CSV"));
         QVERIFY(!seen.native);
 
         std::ostringstream core;
@@ -590,6 +591,13 @@ private slots:
         QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
         QCOMPARE(seen.selectedFilter, QString("CSV, Windows-1251"));
         QCOMPARE(test::FilesIn(data), QStringList{"journal.csv"});
+        QCOMPARE(m_settings.JournalCsvEncoding, CsvEncoding::Windows1251);
+        QFile::remove(file);
+
+        // "Все файлы" writes in the encoding chosen last and leaves it chosen.
+        test::AnswerCsvDialog(file, 2, &seen);
+        QTest::mouseClick(window.findChild<QToolButton*>("btnSaveCSV"), Qt::LeftButton);
+        QCOMPARE(test::ReadFile(file), core1251.str());
         QCOMPARE(m_settings.JournalCsvEncoding, CsvEncoding::Windows1251);
         QFile::remove(file);
     }
