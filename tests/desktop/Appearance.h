@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vexlor::test {
 
@@ -72,6 +73,24 @@ public:
 
 private:
     QFont m_before;
+};
+
+// One of the two looks a window is checked in, for as long as the scope lasts: the dark palette or a
+// 14 pt font; `Name()` for the screenshots.
+class LookScope {
+public:
+    explicit LookScope(bool dark) : m_dark(dark) {
+        if (dark)
+            m_palette.emplace();
+        else
+            m_font.emplace(14);
+    }
+    QString Name() const { return m_dark ? QStringLiteral("dark") : QStringLiteral("14pt"); }
+
+private:
+    bool m_dark;
+    std::optional<DarkPaletteScope> m_palette;
+    std::optional<FontSizeScope> m_font;
 };
 
 // The contrast ratio of two colours as the web's accessibility guidelines count it: 1 for the same

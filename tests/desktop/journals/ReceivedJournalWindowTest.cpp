@@ -120,13 +120,8 @@ private slots:
     }
     void everyLook() {
         QFETCH(bool, dark);
-        std::optional<test::DarkPaletteScope> darkPalette;
-        std::optional<test::FontSizeScope> largeFont;
-        if (dark)
-            darkPalette.emplace();
-        else
-            largeFont.emplace(14);
-        const QString look = dark ? "dark" : "14pt";
+        const test::LookScope lookScope(dark);
+        const QString look = lookScope.Name();
         ReceivedLogFilter filter;
         ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
         window.show();
