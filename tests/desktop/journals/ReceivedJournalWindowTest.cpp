@@ -3,6 +3,7 @@
 #include "desktop/journals/ReceivedJournalWindow.h"
 
 #include "JournalWindowChecks.h"
+#include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/NullableDateEdit.h"
@@ -505,7 +506,8 @@ private slots:
 
 int main(int argc, char** argv) {
     vexlor::test::WindowTestEnvironment environment;
-    QApplication app(argc, argv);
+    // The program's application object: Qt's standard dialogs in Russian, as users see them.
+    vexlor::desktop::Application app(argc, argv);
     ReceivedJournalWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

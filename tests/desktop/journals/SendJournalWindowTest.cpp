@@ -4,6 +4,7 @@
 
 #include "JournalWindowChecks.h"
 #include "base/DataDirectory.h"
+#include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/journals/CsvExport.h"
 #include "desktop/journals/JournalPaging.h"
@@ -877,7 +878,8 @@ private slots:
 
 int main(int argc, char** argv) {
     vexlor::test::WindowTestEnvironment environment;
-    QApplication app(argc, argv);
+    // The program's application object: Qt's standard dialogs in Russian, as users see them.
+    vexlor::desktop::Application app(argc, argv);
     SendJournalWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
