@@ -48,6 +48,8 @@ std::string StoreErrorReason(const StoreError& error) {
         return "база данных отклонила изменение";
     case SQLITE_TOOBIG:
         return "слишком большое значение";
+    case StoreError::kServerUnavailable:
+        return "нет связи с сервером базы данных";
     default:
         return "операция не выполнена";
     }
