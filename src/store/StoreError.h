@@ -20,6 +20,8 @@ class StoreError : public std::runtime_error {
 public:
     // The connection to the database server is lost or cannot be made (a code SQLite never gives).
     static constexpr int kServerUnavailable = 240;
+    // The database holds tables of the program's names that another program made (see SchemaCheck.h).
+    static constexpr int kForeignTables = 241;
 
     // `code` is SQLite's (extended) result code, a server's failure given the nearest SQLite code (see
     // PostgresEngine.h) or kServerUnavailable; SQLITE_ERROR when the store's own check failed.
