@@ -47,6 +47,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 struct Prepared {
     std::string name;
     int uses = 0;
+    // The result columns, known before the first run as with SQLite.
+    std::shared_ptr<PGresult> columns;
 };
 
 // The connection and what its statements share; statements hold it, so one outliving its Database
@@ -207,9 +209,9 @@ public:
     }
     int Changes() const override { return m_changes; }
 
-    int ColumnCount() const override { return m_result ? PQnfields(m_result.get()) : 0; }
+    int ColumnCount() const override { return Columns() != nullptr ? PQnfields(Columns()) : 0; }
     std::string ColumnName(int index) const override {
-        const char* name = m_result ? PQfname(m_result.get(), index) : nullptr;
+        const char* name = Columns() != nullptr ? PQfname(Columns(), index) : nullptr;
         return name != nullptr ? name : "";
     }
     ValueKind Kind(int index) const override {
@@ -258,6 +260,7 @@ private:
                (m_translated.firstWord == "ROLLBACK" || m_translated.firstWord == "RELEASE");
     }
 
+    const PGresult* Columns() const { return m_result ? m_result.get() : m_columns.get(); }
     std::size_t Slot(int index) const { return static_cast<std::size_t>(index - 1); }
     bool OnRow(int index) const {
         return m_result && m_row < PQntuples(m_result.get()) && index >= 0 &&
@@ -278,10 +281,16 @@ private:
                 session.NoteLoss(wasInTransaction);
                 session.Fail(result.get());
             }
-            found = session.prepared.emplace(m_translated.text, Prepared{name, 0}).first;
+            std::shared_ptr<PGresult> columns(PQdescribePrepared(session.conn, name.c_str()), PQclear);
+            if (!columns || PQresultStatus(columns.get()) != PGRES_COMMAND_OK) {
+                session.NoteLoss(wasInTransaction);
+                session.Fail(columns.get());
+            }
+            found = session.prepared.emplace(m_translated.text, Prepared{name, 0, std::move(columns)}).first;
         }
         ++found->second.uses;
         m_name = found->second.name;
+        m_columns = found->second.columns;
         m_generation = session.generation;
     }
 
@@ -339,6 +348,7 @@ private:
     std::string m_sql;
     PostgresSql m_translated;
     std::string m_name;
+    std::shared_ptr<PGresult> m_columns;
     std::uint64_t m_generation = 0;
     std::vector<std::optional<std::string>> m_values;
     Result m_result;

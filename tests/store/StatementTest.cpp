@@ -173,6 +173,14 @@ TEST_P(StatementTest, UpperFoldsLatinAndCyrillicAsTheProgramDoes) {
     EXPECT_EQ(upper.Text("U"), "ABC ПРИВЕТ ЁЖИК Ґ Ў Џ ß ǆ ω 123");
 }
 
+// A query that finds nothing still names its columns, before its first step too.
+TEST_P(StatementTest, ColumnsAreKnownBeforeTheFirstStepAndWithoutRows) {
+    auto select = db.Prepare("SELECT ID, S AS Name FROM T WHERE ID=:prmInt", {Binding::Int("prmInt", 1)});
+    EXPECT_EQ(select.ColumnIndex("name"), 1);
+    EXPECT_FALSE(select.Step());
+    EXPECT_EQ(select.ColumnCount(), 2);
+}
+
 // A backslash in a pattern is an ordinary character, as in SQLite.
 TEST_P(StatementTest, LikeTakesABackslashLiterally) {
     db.Execute("INSERT INTO T (S) VALUES ('C:\\dir'), ('C:dir')");

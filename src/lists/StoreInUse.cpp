@@ -1,0 +1,37 @@
+#include "lists/StoreInUse.h"
+
+#include "base/ExceptionLog.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+#include "store/StoreLocation.h"
+
+namespace vexlor {
+
+StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
+    const std::string location = DatabaseLocation();
+    if (!Database::IsServerAddress(location))
+        return OpenStoreAtStart(location, prepareLists);
+    StoreAtStart result;
+    const std::string shown = ShownLocation(location);
+    try {
+        result.db.emplace(OpenServerStore(location));
+        result.readOnly = result.db->ReadOnly();
+        if (prepareLists && !result.readOnly) {
+            UpgradeListTable(*result.db);
+            if (!OtherCopiesUseTheServer(*result.db))
+                ClearActiveFlags(*result.db);
+        }
+    } catch (const StoreError& error) {
+        ProgramExceptionLog().WriteLog(shown + ": " + error.what());
+        result.db.reset();
+        result.notice = "Не удается открыть базу данных \"" + shown + "\": " + StoreErrorReason(error) +
+                        " (" + error.Message() + ").";
+        return result;
+    }
+    if (result.readOnly)
+        result.notice = "Нет права записи в базу данных \"" + shown +
+                        "\": списки и журналы можно просматривать, но изменения не сохранятся.";
+    return result;
+}
+
+} // namespace vexlor
