@@ -1,11 +1,22 @@
 #include "lists/StoreInUse.h"
 
 #include "base/ExceptionLog.h"
+#include "base/InstanceSlots.h"
 #include "store/Schema.h"
+#include "store/ServerSlots.h"
 #include "store/StoreError.h"
 #include "store/StoreLocation.h"
 
 namespace vexlor {
+namespace {
+
+// The server slot of this process, held until it ends.
+std::optional<ServerSlot>& HeldServerSlot() {
+    static std::optional<ServerSlot> slot;
+    return slot;
+}
+
+} // namespace
 
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
     const std::string location = DatabaseLocation();
@@ -15,11 +26,19 @@ StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
     const std::string shown = ShownLocation(location);
     try {
         result.db.emplace(OpenServerStore(location));
+        if (!HeldServerSlot()) {
+            HeldServerSlot() = ClaimServerSlot(location);
+            if (!HeldServerSlot()) {
+                result.db.reset();
+                result.notice = InstanceLimitMessage();
+                return result;
+            }
+        }
         result.readOnly = result.db->ReadOnly();
         if (prepareLists && !result.readOnly) {
             UpgradeListTable(*result.db);
-            if (!OtherCopiesUseTheServer(*result.db))
-                ClearActiveFlags(*result.db);
+            // A copy on another machine may be mailing: the flags it set are its own.
+            RunIfOnlyCopyOnServer(*result.db, *HeldServerSlot(), [&] { ClearActiveFlags(*result.db); });
         }
     } catch (const StoreError& error) {
         ProgramExceptionLog().WriteLog(shown + ": " + error.what());

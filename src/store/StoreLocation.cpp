@@ -35,13 +35,6 @@ bool LogHoldsData(const std::filesystem::path& file) {
     return !error && size > 0;
 }
 
-// The keys of the lock that marks a connection of a running copy.
-constexpr const char* kAnnounceCopy = "SELECT pg_advisory_lock_shared(1448627282, 1)";
-constexpr const char* kOtherCopies =
-    "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 1448627282 AND objid = 1 AND "
-    "objsubid = 2 AND granted AND pid <> pg_backend_pid() AND database = (SELECT oid FROM pg_database WHERE "
-    "datname = current_database())";
-
 } // namespace
 
 std::filesystem::path DatabaseFile() {
@@ -66,16 +59,7 @@ Database OpenServerStore(const std::string& address) {
     Database db = Database::Connect(address);
     RefuseForeignTables(db);
     CreateMissingTables(db);
-    db.Execute(kAnnounceCopy);
     return db;
-}
-
-bool OtherCopiesUseTheServer(Database& db) {
-    if (db.Kind() != Database::Engine::Postgres)
-        return false;
-    auto others = db.Prepare(kOtherCopies);
-    others.Step();
-    return others.IntAt(0) > 0;
 }
 
 std::string ShownLocation(const std::string& location) {

@@ -25,13 +25,7 @@ Database OpenStore(const std::filesystem::path& file);
 
 // The same for a PostgreSQL server: the tables are created in an empty database; a database that holds
 // tables of the same names without their columns is refused (StoreError naming the table and column).
-// Every connection made this way also tells the server that a copy of the program uses the database
-// (a shared advisory lock the server releases when the connection ends, the copy or its machine dying).
 Database OpenServerStore(const std::string& address);
-
-// Whether another connection than this one, of any copy on any machine, has the server database open
-// through OpenServerStore. False for an SQLite database.
-bool OtherCopiesUseTheServer(Database& db);
 
 // The location as it may be shown to the user: a server address without its password.
 std::string ShownLocation(const std::string& location);

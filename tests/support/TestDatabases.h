@@ -68,6 +68,39 @@ private:
     std::string m_name;
 };
 
+// A database of its own on the test server, dropped at the end, for tests of what the server keeps per
+// database (the instance slots).
+class ServerDatabase {
+public:
+    explicit ServerDatabase(std::string server) : m_server(std::move(server)) {
+        static std::atomic<unsigned> counter{0};
+        std::random_device random;
+        m_name = "test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
+                 std::to_string(random() % 100000);
+        Database::Connect(m_server).Execute("CREATE DATABASE " + m_name);
+    }
+    ~ServerDatabase() {
+        try {
+            Database::Connect(m_server).Execute("DROP DATABASE " + m_name + " WITH (FORCE)");
+        } catch (...) { // the server is gone already
+        }
+    }
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+
+    // The test server's address with this database in place of its own.
+    std::string Address() const {
+        const auto slash = m_server.find('/', m_server.find("://") + 3);
+        const auto query = m_server.find('?');
+        return m_server.substr(0, slash + 1) + m_name +
+               (query == std::string::npos ? "" : m_server.substr(query));
+    }
+
+private:
+    std::string m_server;
+    std::string m_name;
+};
+
 // An empty database of the engine for one test: SQLite in memory, or a schema of its own on the test
 // server. Skip the test (GTEST_SKIP() << kNoTestServer) when Available() is false.
 class TestDatabase {
