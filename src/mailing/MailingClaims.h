@@ -41,7 +41,7 @@ using RunLiveness = std::function<bool(const ActiveRun&)>;
 // The copy's instance slot is held and its process is there (and, for this process's own slot, the row is
 // this process's).
 bool IsRunAlive(const ActiveRun& run);
-// The same with the instance slots of the given folder.
+// On a database file: by this machine's process and the instance slots of the given folder.
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory);
 
 // The start time as text that gives the same value back.
