@@ -100,6 +100,12 @@ struct ParsedMark {
 };
 ParsedMark ParseSendingMark(const std::string& mark);
 
+// The mark a run that has ended left on a number, settled by one run alone: several runs starting at once
+// may find it, and only the one whose statement still sees the mark acts on it. Released (the number is
+// offered again), or the number processed with its mark cleared; false when the mark had changed.
+bool ReleaseMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark);
+bool FinishMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark);
+
 // Takes the first unprocessed, unmarked number of the list (ascending ID) with a claim mark; empty when
 // none is left. Safe against any number of runs claiming at once.
 std::optional<PendingNumber> ClaimNextNumber(Database& db, std::int64_t listId, const std::string& mark);
