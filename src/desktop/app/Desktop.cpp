@@ -78,6 +78,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.settings = &m_settings;
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
+        context.morePorts = m_settings.MoreCOMPorts;
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
                                        imei, startTime);
