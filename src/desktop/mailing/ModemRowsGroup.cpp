@@ -36,7 +36,11 @@ QLabel* Value(QWidget* parent, const QString& name, const QString& widest, Qt::A
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+    // The room of the widest text as the label itself measures it (its ink may reach past the advance);
+    // the window's size is taken while the labels are still empty.
+    label->setText(widest);
+    label->setMinimumSize(label->sizeHint());
+    label->clear();
     return label;
 }
 
@@ -59,7 +63,9 @@ ModemRowsGroup::ModemRowsGroup(std::size_t modems, QWidget* parent) : StillGroup
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
-        grid->addWidget(label, 0, column++);
+        // The counts stand right under their captions.
+        const bool count = header == kSentHeader || header == kErrorsHeader;
+        grid->addWidget(label, 0, column++, count ? Qt::AlignRight : Qt::Alignment());
     }
     const QFontMetrics metrics = fontMetrics();
     QString widestState = AtWorkText(16, 16);
@@ -124,6 +130,7 @@ void ModemRowsGroup::Reset(const std::vector<std::string>& ports) {
         row.state->setToolTip(QString());
         SetValue(row.sent, QStringLiteral("0"));
         SetValue(row.errors, QStringLiteral("0"));
+        row.errors->setToolTip(QString());
         row.signal->clear();
         row.signal->setToolTip(QString());
         row.signal->setAccessibleName(QString());
@@ -135,13 +142,24 @@ void ModemRowsGroup::Reset(const std::vector<std::string>& ports) {
 }
 
 void ModemRowsGroup::Show(const std::vector<ModemFigures>& modems, const JointTotals& totals) {
+    int sent = 0;
+    int errors = 0;
     for (std::size_t i = 0; i < m_rows.size() && i < modems.size(); ++i) {
         Row& row = m_rows[i];
         const ModemFigures& f = modems[i];
         SetPort(row, f.port);
         SetValue(row.imei, ToQt(f.imei));
         SetValue(row.sent, QString::number(f.sent));
-        SetValue(row.errors, QString::number(f.errors));
+        // A number whose answer did not come (the modem pulled out while sending) counts with the ones the
+        // modem refused; the hint tells them apart.
+        SetValue(row.errors, QString::number(f.errors + f.inDoubt));
+        row.errors->setToolTip(f.inDoubt > 0
+                                   ? QStringLiteral("Отклонено модемом: %1, результат неизвестен: %2")
+                                         .arg(f.errors)
+                                         .arg(f.inDoubt)
+                                   : QString());
+        sent += f.sent;
+        errors += f.errors + f.inDoubt;
         SetValue(row.number, ToQt(f.currentNumber));
         SetValue(row.state, QString::fromUtf8(ModemRunStateText(f.state)));
         // Why a modem dropped out stays readable in its row after the message box has gone.
@@ -160,8 +178,9 @@ void ModemRowsGroup::Show(const std::vector<ModemFigures>& modems, const JointTo
             row.signal->setAccessibleName(hint);
         }
     }
-    SetValue(m_sent, QString::number(totals.sent));
-    SetValue(m_errors, QString::number(totals.errors));
+    // The line of this mailing's modems; the statistics below count the whole list, earlier runs too.
+    SetValue(m_sent, QString::number(sent));
+    SetValue(m_errors, QString::number(errors));
     SetValue(m_state, AtWorkText(totals.modems, m_rows.size()));
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
+#include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
@@ -23,8 +24,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<WindowTestEnvironment> m_home;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Modem> m_modem;
+    std::vector<std::unique_ptr<Modem>> m_modems;
     vexlor::test::ScriptedOperator m_operator;
     RecordingSounds m_sounds;
     AppSettings m_settings;
@@ -86,8 +90,10 @@ private:
 
     void StartModem(const sim::SimScenario& scenario) { m_modem = std::make_unique<Modem>(scenario); }
 
-    MailingWindow& OpenWindow(std::int64_t listId, const std::string& name, const std::string& text) {
+    MailingWindow& OpenWindow(std::int64_t listId, const std::string& name, const std::string& text,
+                              std::vector<std::string> morePorts = {}, std::string portName = {}) {
         MailingWindowContext context;
+        context.morePorts = std::move(morePorts);
         context.op = &m_operator;
         context.settings = &m_settings;
         context.sounds = &m_sounds;
@@ -102,10 +108,49 @@ private:
             m_traffic.append(text);
         };
         m_window = std::make_unique<MailingWindow>(context);
-        const std::string port = m_modem ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
+        std::string port = m_modem ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
+        if (!portName.empty())
+            port = portName;
         m_window->Open({port, listId, name, text});
         m_window->show();
         return *m_window;
+    }
+
+    // Three simulated modems, each with its own IMEI and signal.
+    void StartModems(std::uint32_t answerDelayMs) {
+        m_modems.clear();
+        const int rssi[] = {20, 15, 12};
+        for (int i = 0; i < 3; ++i) {
+            sim::SimScenario scenario;
+            scenario.imei = "35693803564380" + std::to_string(i + 1);
+            scenario.rssi = rssi[i];
+            scenario.answerDelayMs = answerDelayMs;
+            m_modems.push_back(std::make_unique<Modem>(scenario));
+        }
+    }
+    MailingWindow& OpenThreeModemWindow(std::int64_t listId, const std::string& name) {
+        return OpenWindow(listId, name, "Текст", {m_modems[1]->Path(), m_modems[2]->Path()},
+                          m_modems[0]->Path());
+    }
+    // The numbers a modem took a message for.
+    static std::vector<std::string> SubmittedNumbers(Modem& modem) {
+        std::vector<std::string> numbers;
+        for (const auto& entry : modem.Sim().LogEntries())
+            if (entry.contains("submit"))
+                numbers.push_back(entry["submit"]["number"].get<std::string>());
+        return numbers;
+    }
+    int Figure(const QString& name) { return W<QLabel>(qPrintable(name))->text().toInt(); }
+    int RowSent(int row) { return Figure(QStringLiteral("lblModemSent%1").arg(row)); }
+    QString RowText(const char* column, int row) {
+        return W<QLabel>(qPrintable(QStringLiteral("%1%2").arg(column).arg(row)))->text();
+    }
+    int MarkedCount() {
+        auto query =
+            m_db->Prepare("select count(*) from NumberList where ListID=:prmInt and SendingMark is not null");
+        query.BindInt("prmInt", m_listId);
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
     }
 
     template <typename T> T* W(const char* name) { return Child<T>(*m_window, name); }
@@ -141,6 +186,7 @@ private slots:
         }
         m_window.reset();
         m_modem.reset();
+        m_modems.clear();
         m_db.reset();
         m_home.reset();
     }
@@ -643,6 +689,177 @@ private slots:
         // The number in doubt was recorded, not sent again, and nothing was sent.
         QCOMPARE(ProcessedCount(*m_db, m_listId), 2);
         QCOMPARE(m_modem->Submits(), 0);
+    }
+
+    // With one modem the window has no rows: it is the window it always was.
+    void oneModemShowsNoRows() {
+        m_listId = MakeList(*m_db, "Один", "Текст", 2);
+        MailingWindow& window = OpenWindow(m_listId, "Один", "Текст");
+        QVERIFY(window.findChild<QWidget*>("gbModems") == nullptr);
+    }
+
+    // Three modems mail one list: a row each, the statistics count the whole list, and the modem pulled
+    // out in the middle drops out with its message while the two others mail the rest. No number goes
+    // out twice; every number is sent or, the one the pulled modem had in flight, in doubt.
+    void threeModemsMailOneListAndOneIsPulledOut() {
+        StartModems(150);
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Три", "Текст", 40);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Три");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(RowText("lblModemPort", row), ToQt(m_modems[row - 1]->Path()));
+            QCOMPARE(RowText("lblModemSent", row), QString("0"));
+        }
+        QCOMPARE(W<QLabel>("lblModemsSent")->text(), QString("0"));
+
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(RowSent(1) >= 1 && RowSent(2) >= 2 && RowSent(3) >= 1, 20000);
+        QCOMPARE(RowText("lblModemImei", 2), QString("356938035643802"));
+        QCOMPARE(RowText("lblModemState", 1), QString("Рассылка"));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 3 из 3"));
+        QVERIFY(!W<QLabel>("imgModemSignal3")->pixmap().isNull());
+        QCOMPARE(W<QLabel>("imgModemSignal1")->toolTip(), ToQt(ShowSignalLevel(20, 0).hint));
+        QVERIFY(W<QLabel>("imgModemSignal1")->toolTip() != W<QLabel>("imgModemSignal3")->toolTip());
+        SaveScreenshot(window, "mailing-3-modems");
+
+        const std::vector<std::string> pulledNumbers = SubmittedNumbers(*m_modems[1]);
+        m_modems[1].reset(); // the second modem's cable
+        QTRY_COMPARE_WITH_TIMEOUT(RowText("lblModemState", 2), QString("Выбыл"), 20000);
+        QCOMPARE(W<QLabel>("lblModemState2")->toolTip(), QString(kDeviceLostText));
+        QVERIFY(!Finished(finished));
+        QVERIFY(!W<QPushButton>("btnClose")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+
+        QVERIFY(std::any_of(m_operator.messages.begin(), m_operator.messages.end(),
+                            [](const auto& message) { return message.text == kDeviceLostText; }));
+        std::vector<std::string> all = pulledNumbers;
+        for (int i : {0, 2})
+            for (const std::string& number : SubmittedNumbers(*m_modems[static_cast<std::size_t>(i)]))
+                all.push_back(number);
+        std::sort(all.begin(), all.end());
+        QVERIFY2(std::adjacent_find(all.begin(), all.end()) == all.end(), "a number went out twice");
+        // Each number of the list went out once; the one in doubt, if any, is settled, not left marked.
+        QCOMPARE(static_cast<int>(all.size()), 40);
+        QCOMPARE(ProcessedCount(*m_db, m_listId) + MarkedCount(), 40);
+
+        // The rows add up to the line below them and to the statistics: every number sent or, the one in
+        // flight when the cable went, counted with the pulled modem's errors.
+        int rowsSent = 0;
+        int rowsErrors = 0;
+        for (int row = 1; row <= 3; ++row) {
+            rowsSent += RowSent(row);
+            rowsErrors += Figure(QStringLiteral("lblModemErrors%1").arg(row));
+        }
+        QCOMPARE(rowsSent + rowsErrors, 40);
+        QVERIFY(rowsErrors <= 1);
+        QCOMPARE(Figure("lblModemsErrors"), rowsErrors);
+        QCOMPARE(Figure("lblModemsSent"), rowsSent);
+        QCOMPARE(Text("lblTotal"), QString("40"));
+        QCOMPARE(Text("lblSent"), ToQt(ShareText(rowsSent, 40)));
+        QCOMPARE(Text("lblProcessed"), QString("40 (100%)"));
+        QCOMPARE(RowText("lblModemState", 1), QString("Закончил"));
+        QCOMPARE(RowText("lblModemState", 3), QString("Закончил"));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 0 из 3"));
+        QCOMPARE(RowText("lblModemNumber", 1), QString());
+        QCOMPARE(RowText("lblModemImei", 3), QString("356938035643803"));
+        QVERIFY(!Active());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+        SaveScreenshot(window, "mailing-3-modems-after");
+    }
+
+    // Stop stops every modem after its send in flight; the window stays until the last one has run its
+    // end steps.
+    void stopStopsEveryModem() {
+        StartModems(400);
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Стоп", "Текст", 60);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Стоп");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(RowSent(1) >= 1 && RowSent(2) >= 1 && RowSent(3) >= 1, 20000);
+        W<QPushButton>("btnStop")->click();
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        window.reject();
+        window.close();
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(RowText("lblModemState", row), QString("Остановлен"));
+        int submitted = 0;
+        for (const auto& modem : m_modems)
+            submitted += modem->Submits();
+        const int processed = ProcessedCount(*m_db, m_listId);
+        QVERIFY(processed < 60);
+        // A send in flight at Stop is finished, so nothing is left in doubt.
+        QCOMPARE(processed, submitted);
+        QCOMPARE(MarkedCount(), 0);
+        QCOMPARE(Figure("lblModemsSent"), processed);
+        QVERIFY(!Active());
+        W<QPushButton>("btnClose")->click();
+        QVERIFY(!window.isVisible());
+    }
+
+    // The rows at the normal size, with a dark palette and with a 14 pt font: every caption and figure
+    // shows whole and stands out from its background.
+    void modemRowsInEachLook_data() {
+        QTest::addColumn<int>("look"); // 0 normal, 1 dark, 2 14 pt
+        QTest::newRow("normal") << 0;
+        QTest::newRow("dark") << 1;
+        QTest::newRow("14pt") << 2;
+    }
+    void modemRowsInEachLook() {
+        QFETCH(int, look);
+        std::optional<LookScope> scope;
+        if (look > 0)
+            scope.emplace(look == 1);
+        m_listId = MakeList(*m_db, "Вид", "Текст", 3);
+        MailingWindow& window = OpenWindow(m_listId, "Вид", "Привет, это проверка текста",
+                                           {"ttyUSB1", "/dev/serial/by-id/usb-Modem-Pool-port2"}, "ttyUSB0");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* rows = window.findChild<ModemRowsGroup*>("gbModems");
+        QVERIFY(rows != nullptr);
+        std::vector<ModemFigures> figures(3);
+        const char* ports[] = {"ttyUSB0", "ttyUSB1", "/dev/serial/by-id/usb-Modem-Pool-port2"};
+        const ModemRunState states[] = {ModemRunState::Sending, ModemRunState::WaitingForReports,
+                                        ModemRunState::DroppedOut};
+        for (std::size_t i = 0; i < 3; ++i) {
+            figures[i].port = ports[i];
+            figures[i].imei = "35693803564380" + std::to_string(i + 1);
+            figures[i].hasSignal = true;
+            figures[i].signal = ShowSignalLevel(30 - 8 * static_cast<int>(i), 0);
+            figures[i].sent = 1234 * static_cast<int>(i + 1);
+            figures[i].errors = static_cast<int>(i);
+            figures[i].currentNumber = i == 0 ? "79160000123" : "";
+            figures[i].state = states[i];
+        }
+        figures[2].message = kDeviceLostText;
+        rows->Show(figures, JointTotals{10000, 7404, 7404, 3, 0, 2});
+        const QString name = look == 0 ? "normal" : scope->Name();
+        const QImage shot = SaveScreenshot(window, "mailing-3-modems-" + name);
+        for (QLabel* label : rows->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            QVERIFY2(LabelFits(*label), qPrintable(label->objectName()));
+            if (look == 1) {
+                const double contrast = TextContrastOf(shot, window, *label);
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(QString("%1: %2").arg(label->objectName()).arg(contrast)));
+            }
+        }
+        // The long port name is cut in its row and whole in its hint and for a screen reader.
+        QVERIFY(W<QLabel>("lblModemPort3")->text() != QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemPort3")->toolTip(), QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemPort3")->accessibleName(), QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemState3")->toolTip(), QString(kDeviceLostText));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 2 из 3"));
+        QCOMPARE(W<QLabel>("lblModemsSent")->text(), QString("7404"));
+        // The message box keeps its size beside the wider rows.
+        QVERIFY(W<QPlainTextEdit>("memoTextSMS")->viewport()->height() >=
+                4 * W<QPlainTextEdit>("memoTextSMS")->fontMetrics().lineSpacing());
     }
 
     void signalPicturesRiseWithTheLevel() {
