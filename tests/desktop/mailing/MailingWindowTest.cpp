@@ -12,7 +12,9 @@
 #include "desktop/mailing/SignalPictures.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
+#include "support/CliRunner.h"
 #include "support/ScriptedOperator.h"
+#include "support/TempDir.h"
 #include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
@@ -70,6 +72,7 @@ class MailingWindowTest : public QObject {
 private:
     std::unique_ptr<WindowTestEnvironment> m_home;
     std::unique_ptr<Database> m_db;
+    std::string m_dbFile; // the window's runs' database
     std::unique_ptr<Modem> m_modem;
     std::vector<std::unique_ptr<Modem>> m_modems;
     vexlor::test::ScriptedOperator m_operator;
@@ -100,7 +103,7 @@ private:
         context.openJournal = [this](const std::string& imei, TDateTime start) {
             m_journalCalls.emplace_back(imei, start);
         };
-        const std::string file = m_home->DatabasePath();
+        const std::string file = m_dbFile;
         context.openDatabase = [file] { return OpenStore(file); };
         context.environment.profile = QuickMailing();
         context.environment.hooks.log = [this](std::string_view text, LogKind) {
@@ -168,7 +171,8 @@ private:
 private slots:
     void init() {
         m_home = std::make_unique<WindowTestEnvironment>();
-        m_db = std::make_unique<Database>(OpenStore(m_home->DatabasePath()));
+        m_dbFile = m_home->DatabasePath();
+        m_db = std::make_unique<Database>(OpenStore(m_dbFile));
         m_operator = {};
         m_sounds.played.clear();
         m_settings = {};
@@ -587,6 +591,74 @@ private slots:
         QVERIFY(W<QPushButton>("btnClose")->isEnabled());
         QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
         QVERIFY(m_sounds.played.empty());
+    }
+
+    // Another copy of the program (the command line, a process of its own on the same database) is
+    // mailing the list: Start asks whether this modem joins, No preselected. No is the lock's refusal as
+    // ever; Yes mails the rest of the list through both modems, each number once.
+    void listMailedByARunningCopyAsksToJoin_data() {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("Нет: refused") << false;
+        QTest::newRow("Да: joined") << true;
+    }
+    void listMailedByARunningCopyAsksToJoin() {
+        QFETCH(bool, join);
+        // The database the command line opens in the shared data directory.
+        m_dbFile = (m_home->DataDir() + "/Local Tables/vexlor.sqlite3").toStdString();
+        m_db = std::make_unique<Database>(OpenStore(m_dbFile));
+        const int count = 8;
+        m_listId = MakeList(*m_db, "Вместе", "Текст", count);
+        Modem other(sim::SimScenario{});
+        TempDir output;
+        auto copy = StartCli({"--data-dir", m_home->DataDir().toStdString(), "mail", "--name", "Вместе",
+                              "--port", other.Path(), "--pause", "1", "--no-report"},
+                             {}, output.Path(), "copy");
+        QTRY_VERIFY_WITH_TIMEOUT(other.Submits() >= 1, 20000);
+        QVERIFY(Active());
+
+        sim::SimScenario scenario;
+        scenario.imei = "356938035643877";
+        StartModem(scenario);
+        m_settings.ReportRequire = false;
+        MailingWindow& window = OpenWindow(m_listId, "Вместе", "Текст");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        m_operator.answers = {join ? Answer::Yes : Answer::No};
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text,
+                 std::string("Список \"Вместе\" уже рассылается. Присоединить этот модем к рассылке?"));
+        QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_operator.defaults[0], Answer::No);
+        const int status = copy->Wait();
+        QVERIFY2(status == 0, copy->Err().c_str());
+        QVERIFY(!Active());
+        if (!join) {
+            QCOMPARE(m_operator.messages.size(), std::size_t(1));
+            QCOMPARE(m_operator.messages[0].text,
+                     std::string("Список \"Вместе\" нельзя использовать, т.к. по нему идет рассылка."));
+            QCOMPARE(m_modem->Commands("AT"), 0);
+            QCOMPARE(other.Submits(), count);
+            QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
+            return;
+        }
+        QVERIFY(m_operator.messages.empty());
+        QVERIFY(m_modem->Submits() >= 1);
+        std::vector<std::string> all = SubmittedNumbers(other);
+        for (const std::string& number : SubmittedNumbers(*m_modem))
+            all.push_back(number);
+        std::sort(all.begin(), all.end());
+        QVERIFY2(std::adjacent_find(all.begin(), all.end()) == all.end(), "a number went out twice");
+        QCOMPARE(static_cast<int>(all.size()), count);
+        QCOMPARE(ProcessedCount(*m_db, m_listId), count);
+        // This copy's records carry its own modem's IMEI, under the joint mailing's start time.
+        auto query =
+            m_db->Prepare("select count(*), count(distinct StartTime) from NumberLog where IMEI=:prmStr");
+        query.BindText("prmStr", "356938035643877");
+        query.Step();
+        QCOMPARE(static_cast<int>(query.IntAt(0)), m_modem->Submits());
+        QCOMPARE(static_cast<int>(query.IntAt(1)), 1);
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
     }
 
     void weakSignalQuestions_data() {
