@@ -317,6 +317,11 @@ bool JointMailing::Running() const {
     return m_running > 0;
 }
 
+bool JointMailing::Opened() const {
+    std::lock_guard lock(m_mutex);
+    return m_opening == Opening::Open;
+}
+
 std::vector<ModemFigures> JointMailing::Figures() const {
     std::lock_guard lock(m_mutex);
     std::vector<ModemFigures> figures;

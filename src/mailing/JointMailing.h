@@ -128,6 +128,9 @@ public:
     // Waits for every run to end (their end steps done).
     void Wait();
     bool Running() const;
+    // The first run has settled the list and the modems share it (false while it asks, or when it
+    // declined or was refused).
+    bool Opened() const;
 
     std::vector<ModemFigures> Figures() const;
     JointTotals Totals() const;
