@@ -78,7 +78,10 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.settings = &m_settings;
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
-        context.morePorts = m_settings.MoreCOMPorts;
+        // The simulated modem of a session may stand in for a port that is also among the further ones.
+        for (const std::string& port : m_settings.MoreCOMPorts)
+            if (port != ModemPort())
+                context.morePorts.push_back(port);
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
                                        imei, startTime);
