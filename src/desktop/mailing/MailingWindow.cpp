@@ -271,11 +271,11 @@ void MailingWindow::Refresh() {
         if (figures.modems && figures.totals) {
             m_modems->Show(*figures.modems, *figures.totals);
             m_totals = *figures.totals;
-        }
-        if (figures.statistics)
-            m_reportsCount = figures.statistics->reports;
-        if (m_totals && (figures.totals || figures.statistics))
+            m_reportsCount = 0;
+            for (const ModemFigures& modem : *figures.modems)
+                m_reportsCount += modem.reports;
             ShowTotals(*m_totals);
+        }
         if (figures.progress && !(m_sendingStage && m_totals)) {
             m_progress->setMaximum(figures.progress->second);
             m_progress->setValue(figures.progress->first);

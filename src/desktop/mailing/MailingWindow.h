@@ -105,7 +105,7 @@ private:
     // A run got past its questions and sent or waited: its end is then announced on the stage label.
     bool m_runStarted = false;
     bool m_labelsPinned = false;
-    // Several modems: the figures of the whole list, and the first modem's count of reports.
+    // Several modems: the figures of the whole list, and the reports of all its modems.
     std::optional<JointTotals> m_totals;
     int m_reportsCount = 0;
     bool m_sendingStage = false;

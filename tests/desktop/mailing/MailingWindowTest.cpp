@@ -843,6 +843,22 @@ private slots:
         SaveScreenshot(window, "mailing-3-modems-after");
     }
 
+    // The delivery reports of every modem count in the statistics, not only the first one's.
+    void threeModemsCountEveryModemsReports() {
+        StartModems(0);
+        m_settings.ReportRequire = true;
+        m_settings.ReportWaitForMins = 1;
+        m_listId = MakeList(*m_db, "Отчеты", "Текст", 9);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Отчеты");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        QCOMPARE(Text("lblSent"), QString("9 (100%)"));
+        QCOMPARE(Text("lblReports"), QString("9 (100%)"));
+        QVERIFY(RowSent(1) >= 1 && RowSent(2) >= 1 && RowSent(3) >= 1);
+        QVERIFY(m_operator.messages.empty());
+    }
+
     // Stop stops every modem after its send in flight; the window stays until the last one has run its
     // end steps.
     void stopStopsEveryModem() {
