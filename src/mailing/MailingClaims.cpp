@@ -2,6 +2,7 @@
 
 #include "base/InstanceSlots.h"
 #include "lists/ListStorage.h"
+#include "lists/StoreInUse.h"
 #include "store/Transaction.h"
 
 #include <cerrno>
@@ -63,13 +64,17 @@ std::vector<ActiveRun> DropDeadRuns(Database& db, std::int64_t listId, const Run
 }
 
 std::int64_t InsertRun(Database& db, const RunEntry& entry, const std::string& startValue, bool opened) {
+    // On a server the copies of other machines judge the row by the server slot; on a file, by this
+    // machine's slot and process.
+    const std::optional<ServerCopyIdentity> server = OwnServerCopy();
+    const std::int64_t slot = server ? server->slot : InstanceNumber();
+    const std::int64_t pid = server ? server->backend : static_cast<std::int64_t>(getpid());
     Statement insert = db.Prepare(
         "insert into MailingRun (ListID, StartTime, StartValue, IMEI, Port, Slot, Pid, Opened) values "
         "(:prmInt, :prmStr, :prmStr2, '', :prmStr3, :prmInt2, :prmInt3, :prmBool) returning ID",
         {Binding::Int("prmInt", entry.listId), Binding::Text("prmStr", FormatStartTime(entry.startTime)),
          Binding::Text("prmStr2", startValue), Binding::Text("prmStr3", entry.port),
-         Binding::Int("prmInt2", InstanceNumber()),
-         Binding::Int("prmInt3", static_cast<std::int64_t>(getpid())), Binding::Bool("prmBool", opened)});
+         Binding::Int("prmInt2", slot), Binding::Int("prmInt3", pid), Binding::Bool("prmBool", opened)});
     insert.Step();
     return insert.Int("ID");
 }
@@ -101,6 +106,8 @@ std::uint64_t Mix(std::uint64_t x) {
 } // namespace
 
 bool IsRunAlive(const ActiveRun& run) {
+    if (const std::optional<bool> alive = ServerCopyAlive({run.slot, run.pid}))
+        return *alive;
     const std::int64_t ownPid = getpid();
     const int ownSlot = InstanceNumber();
     if (run.pid == ownPid)

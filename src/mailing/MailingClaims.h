@@ -30,8 +30,8 @@ struct ActiveRun {
     std::string startValue; // the joint mailing's start time, exactly (see StartValueText)
     std::string imei;       // empty until the run's modem is prepared
     std::string port;
-    int slot = -1;        // the instance slot of the copy that runs it
-    std::int64_t pid = 0; // its process
+    int slot = -1;        // the instance slot of the copy that runs it (its server slot on a server)
+    std::int64_t pid = 0; // its process (the server session holding that slot on a server)
     bool opened = false;  // the list is settled (the questions of the start are answered): numbers may go
 };
 
