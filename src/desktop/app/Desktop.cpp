@@ -82,9 +82,9 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         for (const std::string& port : m_settings.MoreCOMPorts)
             if (port != ModemPort())
                 context.morePorts.push_back(port);
-        context.openJournal = [this](const std::string& imei, TDateTime startTime) {
+        context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
-                                       imei, startTime);
+                                       imeis, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});

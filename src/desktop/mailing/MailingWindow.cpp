@@ -116,7 +116,7 @@ void MailingWindow::BuildWindow() {
     connect(m_close, &QPushButton::clicked, this, &MailingWindow::reject);
     connect(m_journal, &QPushButton::clicked, this, [this] {
         if (m_context.openJournal)
-            m_context.openJournal(m_worker->Imei(), m_worker->StartTime());
+            m_context.openJournal(m_worker->Imeis(), m_worker->StartTime());
     });
 }
 

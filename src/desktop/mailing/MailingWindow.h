@@ -38,8 +38,8 @@ struct MailingWindowContext {
     ReceptionControl* reception = nullptr; // may be null: no reception to hand the port over with
     ArrivalNotifier* arrivals = nullptr;   // messages that arrive during a run; may be null
     SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
-    // "Журнал": the send journal restricted to the run's IMEI and start time.
-    std::function<void(const std::string& imei, TDateTime startTime)> openJournal;
+    // "Журнал": the send journal restricted to the run's start time and IMEI (the IMEIs of all its modems).
+    std::function<void(const std::vector<std::string>& imeis, TDateTime startTime)> openJournal;
     // The run's own database connection, opened on its thread; null: the program's database.
     std::function<Database()> openDatabase;
     MailingEnvironment environment;

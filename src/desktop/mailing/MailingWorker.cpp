@@ -1,7 +1,9 @@
 #include "desktop/mailing/MailingWorker.h"
 
+#include "base/TextTrim.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
+#include "journals/JournalText.h"
 
 #include <algorithm>
 
@@ -56,8 +58,6 @@ bool MailingWorker::Start(const MailingSetup& setup, const MailingOptions& optio
 
 void MailingWorker::StartJoint(const MailingSetup& setup, const MailingOptions& options,
                                const std::vector<std::string>& morePorts) {
-    m_journalAvailable = false;
-    m_beep = false;
     JointMailing::Hooks hooks;
     hooks.openDatabase = m_openDatabase;
     hooks.environment = [this](std::size_t, const std::string&) { return m_environment; };
@@ -85,12 +85,23 @@ void MailingWorker::FinishJoint() {
     if (first.outcome != MailingOutcome::Refused || first.error) {
         m_imei = first.imei;
         m_startTime = first.startTime;
+        m_imeis.clear();
+        for (const JointRunResult& result : results)
+            if (!result.imei.empty() && std::ranges::find(m_imeis, result.imei) == m_imeis.end())
+                m_imeis.push_back(result.imei);
     }
     m_deviceLost = std::ranges::any_of(results, [](const JointRunResult& r) { return r.deviceLost; });
     m_error = m_joint->FirstError();
     UpdateFigures([this](Figures&) { m_modemsChanged = true; });
-    emit runEnded(m_journalAvailable);
-    if (m_beep)
+    // The journal once any modem has sent under the mailing's start time with a whole IMEI; the beep once
+    // any modem has gone to its end, as a single run beeps.
+    const bool journal = m_startTime != 0 && std::ranges::any_of(m_imeis, [](const std::string& imei) {
+                             return CharacterCount(TrimBlanks(imei)) >= 15;
+                         });
+    emit runEnded(journal);
+    if (std::ranges::any_of(results, [](const JointRunResult& r) {
+            return r.started && r.outcome == MailingOutcome::Finished && !r.error;
+        }))
         emit informationBeep();
     m_running = false;
     emit finished();
@@ -106,20 +117,15 @@ void MailingWorker::RequestStop() {
         m_joint->RequestStop(); // every modem, each after its send in flight
 }
 
+// With several modems the mailing's end is told once, when every modem has ended (FinishJoint).
 void MailingWorker::RunEnded(bool journalAvailable) {
-    if (!m_jointRun) {
+    if (!m_jointRun)
         emit runEnded(journalAvailable);
-        return;
-    }
-    m_journalAvailable = journalAvailable;
 }
 
 void MailingWorker::InformationBeep() {
-    if (!m_jointRun) {
+    if (!m_jointRun)
         emit informationBeep();
-        return;
-    }
-    m_beep = true;
 }
 
 // Shows the run to RequestStop for exactly as long as it exists.
@@ -170,6 +176,7 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
         // A refused Start changes nothing of the window, the last run's journal entry included.
         if (outcome != MailingOutcome::Refused || error) {
             m_imei = imei;
+            m_imeis = {imei};
             m_startTime = startTime;
         }
         m_deviceLost = deviceLost;

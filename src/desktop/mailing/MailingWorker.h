@@ -50,6 +50,8 @@ public:
 
     // What the last run ended with; valid after `finished`.
     const std::string& Imei() const { return m_imei; }
+    // Its modems' IMEIs, the first modem's first.
+    const std::vector<std::string>& Imeis() const { return m_imeis; }
     TDateTime StartTime() const { return m_startTime; }
     bool DeviceLost() const { return m_deviceLost; }
     // The error the last run ended with, to be raised again on the window's thread; null when none.
@@ -117,6 +119,7 @@ private:
     bool m_stopAsked = false;    // under m_runLock
 
     std::string m_imei;
+    std::vector<std::string> m_imeis;
     TDateTime m_startTime = 0;
     bool m_deviceLost = false;
     std::exception_ptr m_error;
@@ -125,9 +128,6 @@ private:
     // last figures until the next start.
     std::unique_ptr<JointMailing> m_joint;
     bool m_jointRun = false;
-    // The first modem's end, told when the last one has ended.
-    std::atomic<bool> m_journalAvailable{false};
-    std::atomic<bool> m_beep{false};
 
     std::mutex m_figuresLock;
     Figures m_figures;            // under m_figuresLock

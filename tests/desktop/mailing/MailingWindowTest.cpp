@@ -78,7 +78,7 @@ private:
     vexlor::test::ScriptedOperator m_operator;
     RecordingSounds m_sounds;
     AppSettings m_settings;
-    std::vector<std::pair<std::string, TDateTime>> m_journalCalls;
+    std::vector<std::pair<std::vector<std::string>, TDateTime>> m_journalCalls;
     std::unique_ptr<MailingWindow> m_window;
     std::int64_t m_listId = 0;
     std::mutex m_trafficLock;
@@ -100,8 +100,8 @@ private:
         context.op = &m_operator;
         context.settings = &m_settings;
         context.sounds = &m_sounds;
-        context.openJournal = [this](const std::string& imei, TDateTime start) {
-            m_journalCalls.emplace_back(imei, start);
+        context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime start) {
+            m_journalCalls.emplace_back(imeis, start);
         };
         const std::string file = m_dbFile;
         context.openDatabase = [file] { return OpenStore(file); };
@@ -410,7 +410,7 @@ private slots:
         // "Журнал" hands the run's IMEI and start time to the send journal.
         W<QPushButton>("btnShowNumberLog")->click();
         QCOMPARE(m_journalCalls.size(), std::size_t(1));
-        QCOMPARE(m_journalCalls[0].first, std::string("356938035643809"));
+        QCOMPARE(m_journalCalls[0].first, std::vector<std::string>{"356938035643809"});
         QVERIFY(m_journalCalls[0].second > 0);
 
         // Another copy takes the list: the refused Start leaves the journal of the last run usable.
@@ -841,6 +841,13 @@ private slots:
         QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
         QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
         SaveScreenshot(window, "mailing-3-modems-after");
+        // "Журнал": the mailing's records of all three modems, the pulled one's too.
+        W<QPushButton>("btnShowNumberLog")->click();
+        QCOMPARE(m_journalCalls.size(), std::size_t(1));
+        const std::vector<std::string> imeis{"356938035643801", "356938035643802", "356938035643803"};
+        QCOMPARE(m_journalCalls[0].first, imeis);
+        QVERIFY(m_journalCalls[0].second > 0);
+        QCOMPARE(m_sounds.played, std::vector<std::string>{kRunCompleteSound});
     }
 
     // The delivery reports of every modem count in the statistics, not only the first one's.
