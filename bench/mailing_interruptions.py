@@ -14,6 +14,7 @@ With --modems N (N > 1) the list goes out as a joint mailing through N simulated
 copy of the program of its own (the first opens the mailing, the others `--join` it); the interruption
 hits one copy chosen at random (Ctrl-C, SIGTERM, SIGKILL) or pulls one modem out (its simulator is
 killed), the other copies finish, and `mail --continue` goes on through all N modems in one process.
+With --one-process a single copy drives all N modems (repeated --port) and the signal hits it.
 
 Not a CI test: a full run takes several minutes of real time (the mailing's own waits).
 """
@@ -221,14 +222,19 @@ class JointTrial(Trial):
                 raise RuntimeError("import failed")
 
             started = time.time()
-            copies = [self.cli("mail", "--name", "demo", "--port", self.modems[0], "--pause", "0", "--no-report")]
-            for _ in range(1000):
-                if self.active():
-                    break
-                time.sleep(0.01)
-            for i in range(1, self.args.modems):
-                copies.append(self.cli("mail", "--name", "demo", "--port", self.modems[i], "--pause", "0",
-                                       "--no-report", "--join"))
+            ports = [a for m in self.modems for a in ("--port", m)]
+            if self.args.one_process:
+                copies = [self.cli("mail", "--name", "demo", *ports, "--pause", "0", "--no-report")]
+            else:
+                copies = [self.cli("mail", "--name", "demo", "--port", self.modems[0], "--pause", "0",
+                                   "--no-report")]
+                for _ in range(1000):
+                    if self.active():
+                        break
+                    time.sleep(0.01)
+                for i in range(1, self.args.modems):
+                    copies.append(self.cli("mail", "--name", "demo", "--port", self.modems[i], "--pause", "0",
+                                           "--no-report", "--join"))
             outs = [None] * len(copies)
 
             def read(k):
@@ -240,7 +246,7 @@ class JointTrial(Trial):
             if self.event == "pull":
                 self.stop_sim_at(self.victim)
             else:
-                copies[self.victim].send_signal(EVENTS[self.event])
+                copies[self.victim if len(copies) > 1 else 0].send_signal(EVENTS[self.event])
             for r in readers:
                 r.join()
             at_prompt = jammed = False
@@ -262,7 +268,6 @@ class JointTrial(Trial):
             if self.sims[self.victim] is None:
                 self.start_sim_at(self.victim)
 
-            ports = [a for m in self.modems for a in ("--port", m)]
             second = self.cli("mail", "--name", "demo", *ports, "--pause", "0", "--no-report", "--continue")
             out, _ = second.communicate()
             status = second.returncode
@@ -270,7 +275,8 @@ class JointTrial(Trial):
                 status = 0  # nothing was left for the continuation
             result = self.figures(status, jammed, at_prompt, self.logs)
             result["victim"] = self.victim
-            result["others_status"] = [c.returncode for k, c in enumerate(copies) if k != self.victim]
+            result["others_status"] = [c.returncode for k, c in enumerate(copies) if k != self.victim
+                                       and len(copies) > 1]
             db = sqlite3.connect(os.path.join(self.dir, "Local Tables", "vexlor.sqlite3"))
             result["runs_left"], = db.execute("select count(*) from MailingRun").fetchone()
             result["locked"] += result["runs_left"]
@@ -291,6 +297,9 @@ def main():
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--keep", action="store_true", help="keep each trial's folder")
     parser.add_argument("--modems", type=int, default=1, help="a joint mailing through this many modems")
+    parser.add_argument("--one-process", action="store_true",
+                        help="with --modems: one copy of the program drives every modem (repeated --port); "
+                             "Ctrl-C, SIGTERM and SIGKILL hit all of them, a pull one modem")
     args = parser.parse_args()
     args.cli = os.path.abspath(os.path.join(args.build, "src/cli/smsvexlor-cli"))
     args.sim = os.path.abspath(os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim"))

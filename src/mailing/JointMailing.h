@@ -30,7 +30,9 @@
 //   mailing.Results()                          // after Wait(): each run's outcome, error, numbers in doubt
 // A modem that fails (its port, its preparation, the device gone, its IMEI lost, a refused database write)
 // drops out with its message and the others go on; the last run to leave clears the list's lock.
-// Questions and messages of all runs reach the operator one at a time.
+// Questions and messages of all runs reach the operator one at a time, from the runs' threads (the
+// desktop's QueuedOperator). The destructor stops and waits for every run: a window destroys the mailing
+// after `finished`, or once its questions are answered without it (the program quitting).
 namespace vexlor {
 
 class ReceptionControl;
