@@ -76,6 +76,7 @@ public:
             std::lock_guard lock(m_mailing.m_mutex);
             Seat& seat = *m_mailing.m_seats[m_index];
             seat.statistics = statistics;
+            seat.figures.reports = statistics.reports;
             CopyCounts(seat.figures);
         }
         m_mailing.Changed();

@@ -68,6 +68,7 @@ struct ModemFigures {
     int sent = 0;
     int errors = 0; // refused by the modem
     int inDoubt = 0;
+    int reports = 0;           // delivery reports received for this modem's messages
     std::string currentNumber; // the number being sent, empty between numbers
     ModemRunState state = ModemRunState::Waiting;
     std::string message; // the last message the run showed (why it dropped out)
