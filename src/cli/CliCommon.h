@@ -15,6 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The exit status of a mailing or a send stopped by Ctrl-C, SIGTERM or SIGHUP.
+inline constexpr int kStoppedStatus = 3;
+
 // What a chosen subcommand does once the whole command line is parsed; returns the exit status.
 using Action = std::function<int()>;
 

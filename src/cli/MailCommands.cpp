@@ -288,29 +288,33 @@ int RunMail(const MailOptions& options) {
         std::cout << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
                   << std::endl;
     std::cout << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
-    return 0;
+    // A script tells a run the operator stopped from one that went to its end.
+    return run.Stopped() && g_interrupted ? kStoppedStatus : 0;
 }
 
 void AddMailCommands(CLI::App& app) {
     auto options = std::make_shared<MailOptions>();
-    auto* mail = app.add_subcommand("mail", "Mail a stored list through the modem (Ctrl-C stops)");
-    mail->add_option("--name", options->name, "The stored list")->required();
-    mail->add_option("--port", options->port, "Serial device (default: the COMPort setting)");
+    auto* mail =
+        app.add_subcommand("mail", "Разослать сохраненный список через модем (Ctrl-C останавливает)");
+    mail->add_option("--name", options->name, "Сохраненный список")->required();
+    mail->add_option("--port", options->port, "Последовательный порт (по умолчанию настройка COMPort)");
     auto* cont = mail->add_flag("--continue", options->continueList,
-                                "A partly processed list: mail the numbers not processed yet");
-    auto* restart =
-        mail->add_flag("--restart", options->restartList, "A processed list: start over with every number");
+                                "Список обработан не полностью: разослать необработанным номерам");
+    auto* restart = mail->add_flag("--restart", options->restartList,
+                                   "Обработанный список: начать заново со всеми номерами");
     cont->excludes(restart);
-    mail->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
-    mail->add_option("--pause", options->pause, "Seconds between messages (default: the SMSDelay setting)")
+    mail->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
+    mail->add_option("--pause", options->pause,
+                     "Пауза между СМС в секундах (по умолчанию настройка SMSDelay)")
         ->check(CLI::Range(kMinSMSDelay, kMaxSMSDelay));
-    auto* report = mail->add_flag("--report", options->report, "Request delivery reports");
-    auto* noReport = mail->add_flag("--no-report", options->noReport, "Request no delivery reports");
+    auto* report = mail->add_flag("--report", options->report, "Запросить отчеты о доставке");
+    auto* noReport = mail->add_flag("--no-report", options->noReport, "Не запрашивать отчеты о доставке");
     report->excludes(noReport);
-    mail->add_flag("--resend-unknown", options->resendUnknown,
-                   "Send again to the numbers whose result is unknown (an earlier run ended while the modem "
-                   "had their message); without it they are recorded with an unknown result");
-    mail->add_option("--wait", options->wait, "Minutes to wait for outstanding reports after the last number")
+    mail->add_flag(
+        "--resend-unknown", options->resendUnknown,
+        "Отправить заново номерам с неизвестным результатом (прошлая рассылка прервалась, когда модем "
+        "уже получил их СМС); без флага они записываются с неизвестным результатом");
+    mail->add_option("--wait", options->wait, "Минут ожидания отчетов о доставке после последнего номера")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
     SetAction(mail, [options] { return RunMail(*options); });
 }

@@ -144,11 +144,12 @@ int RunReceive(const ReceiveOptions& options) {
 void AddReceiveCommands(CLI::App& app) {
     auto options = std::make_shared<ReceiveOptions>();
     auto* receive = app.add_subcommand(
-        "receive", "Receive SMS until Ctrl-C (or for --seconds), printing every message stored");
-    receive->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path); default: COMPort");
-    receive->add_option("--seconds", options->seconds, "Stop after this many seconds")
+        "receive", "Принимать СМС до Ctrl-C (или --seconds секунд), выводя каждое сохраненное СМС");
+    receive->add_option("--port", options->port,
+                        "Последовательный порт (ttyUSB0 или полный путь); по умолчанию настройка COMPort");
+    receive->add_option("--seconds", options->seconds, "Остановить через столько секунд")
         ->check(CLI::Range(1, 31536000));
-    receive->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
+    receive->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
     SetAction(receive, [options] { return RunReceive(*options); });
 }
 

@@ -4,6 +4,7 @@
 #include "base/SystemErrorText.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
+#include "cli/CliHelp.h"
 #include "link/SimulatedModem.h"
 #include "store/StoreError.h"
 
@@ -40,17 +41,20 @@ void SetAction(CLI::App* command, Action action) {
 
 int main(int argc, char** argv) {
     using namespace vexlor::cli;
-    CLI::App app{"SMS Vexlor command line: SMS mailings and reception through a GSM modem", "smsvexlor-cli"};
+    CLI::App app{"SMS Vexlor без окон: СМС-рассылки и прием СМС через GSM-модем", "smsvexlor-cli"};
     app.require_subcommand(0, 1);
+    UseRussianHelp(app);
     std::string dataDir;
-    app.add_option("--data-dir", dataDir, "Data directory (same as the SMSVEXLOR_DATA_DIR variable)");
+    app.add_option("--data-dir", dataDir, "Каталог данных (как переменная SMSVEXLOR_DATA_DIR)");
     bool dataDirInfo = false;
-    app.add_flag("--data-dir-info", dataDirInfo, "Print the data directory in use and why it was chosen");
+    app.add_flag("--data-dir-info", dataDirInfo, "Показать каталог данных и почему выбран он");
     const vexlor::ProgramVersion version = vexlor::GetAppVersion();
-    app.set_version_flag(
-        "--version", "smsvexlor-cli " + std::to_string(version.major) + "." + std::to_string(version.minor) +
-                         "." + std::to_string(version.release) + "." + std::to_string(version.build) +
-                         " (build " + std::to_string(vexlor::BuildRevision) + ")");
+    app.set_version_flag("--version",
+                         "smsvexlor-cli " + std::to_string(version.major) + "." +
+                             std::to_string(version.minor) + "." + std::to_string(version.release) + "." +
+                             std::to_string(version.build) + " (build " +
+                             std::to_string(vexlor::BuildRevision) + ")",
+                         "Показать версию программы и выйти");
     for (const auto add : Groups())
         add(app);
     // `mail` and `receive` can run against the bundled simulator instead of a modem.
@@ -60,17 +64,18 @@ int main(int argc, char** argv) {
         CLI::App* command = app.get_subcommand(name);
         command
             ->add_flag("--simulated-modem", simulatedModem,
-                       "Start the bundled modem simulator for this run and use it as the port")
+                       "Запустить модем-имитатор на время команды и работать с ним")
             ->excludes(command->get_option("--port"));
         simulatable.push_back(command);
     }
+    NameCommandGroups(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error);
-        std::cerr << error.what() << '\n';
+        std::cerr << ParseErrorText(error) << '\n';
         return 2;
     }
     if (!dataDir.empty())

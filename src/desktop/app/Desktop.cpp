@@ -177,6 +177,18 @@ bool OpenStoreOrRefuse(Operator& op) {
 
 namespace {
 
+constexpr const char* kDesktopHelpText =
+    "SMS Vexlor: СМС-рассылки и прием СМС через GSM-модем\n"
+    "Использование: smsvexlor [ПАРАМЕТРЫ]\n"
+    "\n"
+    "Параметры:\n"
+    "  -h, --help           показать эту справку и выйти\n"
+    "  --version            показать версию программы и выйти\n"
+    "  --simulated-modem    запустить модем-имитатор на псевдотерминале и работать с ним\n"
+    "\n"
+    "Каталог данных задает переменная SMSVEXLOR_DATA_DIR.\n"
+    "Команды без окон: smsvexlor-cli --help.\n";
+
 bool HasOption(int argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], option) == 0)
@@ -187,6 +199,11 @@ bool HasOption(int argc, char** argv, const char* option) {
 } // namespace
 
 int RunDesktop(int argc, char** argv) {
+    // Both are answered before the application object, which needs a display.
+    if (HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h")) {
+        std::cout << kDesktopHelpText;
+        return 0;
+    }
     if (HasOption(argc, argv, "--version")) {
         const ProgramVersion v = GetAppVersion();
         std::cout << "smsvexlor " << v.major << '.' << v.minor << '.' << v.release << '.' << v.build
