@@ -245,7 +245,7 @@ int RunMail(const MailOptions& options) {
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     const std::string port = options.port.empty() ? settings.COMPort : options.port;
     if (port.empty())
-        throw CliFailure("no modem port: give --port or set the COMPort setting");
+        throw CliFailure(kNoPortText);
 
     StartLogs(InstanceNumber());
     const bool terminal = isatty(STDOUT_FILENO) == 1;

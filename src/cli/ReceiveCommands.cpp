@@ -87,7 +87,7 @@ std::string ChosenPort(const ReceiveOptions& options) {
         return options.port;
     const std::string configured = ReadSettings().COMPort;
     if (configured.empty())
-        throw CliFailure("Не выбран COM-порт: укажите --port или настройку COMPort.");
+        throw CliFailure(kNoPortText);
     return configured;
 }
 
