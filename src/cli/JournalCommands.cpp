@@ -2,6 +2,7 @@
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
 #include "cli/CsvOutput.h"
+#include "cli/JsonOutput.h"
 #include "journals/CsvWriter.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
@@ -27,6 +28,7 @@ struct Output {
     std::optional<CsvEncoding> encoding; // none: the encoding of the settings
     bool remove = false;
     bool yes = false;
+    bool json = false;
 };
 
 // Reads "dd.mm.yyyy[ hh:nn[:ss]]" (the form the journals show) or "yyyy-mm-dd[ hh:mm[:ss]]".
@@ -77,6 +79,7 @@ void AddOutputOptions(CLI::App* command, Output& output) {
     auto* remove = command->add_flag("--delete", output.remove, "Удалить ровно записи выборки");
     command->add_flag("--yes", output.yes, "Подтвердить удаление");
     csv->excludes(remove);
+    AddJsonFlag(command, output.json)->excludes(csv)->excludes(remove);
 }
 
 CsvEncoding EncodingOf(const Output& output) {
@@ -128,6 +131,10 @@ int ShowSent(const SendLogFilter& filter, const Output& output) {
         ReportReplaced(replaced);
         return 0;
     }
+    if (output.json) {
+        view.ForEach([](const SendLogRow& row) { PrintJson(SentRecordJson(row)); });
+        return 0;
+    }
     PrintRow({"ИД номера", "Номер", "Время отправки", "Результат отправки", "Время доставки",
               "Результат доставки", "Текст СМС", "Имя списка", "Время старта рассылки", "IMEI"});
     std::int64_t count = 0;
@@ -153,6 +160,10 @@ int ShowReceived(const ReceivedLogFilter& filter, bool full, const Output& outpu
         WriteCsvOutput(output.csvFile,
                        [&](std::ostream& out) { replaced = view.WriteCsv(out, mode, EncodingOf(output)); });
         ReportReplaced(replaced);
+        return 0;
+    }
+    if (output.json) {
+        view.ForEach([](const ReceivedLogRow& row) { PrintJson(ReceivedRecordJson(row)); });
         return 0;
     }
     if (full)

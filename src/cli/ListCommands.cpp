@@ -5,6 +5,7 @@
 #include "base/Operator.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/JsonOutput.h"
 #include "lists/ListEditor.h"
 #include "lists/ListFile.h"
 #include "lists/ListManagement.h"
@@ -93,13 +94,24 @@ int Export(const std::string& name, const std::string& file) {
     return 0;
 }
 
-int Show(const std::string& name) {
+int Show(const std::string& name, bool json) {
     Database db = OpenListStore();
     const TListName list = FindStoredList(db, name);
     ListEditor editor;
     ShowList(db, list.ID, editor);
     if (editor.grid.IsBlank())
         return 0;
+    if (json) {
+        for (int row = 1; row <= editor.grid.DataRowCount(); ++row) {
+            JsonObject values = JsonObject::array();
+            for (int col = NumberGrid::kNumberColumn + 1; col < editor.grid.ColCount(); ++col)
+                values.push_back(editor.grid.Cell(col, row));
+            PrintJson({{"type", "number"},
+                       {"number", editor.grid.Cell(NumberGrid::kNumberColumn, row)},
+                       {"values", values}});
+        }
+        return 0;
+    }
     for (int row = 1; row <= editor.grid.DataRowCount(); ++row) {
         for (int col = NumberGrid::kNumberColumn; col < editor.grid.ColCount(); ++col)
             std::cout << (col > NumberGrid::kNumberColumn ? "\t" : "") << editor.grid.Cell(col, row);
@@ -108,10 +120,17 @@ int Show(const std::string& name) {
     return 0;
 }
 
-int List() {
+int List(bool json) {
     Database db = OpenListStore();
     for (const ListSummary& list : RefreshLists(db))
-        std::cout << list.name << '\t' << list.total << '\t' << list.processed << '\n';
+        if (json)
+            PrintJson({{"type", "list"},
+                       {"id", list.id},
+                       {"name", list.name},
+                       {"total", list.total},
+                       {"processed", list.processed}});
+        else
+            std::cout << list.name << '\t' << list.total << '\t' << list.processed << '\n';
     return 0;
 }
 
@@ -180,7 +199,9 @@ void AddListCommands(CLI::App& app) {
 
     CLI::App* lsCommand =
         list->add_subcommand("ls", "Имя, всего номеров и обработано номеров каждого списка");
-    SetAction(lsCommand, Guarded([] { return List(); }));
+    auto lsJson = std::make_shared<bool>(false);
+    AddJsonFlag(lsCommand, *lsJson);
+    SetAction(lsCommand, Guarded([lsJson] { return List(*lsJson); }));
 
     auto renameArgs = std::make_shared<std::pair<std::string, std::string>>();
     CLI::App* renameCommand = list->add_subcommand("rename", "Переименовать список");
@@ -196,7 +217,9 @@ void AddListCommands(CLI::App& app) {
     auto showName = std::make_shared<std::string>();
     CLI::App* showCommand = list->add_subcommand("show", "Номера и значения списка через табуляцию");
     showCommand->add_option("NAME", *showName, "Имя списка")->required();
-    SetAction(showCommand, Guarded([showName] { return Show(*showName); }));
+    auto showJson = std::make_shared<bool>(false);
+    AddJsonFlag(showCommand, *showJson);
+    SetAction(showCommand, Guarded([showName, showJson] { return Show(*showName, *showJson); }));
 }
 
 const CommandGroup group(&AddListCommands);

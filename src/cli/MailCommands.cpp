@@ -5,6 +5,7 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "cli/RunJson.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
@@ -32,6 +33,7 @@ struct MailOptions {
     bool noReport = false;
     std::optional<int> wait;
     bool resendUnknown = false;
+    bool json = false;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -120,6 +122,12 @@ public:
     void NotifyArrival(const std::string& sender, const std::string& text) override {
         Line("Принято СМС от " + sender + ": " + CliOperator::OneLine(text));
     }
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_json)
+            PrintJson(ReceivedRecordJson(record));
+    }
+    // With --json the records go to standard output and everything else to `out`, standard error.
+    void PrintJsonArrivals() { m_json = true; }
     void SendsInDoubt(const std::vector<std::string>& numbers) override {
         for (const std::string& number : numbers)
             Line("Результат отправки неизвестен: " + number);
@@ -166,6 +174,7 @@ private:
     int m_position = 0;
     int m_maximum = 0;
     bool m_barShown = false;
+    bool m_json = false;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -248,9 +257,13 @@ int RunMail(const MailOptions& options) {
         throw CliFailure(kNoPortText);
 
     StartLogs(InstanceNumber());
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
-    MailOperator op(std::cout, options);
-    PrintingObserver observer(std::cout, terminal);
+    // With --json standard output holds JSON Lines only; the rest goes to standard error.
+    std::ostream& out = options.json ? std::cerr : std::cout;
+    const bool terminal = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
+    MailOperator op(out, options);
+    PrintingObserver observer(out, terminal);
+    if (options.json)
+        observer.PrintJsonArrivals();
     InterruptAsStop interrupt;
     MailingEnvironment environment;
     MailingRun* running = nullptr;
@@ -266,7 +279,7 @@ int RunMail(const MailOptions& options) {
     } catch (const StoreError& error) {
         // The counts as far as the run got, then the failure as one line on standard error.
         observer.Finish();
-        std::cout << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
+        out << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
         FlushLogs();
         StopLogs();
         throw CliFailure(DatabaseFailureLine(error));
@@ -283,11 +296,16 @@ int RunMail(const MailOptions& options) {
         throw CliFailure(op.LastText().empty() ? OutcomeText(outcome) : op.LastText());
 
     const MailingStatistics& s = run.Statistics();
-    std::cout << "Итог: " << StatisticsLine(s) << std::endl;
+    if (options.json) {
+        PrintRunRecords(db, run.Imei(), run.StartTime());
+        PrintJson(
+            RunSummaryJson({list->Name, s, run.Stopped(), run.DeviceLost(), run.Imei(), run.StartTime()}));
+    }
+    out << "Итог: " << StatisticsLine(s) << std::endl;
     if (run.Stopped())
-        std::cout << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
-                  << std::endl;
-    std::cout << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
+        out << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
+            << std::endl;
+    out << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
     // A script tells a run the operator stopped from one that went to its end.
     return run.Stopped() && g_interrupted ? kStoppedStatus : 0;
 }
@@ -316,6 +334,7 @@ void AddMailCommands(CLI::App& app) {
         "уже получил их СМС); без флага они записываются с неизвестным результатом");
     mail->add_option("--wait", options->wait, "Минут ожидания отчетов о доставке после последнего номера")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
+    AddJsonFlag(mail, options->json);
     SetAction(mail, [options] { return RunMail(*options); });
 }
 

@@ -5,6 +5,7 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "cli/JsonOutput.h"
 #include "journals/JournalText.h"
 #include "pdu/PhoneNumber.h"
 #include "reception/Reception.h"
@@ -23,6 +24,7 @@ struct ReceiveOptions {
     std::string port;
     int seconds = 0; // 0: until Ctrl-C
     bool yes = false;
+    bool json = false;
 };
 
 volatile std::sig_atomic_t g_stopAsked = 0;
@@ -72,14 +74,24 @@ public:
 };
 
 // Prints every whole message as the store keeps it: time of arrival, sender, text, one line each.
+// With --json, one object a message instead.
 class PrintingNotifier : public ArrivalNotifier {
 public:
+    explicit PrintingNotifier(bool json) : m_json(json) {}
     void NotifyArrival(const std::string& sender, const std::string& text) override {
-        std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
-                  << '\t' << OutsideTextForTerminal(text) << std::endl;
+        if (!m_json)
+            std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
+                      << '\t' << OutsideTextForTerminal(text) << std::endl;
         ++count;
     }
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_json)
+            PrintJson(ReceivedRecordJson(record));
+    }
     int count = 0;
+
+private:
+    bool m_json;
 };
 
 std::string ChosenPort(const ReceiveOptions& options) {
@@ -115,27 +127,29 @@ int RunReceive(const ReceiveOptions& options) {
         throw CliFailure(InstanceLimitMessage());
     const std::string port = ChosenPort(options);
     Database db = OpenCliStore(false);
-    CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
-    PrintingNotifier notifier;
+    // With --json standard output holds JSON Lines only; the rest goes to standard error.
+    std::ostream& out = options.json ? std::cerr : std::cout;
+    CliOperator op(out, options.yes ? Answer::Yes : Answer::No);
+    PrintingNotifier notifier(options.json);
     TrafficLogRun logs;
 
     ReceptionSetup setup;
     setup.portName = port;
     // Program notes go to the traffic log and to the screen, so that a refusal shows its cause.
-    setup.log = [](std::string_view text, LogKind kind) {
+    setup.log = [&out](std::string_view text, LogKind kind) {
         AddLog(text, kind);
         if (kind == LogKind::PR_R)
-            std::cout << CliOperator::OneLine(std::string(text)) << std::endl;
+            out << CliOperator::OneLine(std::string(text)) << std::endl;
     };
     Reception reception(setup, op, db, notifier);
     const StopSignals signals;
     if (!reception.StartReception())
         throw CliFailure(op.LastText().empty() ? "Прием СМС не включен." : op.LastText());
-    std::cout << "Прием СМС включен: " << port << std::endl;
+    out << "Прием СМС включен: " << port << std::endl;
 
     const bool switchedOff = RunTicks(reception, signals, options.seconds);
     reception.StopReception();
-    std::cout << "Принято СМС: " << notifier.count << std::endl;
+    out << "Принято СМС: " << notifier.count << std::endl;
     if (switchedOff)
         throw CliFailure(op.LastText().empty() ? kDeviceLostText : op.LastText());
     return 0;
@@ -150,6 +164,7 @@ void AddReceiveCommands(CLI::App& app) {
     receive->add_option("--seconds", options->seconds, "Остановить через столько секунд")
         ->check(CLI::Range(1, 31536000));
     receive->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
+    AddJsonFlag(receive, options->json);
     SetAction(receive, [options] { return RunReceive(*options); });
 }
 

@@ -93,9 +93,14 @@ int main(int argc, char** argv) {
     try {
         if (simulatedModem) {
             simulator = vexlor::SimulatedModem::Start();
-            std::cout << "Модем-имитатор: " << simulator->Port()
-                      << "; входящее СМС: echo \"+79161234567 Текст\" > " << simulator->ControlPath()
-                      << std::endl;
+            // JSON Lines on standard output stay JSON: the note goes to standard error then.
+            bool json = false;
+            for (CLI::App* command : simulatable)
+                if (CLI::Option* flag = command->get_option_no_throw("--json"); command->parsed() && flag)
+                    json = json || flag->count() > 0;
+            (json ? std::cerr : std::cout)
+                << "Модем-имитатор: " << simulator->Port() << "; входящее СМС: echo \"+79161234567 Текст\" > "
+                << simulator->ControlPath() << std::endl;
             for (CLI::App* command : simulatable) {
                 if (!command->parsed())
                     continue;
