@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
                          "Показать версию программы и выйти");
     for (const auto add : Groups())
         add(app);
-    // `mail` and `receive` can run against the bundled simulator instead of a modem.
+    // `mail`, `receive` and `send` can run against the bundled simulator instead of a modem.
     std::vector<CLI::App*> simulatable;
     bool simulatedModem = false;
-    for (const char* name : {"mail", "receive"}) {
+    for (const char* name : {"mail", "receive", "send"}) {
         CLI::App* command = app.get_subcommand(name);
         command
             ->add_flag("--simulated-modem", simulatedModem,
