@@ -13,6 +13,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/mailing/MailingWindow.h"
+#include "desktop/mailing/OneOffSendDialog.h"
 #include "desktop/main/ListFileDialog.h"
 #include "desktop/main/MainWindow.h"
 #include "desktop/modem/ModemPortDialog.h"
@@ -86,6 +87,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
         // The pause and the report settings of the window.
         SaveSettings();
+    };
+    hooks.showOneOffSend = [this] {
+        OneOffSendContext context;
+        context.op = &m_operator;
+        context.settings = &m_settings;
+        context.port = [this] { return ModemPort(); };
+        context.reception = m_reception.get();
+        context.arrivals = m_arrivals.get();
+        OneOffSendDialog::ShowOneOffSend(m_main.get(), context);
     };
     // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {

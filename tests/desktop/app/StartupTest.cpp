@@ -318,6 +318,9 @@ private slots:
                                << QString::fromUtf8("версия 1.3.0.400");
         QTest::newRow("load") << "btnLoad"
                               << "formLoadSave" << QString::fromUtf8("Загрузить список") << QString();
+        QTest::newRow("one-off send")
+            << "mnuOneOffSend"
+            << "formOneOffSend" << QString::fromUtf8("Отправить одно СМС") << QString();
         QTest::newRow("import") << "mnuImport"
                                 << "ImportList" << QFileDialog::tr("Open") << QString();
     }
