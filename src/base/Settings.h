@@ -41,6 +41,11 @@ struct AppSettings {
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
+    // The commands run on events (empty: none), split into arguments as EventCommand.h says:
+    // "Выполнять при получении СМС", on a delivery report, at the end of a mailing.
+    std::string RunOnReceive;
+    std::string RunOnReport;
+    std::string RunOnMailEnd;
     bool operator==(const AppSettings&) const = default;
 };
 

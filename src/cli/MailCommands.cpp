@@ -4,6 +4,7 @@
 #include "base/InstanceSlots.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
 #include "cli/RunJson.h"
 #include "lists/ListStorage.h"
@@ -34,6 +35,7 @@ struct MailOptions {
     std::optional<int> wait;
     bool resendUnknown = false;
     bool json = false;
+    EventCommandOptions events;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -125,6 +127,16 @@ public:
     void ArrivalStored(const ReceivedLogRow& record) override {
         if (m_json)
             PrintJson(ReceivedRecordJson(record));
+        if (m_events != nullptr)
+            m_events->Received(record);
+    }
+    void ReportApplied(std::int64_t recordId) override {
+        if (m_events != nullptr)
+            m_events->ReportApplied(*m_db, recordId);
+    }
+    void RunEventCommands(CliEvents& events, Database& db) {
+        m_events = &events;
+        m_db = &db;
     }
     // With --json the records go to standard output and everything else to `out`, standard error.
     void PrintJsonArrivals() { m_json = true; }
@@ -175,6 +187,8 @@ private:
     int m_maximum = 0;
     bool m_barShown = false;
     bool m_json = false;
+    CliEvents* m_events = nullptr;
+    Database* m_db = nullptr;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -264,6 +278,8 @@ int RunMail(const MailOptions& options) {
     PrintingObserver observer(out, terminal);
     if (options.json)
         observer.PrintJsonArrivals();
+    CliEvents events(options.events, settings, LogKind::PR_S);
+    observer.RunEventCommands(events, db);
     InterruptAsStop interrupt;
     MailingEnvironment environment;
     MailingRun* running = nullptr;
@@ -280,16 +296,23 @@ int RunMail(const MailOptions& options) {
         // The counts as far as the run got, then the failure as one line on standard error.
         observer.Finish();
         out << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
+        events.Finish();
         FlushLogs();
         StopLogs();
         throw CliFailure(DatabaseFailureLine(error));
     } catch (...) {
         observer.Finish();
+        events.Finish();
         FlushLogs();
         StopLogs();
         throw;
     }
     observer.Finish();
+    const RunEnd end{list->Name,       run.Statistics(), run.Stopped(),
+                     run.DeviceLost(), run.Imei(),       run.StartTime()};
+    if (outcome == MailingOutcome::Finished)
+        events.MailEnded(end);
+    events.Finish();
     FlushLogs();
     StopLogs();
     if (outcome != MailingOutcome::Finished)
@@ -298,8 +321,7 @@ int RunMail(const MailOptions& options) {
     const MailingStatistics& s = run.Statistics();
     if (options.json) {
         PrintRunRecords(db, run.Imei(), run.StartTime());
-        PrintJson(
-            RunSummaryJson({list->Name, s, run.Stopped(), run.DeviceLost(), run.Imei(), run.StartTime()}));
+        PrintJson(RunSummaryJson(end));
     }
     out << "Итог: " << StatisticsLine(s) << std::endl;
     if (run.Stopped())
@@ -335,6 +357,7 @@ void AddMailCommands(CLI::App& app) {
     mail->add_option("--wait", options->wait, "Минут ожидания отчетов о доставке после последнего номера")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
     AddJsonFlag(mail, options->json);
+    AddEventCommandOptions(mail, options->events, kOnReceive | kOnReport | kOnMailEnd);
     SetAction(mail, [options] { return RunMail(*options); });
 }
 

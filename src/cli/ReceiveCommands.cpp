@@ -4,6 +4,7 @@
 #include "base/OutsideText.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
 #include "cli/JsonOutput.h"
 #include "journals/JournalText.h"
@@ -25,6 +26,7 @@ struct ReceiveOptions {
     int seconds = 0; // 0: until Ctrl-C
     bool yes = false;
     bool json = false;
+    EventCommandOptions events;
 };
 
 volatile std::sig_atomic_t g_stopAsked = 0;
@@ -77,7 +79,7 @@ public:
 // With --json, one object a message instead.
 class PrintingNotifier : public ArrivalNotifier {
 public:
-    explicit PrintingNotifier(bool json) : m_json(json) {}
+    PrintingNotifier(bool json, CliEvents& events) : m_json(json), m_events(events) {}
     void NotifyArrival(const std::string& sender, const std::string& text) override {
         if (!m_json)
             std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
@@ -87,11 +89,13 @@ public:
     void ArrivalStored(const ReceivedLogRow& record) override {
         if (m_json)
             PrintJson(ReceivedRecordJson(record));
+        m_events.Received(record);
     }
     int count = 0;
 
 private:
     bool m_json;
+    CliEvents& m_events;
 };
 
 std::string ChosenPort(const ReceiveOptions& options) {
@@ -125,13 +129,16 @@ bool RunTicks(Reception& reception, const StopSignals& signals, int seconds) {
 int RunReceive(const ReceiveOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
+    const AppSettings settings = ReadSettings();
     const std::string port = ChosenPort(options);
     Database db = OpenCliStore(false);
     // With --json standard output holds JSON Lines only; the rest goes to standard error.
     std::ostream& out = options.json ? std::cerr : std::cout;
     CliOperator op(out, options.yes ? Answer::Yes : Answer::No);
-    PrintingNotifier notifier(options.json);
     TrafficLogRun logs;
+    // After the traffic log, so that the commands still running at the end are waited for and logged.
+    CliEvents events(options.events, settings, LogKind::PR_R);
+    PrintingNotifier notifier(options.json, events);
 
     ReceptionSetup setup;
     setup.portName = port;
@@ -165,6 +172,7 @@ void AddReceiveCommands(CLI::App& app) {
         ->check(CLI::Range(1, 31536000));
     receive->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
     AddJsonFlag(receive, options->json);
+    AddEventCommandOptions(receive, options->events, kOnReceive);
     SetAction(receive, [options] { return RunReceive(*options); });
 }
 

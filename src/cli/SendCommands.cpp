@@ -4,6 +4,7 @@
 #include "base/TrafficLog.h"
 #include "base/Utf8.h"
 #include "cli/CliCommon.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
 #include "cli/RunJson.h"
 #include "mailing/OneOffSend.h"
@@ -26,6 +27,7 @@ struct SendOptions {
     std::optional<int> wait;
     bool yes = false;
     bool json = false;
+    EventCommandOptions events;
 };
 
 volatile std::sig_atomic_t g_stopAsked = 0;
@@ -60,7 +62,8 @@ private:
 // Says what the run does: the stages, messages that arrive meanwhile, a send in doubt.
 class SendObserver : public MailingObserver {
 public:
-    SendObserver(std::ostream& out, bool json) : m_out(out), m_json(json) {}
+    SendObserver(std::ostream& out, bool json, CliEvents& events, Database& db)
+        : m_out(out), m_json(json), m_events(events), m_db(db) {}
     void StageChanged(MailingStage stage) override {
         if (stage == MailingStage::WaitingForReports)
             m_out << "Ожидание отчета о доставке" << std::endl;
@@ -71,7 +74,9 @@ public:
     void ArrivalStored(const ReceivedLogRow& record) override {
         if (m_json)
             PrintJson(ReceivedRecordJson(record));
+        m_events.Received(record);
     }
+    void ReportApplied(std::int64_t recordId) override { m_events.ReportApplied(m_db, recordId); }
     void SendsInDoubt(const std::vector<std::string>& numbers) override {
         for (const std::string& number : numbers)
             m_out << "Результат отправки неизвестен: " << number << std::endl;
@@ -80,6 +85,8 @@ public:
 private:
     std::ostream& m_out;
     bool m_json;
+    CliEvents& m_events;
+    Database& m_db;
 };
 
 std::string ReadStandardInput() {
@@ -109,7 +116,8 @@ int RunSend(SendOptions options) {
     StartLogs(InstanceNumber());
     std::ostream& out = options.json ? std::cerr : std::cout;
     CliOperator op(out, options.yes ? Answer::Yes : Answer::No);
-    SendObserver observer(out, options.json);
+    CliEvents events(options.events, settings, LogKind::PR_S);
+    SendObserver observer(out, options.json, events, db);
     const SendStopSignals signals;
     MailingEnvironment environment;
     OneOffSend* sending = nullptr;
@@ -123,10 +131,12 @@ int RunSend(SendOptions options) {
     try {
         outcome = send.Send(port, message, mailing, {settings.TrunkEightIsRussian});
     } catch (...) {
+        events.Finish();
         FlushLogs();
         StopLogs();
         throw;
     }
+    events.Finish();
     FlushLogs();
     StopLogs();
     const MailingRun& run = send.Run();
@@ -170,6 +180,7 @@ void AddSendCommands(CLI::App& app) {
         ->needs(report);
     send->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
     AddJsonFlag(send, options->json);
+    AddEventCommandOptions(send, options->events, kOnReceive | kOnReport);
     SetAction(send, [options] { return RunSend(*options); });
 }
 

@@ -1,5 +1,8 @@
 #include "settings/SettingsByName.h"
 
+#include "base/EventCommand.h"
+#include "base/TextTrim.h"
+
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -20,7 +23,7 @@ constexpr Range kNonNegative{0, std::numeric_limits<std::int32_t>::max()};
 struct Entry {
     std::string name;
     bool boolean = false;
-    std::string text = {}; // non-empty for the one text setting, the port
+    std::string AppSettings::*text = nullptr; // the text settings: the port and the event commands
     Range range = kAnyInt;
     std::function<std::int64_t(const AppSettings&)> get;
     std::function<void(AppSettings&, std::int64_t)> set;
@@ -45,7 +48,7 @@ struct Entry {
 
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = {
-        Entry{"COMPort", false, "text", kAnyInt, nullptr, nullptr},
+        Entry{"COMPort", false, &AppSettings::COMPort, kAnyInt, nullptr, nullptr},
         VEXLOR_INT_ENTRY("SMSDelay", SMSDelay, (Range{kMinSMSDelay, kMaxSMSDelay})),
         VEXLOR_BOOL_ENTRY("ReportRequire", ReportRequire),
         VEXLOR_INT_ENTRY("ReportWaitForMins", ReportWaitForMins,
@@ -61,6 +64,9 @@ const std::vector<Entry>& Entries() {
         VEXLOR_ENUM_ENTRY("PopupPos", Notify.PopupPos, PopupCorner::BottomRight),
         VEXLOR_BOOL_ENTRY("TrunkEightIsRussian", TrunkEightIsRussian),
         VEXLOR_ENUM_ENTRY("JournalCsvEncoding", JournalCsvEncoding, CsvEncoding::Windows1251),
+        Entry{"RunOnReceive", false, &AppSettings::RunOnReceive, kAnyInt, nullptr, nullptr},
+        Entry{"RunOnReport", false, &AppSettings::RunOnReport, kAnyInt, nullptr, nullptr},
+        Entry{"RunOnMailEnd", false, &AppSettings::RunOnMailEnd, kAnyInt, nullptr, nullptr},
     };
     return entries;
 }
@@ -90,17 +96,25 @@ const std::vector<std::string>& SettingNames() {
 
 std::string SettingText(const AppSettings& settings, const std::string& name) {
     const Entry& entry = Find(name);
-    if (!entry.text.empty())
-        return settings.COMPort;
+    if (entry.text != nullptr)
+        return settings.*entry.text;
     return std::to_string(entry.get(settings));
 }
 
 void SetSettingText(AppSettings& settings, const std::string& name, const std::string& value) {
     const Entry& entry = Find(name);
-    if (!entry.text.empty()) {
+    if (entry.text != nullptr) {
         if (value.find_first_of("\r\n") != std::string::npos)
             throw SettingValueError("Значение настройки " + name + " не может содержать перевод строки.");
-        settings.COMPort = value;
+        // An event command must split into arguments; an empty one runs nothing.
+        if (entry.text != &AppSettings::COMPort && !TrimBlanks(value).empty()) {
+            try {
+                SplitCommandLine(value);
+            } catch (const EventCommandLineError& error) {
+                throw SettingValueError("Неверное значение настройки " + name + ": " + error.what());
+            }
+        }
+        settings.*entry.text = value;
         return;
     }
     std::int64_t number = 0;

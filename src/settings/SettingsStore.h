@@ -29,7 +29,9 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all fifteen values; false when the store could not be written (the caller says nothing).
+// "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
+//
+// Writes all eighteen values; false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

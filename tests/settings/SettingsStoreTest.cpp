@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -116,10 +116,13 @@ TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
         false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
+    settings.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
+    settings.RunOnReport = "logger -t sms";
+    settings.RunOnMailEnd = "sh -c 'echo $SMS_SENT'";
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.allKeys().size(), 18);
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
