@@ -255,7 +255,8 @@ void MailingRun::HandleStatusReport(const std::string& pduLine) {
     if (ParseStatusReport(pduLine, CurrentLocalYear(), report) != StatusReportResult::Usable)
         return;
     const ReportMatching matching{m_imei, m_timeZone, m_channel.ChannelClock().Now()};
-    if (const std::int64_t id = Db([&] { return ApplyStatusReport(m_db, report, pduLine, matching); }); id != 0)
+    if (const std::int64_t id = Db([&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
+        id != 0)
         m_observer.ReportApplied(id);
 }
 
