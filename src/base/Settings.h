@@ -29,6 +29,9 @@ struct NotifyParams {
     std::int32_t PopupOffset = 0; // horizontal offset in pixels
     PopupAppearance PopupDirect = PopupAppearance::SlideVertically;
     PopupCorner PopupPos = PopupCorner::BottomRight;
+    // "Выполнять при получении СМС": the command run on every whole message stored (empty: none), split
+    // into arguments as base/EventCommand.h says.
+    std::string RunOnReceive;
     bool operator==(const NotifyParams&) const = default;
 };
 
@@ -41,9 +44,7 @@ struct AppSettings {
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
-    // The commands run on events (empty: none), split into arguments as EventCommand.h says:
-    // "Выполнять при получении СМС", on a delivery report, at the end of a mailing.
-    std::string RunOnReceive;
+    // The commands run on a delivery report and at the end of a mailing (empty: none), as RunOnReceive.
     std::string RunOnReport;
     std::string RunOnMailEnd;
     bool operator==(const AppSettings&) const = default;

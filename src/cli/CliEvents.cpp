@@ -59,7 +59,7 @@ void AddEventCommandOptions(CLI::App* command, EventCommandOptions& options, int
 }
 
 CliEvents::CliEvents(const EventCommandOptions& options, const AppSettings& settings, LogKind logKind)
-    : m_receive(Arguments(options.onReceive, settings.RunOnReceive)),
+    : m_receive(Arguments(options.onReceive, settings.Notify.RunOnReceive)),
       m_report(Arguments(options.onReport, settings.RunOnReport)),
       m_mailEnd(Arguments(options.onMailEnd, settings.RunOnMailEnd)) {
     if (!m_receive && !m_report && !m_mailEnd)

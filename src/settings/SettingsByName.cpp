@@ -23,7 +23,7 @@ constexpr Range kNonNegative{0, std::numeric_limits<std::int32_t>::max()};
 struct Entry {
     std::string name;
     bool boolean = false;
-    std::string AppSettings::*text = nullptr; // the text settings: the port and the event commands
+    std::string& (*text)(AppSettings&) = nullptr; // the text settings: the port and the event commands
     Range range = kAnyInt;
     std::function<std::int64_t(const AppSettings&)> get;
     std::function<void(AppSettings&, std::int64_t)> set;
@@ -48,7 +48,8 @@ struct Entry {
 
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = {
-        Entry{"COMPort", false, &AppSettings::COMPort, kAnyInt, nullptr, nullptr},
+        Entry{"COMPort", false, [](AppSettings& s) -> std::string& { return s.COMPort; }, kAnyInt, nullptr,
+              nullptr},
         VEXLOR_INT_ENTRY("SMSDelay", SMSDelay, (Range{kMinSMSDelay, kMaxSMSDelay})),
         VEXLOR_BOOL_ENTRY("ReportRequire", ReportRequire),
         VEXLOR_INT_ENTRY("ReportWaitForMins", ReportWaitForMins,
@@ -64,9 +65,12 @@ const std::vector<Entry>& Entries() {
         VEXLOR_ENUM_ENTRY("PopupPos", Notify.PopupPos, PopupCorner::BottomRight),
         VEXLOR_BOOL_ENTRY("TrunkEightIsRussian", TrunkEightIsRussian),
         VEXLOR_ENUM_ENTRY("JournalCsvEncoding", JournalCsvEncoding, CsvEncoding::Windows1251),
-        Entry{"RunOnReceive", false, &AppSettings::RunOnReceive, kAnyInt, nullptr, nullptr},
-        Entry{"RunOnReport", false, &AppSettings::RunOnReport, kAnyInt, nullptr, nullptr},
-        Entry{"RunOnMailEnd", false, &AppSettings::RunOnMailEnd, kAnyInt, nullptr, nullptr},
+        Entry{"RunOnReceive", false, [](AppSettings& s) -> std::string& { return s.Notify.RunOnReceive; },
+              kAnyInt, nullptr, nullptr},
+        Entry{"RunOnReport", false, [](AppSettings& s) -> std::string& { return s.RunOnReport; }, kAnyInt,
+              nullptr, nullptr},
+        Entry{"RunOnMailEnd", false, [](AppSettings& s) -> std::string& { return s.RunOnMailEnd; }, kAnyInt,
+              nullptr, nullptr},
     };
     return entries;
 }
@@ -97,7 +101,7 @@ const std::vector<std::string>& SettingNames() {
 std::string SettingText(const AppSettings& settings, const std::string& name) {
     const Entry& entry = Find(name);
     if (entry.text != nullptr)
-        return settings.*entry.text;
+        return entry.text(const_cast<AppSettings&>(settings));
     return std::to_string(entry.get(settings));
 }
 
@@ -107,14 +111,14 @@ void SetSettingText(AppSettings& settings, const std::string& name, const std::s
         if (value.find_first_of("\r\n") != std::string::npos)
             throw SettingValueError("Значение настройки " + name + " не может содержать перевод строки.");
         // An event command must split into arguments; an empty one runs nothing.
-        if (entry.text != &AppSettings::COMPort && !TrimBlanks(value).empty()) {
+        if (entry.name != "COMPort" && !TrimBlanks(value).empty()) {
             try {
                 SplitCommandLine(value);
             } catch (const EventCommandLineError& error) {
                 throw SettingValueError("Неверное значение настройки " + name + ": " + error.what());
             }
         }
-        settings.*entry.text = value;
+        entry.text(settings) = value;
         return;
     }
     std::int64_t number = 0;

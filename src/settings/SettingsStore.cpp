@@ -79,7 +79,7 @@ AppSettings ReadSettings(QSettings& store) {
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
     ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ReadEnum<CsvEncoding::Windows1251>(store, "JournalCsvEncoding", settings.JournalCsvEncoding);
-    ReadText(store, "RunOnReceive", settings.RunOnReceive);
+    ReadText(store, "RunOnReceive", notify.RunOnReceive);
     ReadText(store, "RunOnReport", settings.RunOnReport);
     ReadText(store, "RunOnMailEnd", settings.RunOnMailEnd);
     ClampSettings(settings);
@@ -116,7 +116,7 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
     store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.setValue(QStringLiteral("JournalCsvEncoding"), static_cast<int>(settings.JournalCsvEncoding));
-    store.setValue(QStringLiteral("RunOnReceive"), QString::fromStdString(settings.RunOnReceive));
+    store.setValue(QStringLiteral("RunOnReceive"), QString::fromStdString(notify.RunOnReceive));
     store.setValue(QStringLiteral("RunOnReport"), QString::fromStdString(settings.RunOnReport));
     store.setValue(QStringLiteral("RunOnMailEnd"), QString::fromStdString(settings.RunOnMailEnd));
     store.sync();

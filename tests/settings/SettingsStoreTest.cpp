@@ -113,10 +113,10 @@ TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
     settings.ReportRequire = false;
     settings.ReportWaitForMins = 30;
     settings.Notify = NotifyParams{
-        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
+        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft, {}};
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
-    settings.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
+    settings.Notify.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
     settings.RunOnReport = "logger -t sms";
     settings.RunOnMailEnd = "sh -c 'echo $SMS_SENT'";
     {

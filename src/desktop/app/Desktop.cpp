@@ -67,6 +67,9 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
 
     m_arrivals = std::make_unique<ArrivalNotification>(m_settings.Notify, m_main.get());
+    m_arrivals->cannotStart = [this](const std::string& text) {
+        m_operator.ShowMessage(text, "Ошибка", MessageIcon::Error);
+    };
     ReceptionController::Options reception;
     reception.portName = [this] { return ModemPort(); };
     m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);

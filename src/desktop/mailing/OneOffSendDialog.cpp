@@ -28,6 +28,11 @@ public:
         ArrivalNotifier* arrivals = m_arrivals;
         QueueOn(m_context, [arrivals, sender, text] { arrivals->NotifyArrival(sender, text); });
     }
+    // The arrivals' own ArrivalStored may be called from any thread.
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_arrivals != nullptr)
+            m_arrivals->ArrivalStored(record);
+    }
 
 private:
     QObject* m_context;
