@@ -6,6 +6,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
+#include "cli/JointMailCommand.h"
 #include "cli/RunJson.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
@@ -25,7 +26,8 @@ namespace {
 
 struct MailOptions {
     std::string name;
-    std::string port;
+    std::vector<std::string> ports; // one run per port
+    bool join = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -134,12 +136,12 @@ public:
         if (m_events != nullptr)
             m_events->ReportApplied(*m_db, recordId);
     }
+    // With --json the records go to standard output and everything else to `out`, standard error.
+    void PrintJsonArrivals() { m_json = true; }
     void RunEventCommands(CliEvents& events, Database& db) {
         m_events = &events;
         m_db = &db;
     }
-    // With --json the records go to standard output and everything else to `out`, standard error.
-    void PrintJsonArrivals() { m_json = true; }
     void SendsInDoubt(const std::vector<std::string>& numbers) override {
         for (const std::string& number : numbers)
             Line("Результат отправки неизвестен: " + number);
@@ -266,15 +268,35 @@ int RunMail(const MailOptions& options) {
     if (options.wait)
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
-    const std::string port = options.port.empty() ? settings.COMPort : options.port;
+    mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
+    const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure(kNoPortText);
+    if (options.ports.size() > 1 &&
+        (options.json || options.events.onReceive || options.events.onReport || options.events.onMailEnd)) {
+        std::cerr << "--json и команды событий работают с одним портом модема." << std::endl;
+        return 2;
+    }
 
     StartLogs(InstanceNumber());
     // With --json standard output holds JSON Lines only; the rest goes to standard error.
     std::ostream& out = options.json ? std::cerr : std::cout;
     const bool terminal = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
     MailOperator op(out, options);
+    if (options.ports.size() > 1) {
+        InterruptAsStop interrupt;
+        try {
+            const int status = RunJointMail(
+                *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
+                [&op] { return op.LastText(); }, std::cout, terminal);
+            StopLogs();
+            return status == 0 && g_interrupted ? kStoppedStatus : status;
+        } catch (...) {
+            FlushLogs();
+            StopLogs();
+            throw;
+        }
+    }
     PrintingObserver observer(out, terminal);
     if (options.json)
         observer.PrintJsonArrivals();
@@ -337,7 +359,13 @@ void AddMailCommands(CLI::App& app) {
     auto* mail =
         app.add_subcommand("mail", "Разослать сохраненный список через модем (Ctrl-C останавливает)");
     mail->add_option("--name", options->name, "Сохраненный список")->required();
-    mail->add_option("--port", options->port, "Последовательный порт (по умолчанию настройка COMPort)");
+    mail->add_option("--port", options->ports,
+                     "Последовательный порт (по умолчанию настройка COMPort); можно повторять: по модему на "
+                     "порт, все рассылают список вместе")
+        ->take_all()
+        ->allow_extra_args(false);
+    mail->add_flag("--join", options->join,
+                   "Присоединиться с этим модемом к рассылке списка, которую ведет другая копия программы");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "Список обработан не полностью: разослать необработанным номерам");
     auto* restart = mail->add_flag("--restart", options->restartList,

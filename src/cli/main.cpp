@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     UseRussianHelp(app);
     std::string dataDir;
     app.add_option("--data-dir", dataDir, "Каталог данных (как переменная SMSVEXLOR_DATA_DIR)");
+    std::string database;
+    app.add_option("--database", database,
+                   "База данных: postgresql://пользователь@узел:порт/имя для сервера PostgreSQL или файл "
+                   "SQLite (как переменная SMSVEXLOR_DATABASE)");
     bool dataDirInfo = false;
     app.add_flag("--data-dir-info", dataDirInfo, "Показать каталог данных и почему выбран он");
     const vexlor::ProgramVersion version = vexlor::GetAppVersion();
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
     }
     if (!dataDir.empty())
         setenv("SMSVEXLOR_DATA_DIR", dataDir.c_str(), 1);
+    if (!database.empty())
+        setenv("SMSVEXLOR_DATABASE", database.c_str(), 1);
     if (dataDirInfo) {
         const vexlor::DataDirectoryChoice choice = vexlor::DataDirectoryInUse();
         std::cout << choice.path.string() << '\n' << vexlor::DataDirectorySourceText(choice.source) << '\n';
