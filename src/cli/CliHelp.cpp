@@ -26,6 +26,8 @@ void UseRussianHelp(CLI::App& app) {
 void NameCommandGroups(CLI::App& app) {
     for (CLI::App* command : app.get_subcommands({})) {
         command->group("Команды");
+        // A subcommand made its help flag before it took the parent's defaults: again, in the group.
+        command->set_help_flag("-h,--help", "Показать эту справку и выйти");
         NameCommandGroups(*command);
     }
 }

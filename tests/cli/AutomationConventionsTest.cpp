@@ -23,6 +23,10 @@ TEST_F(AutomationCli, HelpIsRussianWithTheOptionNamesKept) {
     EXPECT_EQ(mail.exitStatus, 0);
     EXPECT_THAT(mail.out, HasSubstr("--resend-unknown"));
     EXPECT_THAT(mail.out, HasSubstr("Запросить отчеты о доставке"));
+    for (const auto& shown : {help.out, mail.out, RunCli({"journal", "sent", "--help"}).out}) {
+        EXPECT_THAT(shown, Not(HasSubstr("Options:")));
+        EXPECT_THAT(shown, Not(HasSubstr("Print this help")));
+    }
 
     const auto wrong = RunCli({"mail", "--pause", "99", "--name", "x"});
     EXPECT_EQ(wrong.exitStatus, 2);
