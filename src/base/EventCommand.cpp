@@ -147,7 +147,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return words;
 }
 
-EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::milliseconds limit) {
+EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::milliseconds limit,
+                                    const std::atomic<bool>* cancel) {
     EventCommandOutcome outcome;
     if (job.argv.empty()) {
         outcome.startError = "Команда пуста.";
@@ -215,10 +216,11 @@ EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::mil
     while (!exited) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const bool cancelled = cancel != nullptr && cancel->load();
+        if (left.count() <= 0 || cancelled) {
             ::kill(-pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            outcome.timedOut = true;
+            (cancelled ? outcome.cancelled : outcome.timedOut) = true;
             break;
         }
         pollfd fds[2];
@@ -253,7 +255,7 @@ EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::mil
                errorText.size() < 64 * 1024)
             errorText.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!outcome.timedOut) {
+    if (!outcome.timedOut && !outcome.cancelled) {
         if (WIFEXITED(status))
             outcome.exitStatus = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
@@ -273,6 +275,8 @@ std::string EventCommandLogLine(const EventCommandJob& job, const EventCommandOu
         return line + outcome.startError;
     if (outcome.timedOut)
         line += "прервана по истечении времени";
+    else if (outcome.cancelled)
+        line += "прервана при завершении программы";
     else if (outcome.signal != 0)
         line += "завершена сигналом " + std::to_string(outcome.signal);
     else
@@ -290,6 +294,13 @@ EventCommandRunner::~EventCommandRunner() {
     {
         const std::lock_guard guard(m_lock);
         m_ending = true;
+        if (!m_options.waitAtEnd) {
+            if (!m_queue.empty() && m_options.log)
+                m_options.log("Команды событий не запущены при завершении программы: " +
+                              std::to_string(m_queue.size()));
+            m_queue.clear();
+            m_cancel = true;
+        }
     }
     m_changed.notify_all();
     m_thread.join();
@@ -323,7 +334,7 @@ void EventCommandRunner::Work() {
         m_queue.pop_front();
         m_running = true;
         guard.unlock();
-        const EventCommandOutcome outcome = RunEventCommand(job, m_options.limit);
+        const EventCommandOutcome outcome = RunEventCommand(job, m_options.limit, &m_cancel);
         if (m_options.log)
             m_options.log(EventCommandLogLine(job, outcome));
         if (!outcome.started && m_options.cannotStart)

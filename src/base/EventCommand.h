@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -44,6 +45,7 @@ struct EventCommandOutcome {
     bool started = false;
     std::string startError;     // why it could not be started, in Russian
     bool timedOut = false;      // killed, with its process group, at the time limit
+    bool cancelled = false;     // killed, with its process group, because the program ends
     int exitStatus = -1;        // when it exited
     int signal = 0;             // when a signal ended it
     std::string firstErrorLine; // the first line of its standard error, at most 500 bytes
@@ -52,7 +54,9 @@ struct EventCommandOutcome {
 // Runs the command and waits for it, at most `limit`: the command and everything in its process group are
 // killed then. Its standard output is discarded; the signals it starts with are the default ones. A
 // command that does not read its input does no harm.
-EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::milliseconds limit);
+// `cancel`, when given and set meanwhile, ends the command the same way at once.
+EventCommandOutcome RunEventCommand(const EventCommandJob& job, std::chrono::milliseconds limit,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The traffic-log line of a run: the event, the program, how it ended and the first line of its error.
 std::string EventCommandLogLine(const EventCommandJob& job, const EventCommandOutcome& outcome);
@@ -67,10 +71,13 @@ public:
         std::function<void(const std::string& line)> log;
         std::function<void(const std::string& text)> cannotStart;
         std::size_t queueLimit = 1000; // events beyond it are not run, and logged
+        // At the end: wait for the commands posted (the command line), or end the one running and run no
+        // more (a desktop program that quits must not hang on an administrator's script).
+        bool waitAtEnd = true;
     };
 
     explicit EventCommandRunner(Options options);
-    // Waits for the commands posted (each at most its time limit).
+    // Waits for the commands posted (each at most its time limit), or ends them (Options::waitAtEnd).
     ~EventCommandRunner();
     EventCommandRunner(const EventCommandRunner&) = delete;
     EventCommandRunner& operator=(const EventCommandRunner&) = delete;
@@ -89,6 +96,7 @@ private:
     std::deque<EventCommandJob> m_queue; // under m_lock
     bool m_running = false;              // a job is being run, under m_lock
     bool m_ending = false;               // under m_lock
+    std::atomic<bool> m_cancel{false};
     std::thread m_thread;
 };
 

@@ -128,5 +128,25 @@ TEST(EventCommandRunner, RunsInOrderOffTheCallersThreadAndTellsWhatCouldNotStart
     EXPECT_THAT(refused, ElementsAre(HasSubstr("/no/such/program")));
 }
 
+TEST(EventCommandRunner, EndingWithoutWaitingEndsTheRunningCommandAndRunsNoMore) {
+    test::TempDir dir;
+    std::vector<std::string> lines;
+    {
+        EventCommandRunner::Options options;
+        options.waitAtEnd = false;
+        options.log = [&](const std::string& line) { lines.push_back(line); };
+        EventCommandRunner runner(options);
+        runner.Post(Job({"sh", "-c", "echo started > " + (dir / "first").string() + "; sleep 30"}));
+        runner.Post(Job({"sh", "-c", "touch " + (dir / "second").string()}));
+        for (int i = 0; i < 500 && !std::filesystem::exists(dir / "first"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(dir / "first"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "second"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Команды событий не запущены при завершении программы: 1");
+    EXPECT_THAT(lines[1], HasSubstr("прервана при завершении программы"));
+}
+
 } // namespace
 } // namespace vexlor

@@ -26,7 +26,7 @@ ArrivalNotification::ArrivalNotification(const NotifyParams& params, QWidget* wi
     };
 }
 
-// Waits for the commands still running (each at most its time limit).
+// Ends the command still running: the program does not wait for it to quit.
 ArrivalNotification::~ArrivalNotification() = default;
 
 void ArrivalNotification::ArrivalStored(const ReceivedLogRow& record) {
@@ -50,6 +50,7 @@ void ArrivalNotification::RunCommand(const ReceivedLogRow& record) {
     }
     if (!m_commands) {
         EventCommandRunner::Options options;
+        options.waitAtEnd = false;
         options.log = [](const std::string& line) { AddLog(line + "\r", LogKind::PR_R); };
         // The runner ends with this object, so it never posts to one that is gone.
         options.cannotStart = [this](const std::string& text) {
