@@ -28,6 +28,7 @@ struct MailOptions {
     std::string name;
     std::vector<std::string> ports; // one run per port
     bool join = false;
+    bool sameModem = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -269,6 +270,7 @@ int RunMail(const MailOptions& options) {
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
+    mailing.sameModemPerNumber = options.sameModem;
     const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure(kNoPortText);
@@ -366,6 +368,9 @@ void AddMailCommands(CLI::App& app) {
         ->allow_extra_args(false);
     mail->add_flag("--join", options->join,
                    "Присоединиться с этим модемом к рассылке списка, которую ведет другая копия программы");
+    mail->add_flag("--same-modem", options->sameModem,
+                   "Несколько модемов: на каждый номер всегда отправлять через один и тот же модем "
+                   "(следующий, если он выбыл)");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "Список обработан не полностью: разослать необработанным номерам");
     auto* restart = mail->add_flag("--restart", options->restartList,
