@@ -37,6 +37,9 @@ foreach(page ${vexlor_manual_pages})
     vexlor_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-smsvexlor-modem.rules.example DESTINATION ${VEXLOR_SHARE_DIR})
+# Loaded on demand by bash-completion from its folder of completions.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/smsvexlor-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/smsvexlor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.smsvexlor.SmsVexlor.metainfo.xml

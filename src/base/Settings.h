@@ -30,6 +30,9 @@ struct NotifyParams {
     std::int32_t PopupOffset = 0; // horizontal offset in pixels
     PopupAppearance PopupDirect = PopupAppearance::SlideVertically;
     PopupCorner PopupPos = PopupCorner::BottomRight;
+    // "Выполнять при получении СМС": the command run on every whole message stored (empty: none), split
+    // into arguments as base/EventCommand.h says.
+    std::string RunOnReceive;
     bool operator==(const NotifyParams&) const = default;
 };
 
@@ -44,6 +47,9 @@ struct AppSettings {
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
+    // The commands run on a delivery report and at the end of a mailing (empty: none), as RunOnReceive.
+    std::string RunOnReport;
+    std::string RunOnMailEnd;
     bool operator==(const AppSettings&) const = default;
 };
 

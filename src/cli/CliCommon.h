@@ -15,6 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The exit status of a mailing or a send stopped by Ctrl-C, SIGTERM or SIGHUP.
+inline constexpr int kStoppedStatus = 3;
+
+// A command that needs the modem's port without --port and without the setting.
+inline constexpr const char* kNoPortText =
+    "Не выбран порт модема: укажите --port или задайте его командой smsvexlor-cli config set COMPort ПОРТ.";
+
 // What a chosen subcommand does once the whole command line is parsed; returns the exit status.
 using Action = std::function<int()>;
 

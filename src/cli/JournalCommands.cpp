@@ -1,6 +1,8 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
+#include "cli/CsvOutput.h"
+#include "cli/JsonOutput.h"
 #include "journals/CsvWriter.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
@@ -26,6 +28,7 @@ struct Output {
     std::optional<CsvEncoding> encoding; // none: the encoding of the settings
     bool remove = false;
     bool yes = false;
+    bool json = false;
 };
 
 // Reads "dd.mm.yyyy[ hh:nn[:ss]]" (the form the journals show) or "yyyy-mm-dd[ hh:mm[:ss]]".
@@ -57,24 +60,26 @@ void AddTimeOption(CLI::App* command, const std::string& name, TDateTime& target
                 throw CLI::ValidationError(name, failure.what()); // wrong usage, exit 2
             }
         },
-        help + " (\"dd.mm.yyyy hh:nn:ss\" or \"yyyy-mm-dd hh:mm:ss\")");
+        help + " (\"дд.мм.гггг чч:мм:сс\" или \"гггг-мм-дд чч:мм:сс\")");
 }
 
 void AddOutputOptions(CLI::App* command, Output& output) {
-    auto* csv = command->add_option("--csv", output.csvFile, "Write the view to this CSV file");
+    auto* csv = command->add_option("--csv", output.csvFile,
+                                    "Записать выборку в этот CSV-файл (\"-\": на стандартный вывод)");
     command
         ->add_option_function<std::string>(
             "--encoding",
             [&output](const std::string& name) {
                 output.encoding = name == "cp1251" ? CsvEncoding::Windows1251 : CsvEncoding::Utf8;
             },
-            "Encoding of the CSV file: utf-8 (with a byte-order mark) or cp1251; by default the one the "
-            "desktop's save dialog chose last (setting JournalCsvEncoding), UTF-8 at first")
+            "Кодировка CSV-файла: utf-8 (с меткой порядка байтов) или cp1251; по умолчанию последняя "
+            "выбранная в окне сохранения программы (настройка JournalCsvEncoding), сначала UTF-8")
         ->check(CLI::IsMember({"utf-8", "cp1251"}))
         ->needs(csv);
-    auto* remove = command->add_flag("--delete", output.remove, "Delete exactly the records of the view");
-    command->add_flag("--yes", output.yes, "Confirm the deletion");
+    auto* remove = command->add_flag("--delete", output.remove, "Удалить ровно записи выборки");
+    command->add_flag("--yes", output.yes, "Подтвердить удаление");
     csv->excludes(remove);
+    AddJsonFlag(command, output.json)->excludes(csv)->excludes(remove);
 }
 
 CsvEncoding EncodingOf(const Output& output) {
@@ -120,7 +125,14 @@ int ShowSent(const SendLogFilter& filter, const Output& output) {
     if (output.remove)
         return Delete(view, output);
     if (!output.csvFile.empty()) {
-        ReportReplaced(view.ExportCsv(output.csvFile, EncodingOf(output)));
+        std::size_t replaced = 0;
+        WriteCsvOutput(output.csvFile,
+                       [&](std::ostream& out) { replaced = view.WriteCsv(out, EncodingOf(output)); });
+        ReportReplaced(replaced);
+        return 0;
+    }
+    if (output.json) {
+        view.ForEach([](const SendLogRow& row) { PrintJson(SentRecordJson(row)); });
         return 0;
     }
     PrintRow({"ИД номера", "Номер", "Время отправки", "Результат отправки", "Время доставки",
@@ -144,7 +156,14 @@ int ShowReceived(const ReceivedLogFilter& filter, bool full, const Output& outpu
         return Delete(view, output);
     const ReceivedViewMode mode = full ? ReceivedViewMode::Full : ReceivedViewMode::Short;
     if (!output.csvFile.empty()) {
-        ReportReplaced(view.ExportCsv(output.csvFile, mode, EncodingOf(output)));
+        std::size_t replaced = 0;
+        WriteCsvOutput(output.csvFile,
+                       [&](std::ostream& out) { replaced = view.WriteCsv(out, mode, EncodingOf(output)); });
+        ReportReplaced(replaced);
+        return 0;
+    }
+    if (output.json) {
+        view.ForEach([](const ReceivedLogRow& row) { PrintJson(ReceivedRecordJson(row)); });
         return 0;
     }
     if (full)
@@ -168,19 +187,19 @@ int ShowReceived(const ReceivedLogFilter& filter, bool full, const Output& outpu
 
 void AddSentCommand(CLI::App& journal) {
     CLI::App* sent =
-        journal.add_subcommand("sent", "The send journal: print, export to CSV or delete the view");
+        journal.add_subcommand("sent", "Журнал отправленных СМС: вывод, выгрузка в CSV или удаление выборки");
     auto filter = std::make_shared<SendLogFilter>();
     auto output = std::make_shared<Output>();
-    sent->add_option("--number", filter->Number, "Number; \"%\" and \"_\" make it a LIKE pattern");
-    sent->add_option("--text", filter->TextSMS, "Message text; \"%\" and \"_\" make it a LIKE pattern");
-    sent->add_option("--name", filter->Names, "List name (repeatable)");
+    sent->add_option("--number", filter->Number, "Номер; с \"%\" и \"_\" это шаблон LIKE");
+    sent->add_option("--text", filter->TextSMS, "Текст СМС; с \"%\" и \"_\" это шаблон LIKE");
+    sent->add_option("--name", filter->Names, "Имя списка (можно повторять)");
     sent->add_option("--start-time", filter->StartTimes,
-                     "Mailing start as stored, yyyy.mm.dd hh:nn:ss (repeatable)");
-    sent->add_option("--imei", filter->IMEIs, "Modem IMEI (repeatable)");
-    AddTimeOption(sent, "--send-from", filter->SendFrom, "Sent at or after");
-    AddTimeOption(sent, "--send-to", filter->SendTo, "Sent at or before (the whole second)");
-    AddTimeOption(sent, "--delivery-from", filter->DeliveryFrom, "Delivered at or after");
-    AddTimeOption(sent, "--delivery-to", filter->DeliveryTo, "Delivered at or before (the whole second)");
+                     "Время старта рассылки, как в базе: гггг.мм.дд чч:мм:сс (можно повторять)");
+    sent->add_option("--imei", filter->IMEIs, "IMEI модема (можно повторять)");
+    AddTimeOption(sent, "--send-from", filter->SendFrom, "Отправлено не раньше");
+    AddTimeOption(sent, "--send-to", filter->SendTo, "Отправлено не позже (вся секунда)");
+    AddTimeOption(sent, "--delivery-from", filter->DeliveryFrom, "Доставлено не раньше");
+    AddTimeOption(sent, "--delivery-to", filter->DeliveryTo, "Доставлено не позже (вся секунда)");
     static const std::map<std::string, int> kStatuses = {{"delivered", kStatusDelivered},
                                                          {"failed", kStatusFailed},
                                                          {"temporary", kStatusTemporary},
@@ -191,7 +210,8 @@ void AddSentCommand(CLI::App& journal) {
                 for (const auto& value : values)
                     filter->StatusSet |= kStatuses.at(value);
             },
-            "Delivery result (repeatable): delivered, failed, temporary, no-report")
+            "Результат доставки (можно повторять): delivered (доставлено), failed (не доставлено), temporary "
+            "(временный), no-report (нет отчета)")
         ->check(CLI::IsMember({"delivered", "failed", "temporary", "no-report"}));
     sent->add_option_function<std::vector<std::string>>(
             "--result",
@@ -199,34 +219,35 @@ void AddSentCommand(CLI::App& journal) {
                 for (const auto& value : values)
                     filter->SendResultSet |= value == "success" ? kSendSuccess : kSendError;
             },
-            "Send result (repeatable): success, error")
+            "Результат отправки (можно повторять): success (успешно), error (ошибка)")
         ->check(CLI::IsMember({"success", "error"}));
     AddOutputOptions(sent, *output);
     SetAction(sent, [filter, output] { return ShowSent(*filter, *output); });
 }
 
 void AddReceivedCommand(CLI::App& journal) {
-    CLI::App* received = journal.add_subcommand(
-        "received", "The received-message journal: print, export to CSV or delete the view");
+    CLI::App* received =
+        journal.add_subcommand("received", "Журнал принятых СМС: вывод, выгрузка в CSV или удаление выборки");
     auto filter = std::make_shared<ReceivedLogFilter>();
     auto output = std::make_shared<Output>();
     auto full = std::make_shared<bool>(false);
-    received->add_option("--number", filter->Number, "Sender; \"%\" and \"_\" make it a LIKE pattern");
-    received->add_option("--sca", filter->SCA, "Service centre; \"%\" and \"_\" make it a LIKE pattern");
-    received->add_option("--text", filter->TextSMS, "LIKE pattern of the whole message text");
-    received->add_option("--start-time", filter->StartTimes, "Reception start as stored (repeatable)");
-    received->add_option("--imei", filter->IMEIs, "Modem IMEI (repeatable)");
-    AddTimeOption(received, "--received-from", filter->ReceivedFrom, "Received at or after");
-    AddTimeOption(received, "--received-to", filter->ReceivedTo, "Received at or before (the whole second)");
-    AddTimeOption(received, "--sc-from", filter->SCFrom, "Service-centre time at or after");
-    AddTimeOption(received, "--sc-to", filter->SCTo, "Service-centre time at or before (the whole second)");
-    received->add_flag("--full", *full, "The full view (service centre, start time, IMEI)");
+    received->add_option("--number", filter->Number, "Отправитель; с \"%\" и \"_\" это шаблон LIKE");
+    received->add_option("--sca", filter->SCA, "Сервисный центр; с \"%\" и \"_\" это шаблон LIKE");
+    received->add_option("--text", filter->TextSMS, "Шаблон LIKE всего текста СМС");
+    received->add_option("--start-time", filter->StartTimes,
+                         "Время старта приема, как в базе (можно повторять)");
+    received->add_option("--imei", filter->IMEIs, "IMEI модема (можно повторять)");
+    AddTimeOption(received, "--received-from", filter->ReceivedFrom, "Получено не раньше");
+    AddTimeOption(received, "--received-to", filter->ReceivedTo, "Получено не позже (вся секунда)");
+    AddTimeOption(received, "--sc-from", filter->SCFrom, "Время СЦ не раньше");
+    AddTimeOption(received, "--sc-to", filter->SCTo, "Время СЦ не позже (вся секунда)");
+    received->add_flag("--full", *full, "Полный вид (сервисный центр, время старта, IMEI)");
     AddOutputOptions(received, *output);
     SetAction(received, [filter, output, full] { return ShowReceived(*filter, *full, *output); });
 }
 
 void AddJournalCommands(CLI::App& app) {
-    CLI::App* journal = app.add_subcommand("journal", "The send journal and the received-message journal");
+    CLI::App* journal = app.add_subcommand("journal", "Журналы отправленных и принятых СМС");
     journal->require_subcommand(1);
     AddSentCommand(*journal);
     AddReceivedCommand(*journal);

@@ -5,6 +5,7 @@
 #include "base/Operator.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/JsonOutput.h"
 #include "lists/ListEditor.h"
 #include "lists/ListFile.h"
 #include "lists/ListManagement.h"
@@ -93,13 +94,24 @@ int Export(const std::string& name, const std::string& file) {
     return 0;
 }
 
-int Show(const std::string& name) {
+int Show(const std::string& name, bool json) {
     Database db = OpenListStore();
     const TListName list = FindStoredList(db, name);
     ListEditor editor;
     ShowList(db, list.ID, editor);
     if (editor.grid.IsBlank())
         return 0;
+    if (json) {
+        for (int row = 1; row <= editor.grid.DataRowCount(); ++row) {
+            JsonObject values = JsonObject::array();
+            for (int col = NumberGrid::kNumberColumn + 1; col < editor.grid.ColCount(); ++col)
+                values.push_back(editor.grid.Cell(col, row));
+            PrintJson({{"type", "number"},
+                       {"number", editor.grid.Cell(NumberGrid::kNumberColumn, row)},
+                       {"values", values}});
+        }
+        return 0;
+    }
     for (int row = 1; row <= editor.grid.DataRowCount(); ++row) {
         for (int col = NumberGrid::kNumberColumn; col < editor.grid.ColCount(); ++col)
             std::cout << (col > NumberGrid::kNumberColumn ? "\t" : "") << editor.grid.Cell(col, row);
@@ -108,10 +120,17 @@ int Show(const std::string& name) {
     return 0;
 }
 
-int List() {
+int List(bool json) {
     Database db = OpenListStore();
     for (const ListSummary& list : RefreshLists(db))
-        std::cout << list.name << '\t' << list.total << '\t' << list.processed << '\n';
+        if (json)
+            PrintJson({{"type", "list"},
+                       {"id", list.id},
+                       {"name", list.name},
+                       {"total", list.total},
+                       {"processed", list.processed}});
+        else
+            std::cout << list.name << '\t' << list.total << '\t' << list.processed << '\n';
     return 0;
 }
 
@@ -155,45 +174,52 @@ Action Guarded(std::function<int()> command) {
 }
 
 void AddListCommands(CLI::App& app) {
-    CLI::App* list = app.add_subcommand("list", "Stored number lists");
+    CLI::App* list = app.add_subcommand("list", "Сохраненные списки номеров");
     list->require_subcommand(1);
 
     auto import = std::make_shared<ImportOptions>();
-    CLI::App* importCommand = list->add_subcommand("import", "Import a list file and save it under a name");
+    CLI::App* importCommand =
+        list->add_subcommand("import", "Загрузить файл списка и сохранить его под именем");
     importCommand
-        ->add_option("FILE", import->file,
-                     "List file (Windows-1251 or UTF-8; \";\", \",\" or tab between fields; quoted fields; "
-                     "a line of column titles is left out)")
+        ->add_option(
+            "FILE", import->file,
+            "Файл списка (Windows-1251 или UTF-8; между полями \";\", \",\" или табуляция; поля в кавычках; "
+            "строка заголовков столбцов пропускается)")
         ->required();
-    importCommand->add_option("--name", import->name, "Name to save the list under")->required();
-    importCommand->add_option("--text", import->text, "Message text of the list");
+    importCommand->add_option("--name", import->name, "Имя, под которым сохранить список")->required();
+    importCommand->add_option("--text", import->text, "Текст СМС списка");
     SetAction(importCommand, Guarded([import] { return Import(*import); }));
 
     auto exportArgs = std::make_shared<std::pair<std::string, std::string>>();
     CLI::App* exportCommand =
-        list->add_subcommand("export", "Write a stored list to a list file (Windows-1251)");
-    exportCommand->add_option("NAME", exportArgs->first, "List name")->required();
-    exportCommand->add_option("FILE", exportArgs->second, "File to write")->required();
+        list->add_subcommand("export", "Записать сохраненный список в файл (Windows-1251)");
+    exportCommand->add_option("NAME", exportArgs->first, "Имя списка")->required();
+    exportCommand->add_option("FILE", exportArgs->second, "Файл для записи")->required();
     SetAction(exportCommand, Guarded([exportArgs] { return Export(exportArgs->first, exportArgs->second); }));
 
-    CLI::App* lsCommand = list->add_subcommand("ls", "Name, total and processed numbers of every list");
-    SetAction(lsCommand, Guarded([] { return List(); }));
+    CLI::App* lsCommand =
+        list->add_subcommand("ls", "Имя, всего номеров и обработано номеров каждого списка");
+    auto lsJson = std::make_shared<bool>(false);
+    AddJsonFlag(lsCommand, *lsJson);
+    SetAction(lsCommand, Guarded([lsJson] { return List(*lsJson); }));
 
     auto renameArgs = std::make_shared<std::pair<std::string, std::string>>();
-    CLI::App* renameCommand = list->add_subcommand("rename", "Rename a list");
-    renameCommand->add_option("OLD", renameArgs->first, "Present name")->required();
-    renameCommand->add_option("NEW", renameArgs->second, "New name")->required();
+    CLI::App* renameCommand = list->add_subcommand("rename", "Переименовать список");
+    renameCommand->add_option("OLD", renameArgs->first, "Нынешнее имя")->required();
+    renameCommand->add_option("NEW", renameArgs->second, "Новое имя")->required();
     SetAction(renameCommand, Guarded([renameArgs] { return Rename(renameArgs->first, renameArgs->second); }));
 
     auto removeName = std::make_shared<std::string>();
-    CLI::App* removeCommand = list->add_subcommand("rm", "Delete a list with its numbers");
-    removeCommand->add_option("NAME", *removeName, "List name")->required();
+    CLI::App* removeCommand = list->add_subcommand("rm", "Удалить список с его номерами");
+    removeCommand->add_option("NAME", *removeName, "Имя списка")->required();
     SetAction(removeCommand, Guarded([removeName] { return Remove(*removeName); }));
 
     auto showName = std::make_shared<std::string>();
-    CLI::App* showCommand = list->add_subcommand("show", "Numbers and values of a list, tab-separated");
-    showCommand->add_option("NAME", *showName, "List name")->required();
-    SetAction(showCommand, Guarded([showName] { return Show(*showName); }));
+    CLI::App* showCommand = list->add_subcommand("show", "Номера и значения списка через табуляцию");
+    showCommand->add_option("NAME", *showName, "Имя списка")->required();
+    auto showJson = std::make_shared<bool>(false);
+    AddJsonFlag(showCommand, *showJson);
+    SetAction(showCommand, Guarded([showName, showJson] { return Show(*showName, *showJson); }));
 }
 
 const CommandGroup group(&AddListCommands);

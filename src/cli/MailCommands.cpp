@@ -4,8 +4,10 @@
 #include "base/InstanceSlots.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
 #include "cli/JointMailCommand.h"
+#include "cli/RunJson.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
@@ -35,6 +37,8 @@ struct MailOptions {
     bool noReport = false;
     std::optional<int> wait;
     bool resendUnknown = false;
+    bool json = false;
+    EventCommandOptions events;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -123,6 +127,22 @@ public:
     void NotifyArrival(const std::string& sender, const std::string& text) override {
         Line("Принято СМС от " + sender + ": " + CliOperator::OneLine(text));
     }
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_json)
+            PrintJson(ReceivedRecordJson(record));
+        if (m_events != nullptr)
+            m_events->Received(record);
+    }
+    void ReportApplied(std::int64_t recordId) override {
+        if (m_events != nullptr)
+            m_events->ReportApplied(*m_db, recordId);
+    }
+    // With --json the records go to standard output and everything else to `out`, standard error.
+    void PrintJsonArrivals() { m_json = true; }
+    void RunEventCommands(CliEvents& events, Database& db) {
+        m_events = &events;
+        m_db = &db;
+    }
     void SendsInDoubt(const std::vector<std::string>& numbers) override {
         for (const std::string& number : numbers)
             Line("Результат отправки неизвестен: " + number);
@@ -169,6 +189,9 @@ private:
     int m_position = 0;
     int m_maximum = 0;
     bool m_barShown = false;
+    bool m_json = false;
+    CliEvents* m_events = nullptr;
+    Database* m_db = nullptr;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -250,11 +273,18 @@ int RunMail(const MailOptions& options) {
     mailing.sameModemPerNumber = options.sameModem;
     const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
-        throw CliFailure("no modem port: give --port or set the COMPort setting");
+        throw CliFailure(kNoPortText);
+    if (options.ports.size() > 1 &&
+        (options.json || options.events.onReceive || options.events.onReport || options.events.onMailEnd)) {
+        std::cerr << "--json и команды событий работают с одним портом модема." << std::endl;
+        return 2;
+    }
 
     StartLogs(InstanceNumber());
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
-    MailOperator op(std::cout, options);
+    // With --json standard output holds JSON Lines only; the rest goes to standard error.
+    std::ostream& out = options.json ? std::cerr : std::cout;
+    const bool terminal = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
+    MailOperator op(out, options);
     if (options.ports.size() > 1) {
         InterruptAsStop interrupt;
         try {
@@ -262,14 +292,18 @@ int RunMail(const MailOptions& options) {
                 *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
                 [&op] { return op.LastText(); }, std::cout, terminal);
             StopLogs();
-            return status;
+            return status == 0 && g_interrupted ? kStoppedStatus : status;
         } catch (...) {
             FlushLogs();
             StopLogs();
             throw;
         }
     }
-    PrintingObserver observer(std::cout, terminal);
+    PrintingObserver observer(out, terminal);
+    if (options.json)
+        observer.PrintJsonArrivals();
+    CliEvents events(options.events, settings, LogKind::PR_S);
+    observer.RunEventCommands(events, db);
     InterruptAsStop interrupt;
     MailingEnvironment environment;
     MailingRun* running = nullptr;
@@ -285,61 +319,78 @@ int RunMail(const MailOptions& options) {
     } catch (const StoreError& error) {
         // The counts as far as the run got, then the failure as one line on standard error.
         observer.Finish();
-        std::cout << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
+        out << "Итог: " << StatisticsLine(run.Statistics()) << std::endl;
+        events.Finish();
         FlushLogs();
         StopLogs();
         throw CliFailure(DatabaseFailureLine(error));
     } catch (...) {
         observer.Finish();
+        events.Finish();
         FlushLogs();
         StopLogs();
         throw;
     }
     observer.Finish();
+    const RunEnd end{list->Name,       run.Statistics(), run.Stopped(),
+                     run.DeviceLost(), run.Imei(),       run.StartTime()};
+    if (outcome == MailingOutcome::Finished)
+        events.MailEnded(end);
+    events.Finish();
     FlushLogs();
     StopLogs();
     if (outcome != MailingOutcome::Finished)
         throw CliFailure(op.LastText().empty() ? OutcomeText(outcome) : op.LastText());
 
     const MailingStatistics& s = run.Statistics();
-    std::cout << "Итог: " << StatisticsLine(s) << std::endl;
+    if (options.json) {
+        PrintRunRecords(db, run.Imei(), run.StartTime());
+        PrintJson(RunSummaryJson(end));
+    }
+    out << "Итог: " << StatisticsLine(s) << std::endl;
     if (run.Stopped())
-        std::cout << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
-                  << std::endl;
-    std::cout << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
-    return 0;
+        out << (run.DeviceLost() ? "Рассылка остановлена: модем отключен." : "Рассылка остановлена.")
+            << std::endl;
+    out << "IMEI: " << run.Imei() << "; начало: " << FormatStartTime(run.StartTime()) << std::endl;
+    // A script tells a run the operator stopped from one that went to its end.
+    return run.Stopped() && g_interrupted ? kStoppedStatus : 0;
 }
 
 void AddMailCommands(CLI::App& app) {
     auto options = std::make_shared<MailOptions>();
-    auto* mail = app.add_subcommand("mail", "Mail a stored list through the modem (Ctrl-C stops)");
-    mail->add_option("--name", options->name, "The stored list")->required();
+    auto* mail =
+        app.add_subcommand("mail", "Разослать сохраненный список через модем (Ctrl-C останавливает)");
+    mail->add_option("--name", options->name, "Сохраненный список")->required();
     mail->add_option("--port", options->ports,
-                     "Serial device (default: the COMPort setting); repeated, one modem per port mailing the "
-                     "list together")
+                     "Последовательный порт (по умолчанию настройка COMPort); можно повторять: по модему на "
+                     "порт, все рассылают список вместе")
         ->take_all()
         ->allow_extra_args(false);
     mail->add_flag("--join", options->join,
-                   "Join the mailing of this list that another copy of the program runs, with this modem");
+                   "Присоединиться с этим модемом к рассылке списка, которую ведет другая копия программы");
     mail->add_flag("--same-modem", options->sameModem,
-                   "Several modems: send to each number always through the same modem (the next one when "
-                   "it drops out)");
+                   "Несколько модемов: на каждый номер всегда отправлять через один и тот же модем "
+                   "(следующий, если он выбыл)");
     auto* cont = mail->add_flag("--continue", options->continueList,
-                                "A partly processed list: mail the numbers not processed yet");
-    auto* restart =
-        mail->add_flag("--restart", options->restartList, "A processed list: start over with every number");
+                                "Список обработан не полностью: разослать необработанным номерам");
+    auto* restart = mail->add_flag("--restart", options->restartList,
+                                   "Обработанный список: начать заново со всеми номерами");
     cont->excludes(restart);
-    mail->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
-    mail->add_option("--pause", options->pause, "Seconds between messages (default: the SMSDelay setting)")
+    mail->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
+    mail->add_option("--pause", options->pause,
+                     "Пауза между СМС в секундах (по умолчанию настройка SMSDelay)")
         ->check(CLI::Range(kMinSMSDelay, kMaxSMSDelay));
-    auto* report = mail->add_flag("--report", options->report, "Request delivery reports");
-    auto* noReport = mail->add_flag("--no-report", options->noReport, "Request no delivery reports");
+    auto* report = mail->add_flag("--report", options->report, "Запросить отчеты о доставке");
+    auto* noReport = mail->add_flag("--no-report", options->noReport, "Не запрашивать отчеты о доставке");
     report->excludes(noReport);
-    mail->add_flag("--resend-unknown", options->resendUnknown,
-                   "Send again to the numbers whose result is unknown (an earlier run ended while the modem "
-                   "had their message); without it they are recorded with an unknown result");
-    mail->add_option("--wait", options->wait, "Minutes to wait for outstanding reports after the last number")
+    mail->add_flag(
+        "--resend-unknown", options->resendUnknown,
+        "Отправить заново номерам с неизвестным результатом (прошлая рассылка прервалась, когда модем "
+        "уже получил их СМС); без флага они записываются с неизвестным результатом");
+    mail->add_option("--wait", options->wait, "Минут ожидания отчетов о доставке после последнего номера")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
+    AddJsonFlag(mail, options->json);
+    AddEventCommandOptions(mail, options->events, kOnReceive | kOnReport | kOnMailEnd);
     SetAction(mail, [options] { return RunMail(*options); });
 }
 

@@ -105,20 +105,21 @@ int RunPrepare(const ModemOptions& options) {
 }
 
 void AddModemCommands(CLI::App& app) {
-    auto* modem = app.add_subcommand("modem", "The GSM modem: connection test and preparation");
+    auto* modem = app.add_subcommand("modem", "GSM-модем: тест соединения и подготовка");
     modem->require_subcommand(1);
     auto options = std::make_shared<ModemOptions>();
 
     auto* test =
-        modem->add_subcommand("test", "Ask the modem for its IMEI and signal, as the port window does");
-    test->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
+        modem->add_subcommand("test", "Запросить у модема IMEI и уровень сигнала, как окно выбора порта");
+    test->add_option("--port", options->port, "Последовательный порт (ttyUSB0 или полный путь)")->required();
     SetAction(test, [options] { return RunTest(*options); });
 
     auto* prepare = modem->add_subcommand(
-        "prepare", "Prepare the modem as the reception does: the messages on the SIM are stored in the "
-                   "received-message journal, then deleted from the SIM");
-    prepare->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path)")->required();
-    prepare->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
+        "prepare", "Подготовить модем, как при включении приема: СМС из памяти SIM сохраняются в "
+                   "журнале принятых СМС, затем удаляются из SIM");
+    prepare->add_option("--port", options->port, "Последовательный порт (ttyUSB0 или полный путь)")
+        ->required();
+    prepare->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
     SetAction(prepare, [options] { return RunPrepare(*options); });
 }
 

@@ -116,21 +116,20 @@ struct SubmitOptions {
 };
 
 void AddPduCommands(CLI::App& app) {
-    CLI::App* pdu = app.add_subcommand("pdu", "Build and read SMS PDUs");
+    CLI::App* pdu = app.add_subcommand("pdu", "Сборка и разбор PDU СМС");
     pdu->require_subcommand(1);
 
     auto submitOptions = std::make_shared<SubmitOptions>();
-    CLI::App* submit = pdu->add_subcommand("submit", "SMS-SUBMIT PDUs of a message: one line per part, "
-                                                     "<length for AT+CMGS> <PDU>");
+    CLI::App* submit = pdu->add_subcommand("submit", "PDU SMS-SUBMIT сообщения: по строке на часть, "
+                                                     "<длина для AT+CMGS> <PDU>");
     submit
-        ->add_option(
-            "--number", submitOptions->number,
-            "Destination as a list holds it: \"+7 (916) 123-45-67\", \"89161234567\" (the trunk 8 as "
-            "the setting TrunkEightIsRussian says)")
+        ->add_option("--number", submitOptions->number,
+                     "Номер получателя, как в списке: \"+7 (916) 123-45-67\", \"89161234567\" (8 в начале "
+                     "по настройке TrunkEightIsRussian)")
         ->required();
-    submit->add_option("--text", submitOptions->text, "Message text (UTF-8)")->required();
-    submit->add_flag("--report", submitOptions->report, "Request a status report");
-    submit->add_option("--ref", submitOptions->reference, "Concatenation reference (random when left out)")
+    submit->add_option("--text", submitOptions->text, "Текст СМС (UTF-8)")->required();
+    submit->add_flag("--report", submitOptions->report, "Запросить отчет о доставке");
+    submit->add_option("--ref", submitOptions->reference, "Номер составного сообщения (без него случайный)")
         ->check(CLI::Range(0, 65535));
     SetAction(submit, [submitOptions] {
         return Submit(submitOptions->number, submitOptions->text, submitOptions->report,
@@ -138,13 +137,13 @@ void AddPduCommands(CLI::App& app) {
     });
 
     auto deliverPdu = std::make_shared<std::string>();
-    CLI::App* deliver = pdu->add_subcommand("deliver", "Parse an SMS-DELIVER PDU into JSON");
-    deliver->add_option("PDU", *deliverPdu, "The PDU in hex")->required();
+    CLI::App* deliver = pdu->add_subcommand("deliver", "Разобрать PDU SMS-DELIVER в JSON");
+    deliver->add_option("PDU", *deliverPdu, "PDU в шестнадцатеричном виде")->required();
     SetAction(deliver, [deliverPdu] { return Deliver(*deliverPdu); });
 
     auto statusPdu = std::make_shared<std::string>();
-    CLI::App* status = pdu->add_subcommand("status", "Parse an SMS-STATUS-REPORT PDU into JSON");
-    status->add_option("PDU", *statusPdu, "The PDU in hex")->required();
+    CLI::App* status = pdu->add_subcommand("status", "Разобрать PDU SMS-STATUS-REPORT в JSON");
+    status->add_option("PDU", *statusPdu, "PDU в шестнадцатеричном виде")->required();
     SetAction(status, [statusPdu] { return Status(*statusPdu); });
 }
 

@@ -4,7 +4,9 @@
 #include "base/OutsideText.h"
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
+#include "cli/JsonOutput.h"
 #include "journals/JournalText.h"
 #include "pdu/PhoneNumber.h"
 #include "reception/Reception.h"
@@ -23,6 +25,8 @@ struct ReceiveOptions {
     std::string port;
     int seconds = 0; // 0: until Ctrl-C
     bool yes = false;
+    bool json = false;
+    EventCommandOptions events;
 };
 
 volatile std::sig_atomic_t g_stopAsked = 0;
@@ -72,14 +76,26 @@ public:
 };
 
 // Prints every whole message as the store keeps it: time of arrival, sender, text, one line each.
+// With --json, one object a message instead.
 class PrintingNotifier : public ArrivalNotifier {
 public:
+    PrintingNotifier(bool json, CliEvents& events) : m_json(json), m_events(events) {}
     void NotifyArrival(const std::string& sender, const std::string& text) override {
-        std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
-                  << '\t' << OutsideTextForTerminal(text) << std::endl;
+        if (!m_json)
+            std::cout << JournalTimeText(NowLocal()) << '\t' << OutsideTextForTerminal(PrettyNumber(sender))
+                      << '\t' << OutsideTextForTerminal(text) << std::endl;
         ++count;
     }
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_json)
+            PrintJson(ReceivedRecordJson(record));
+        m_events.Received(record);
+    }
     int count = 0;
+
+private:
+    bool m_json;
+    CliEvents& m_events;
 };
 
 std::string ChosenPort(const ReceiveOptions& options) {
@@ -87,7 +103,7 @@ std::string ChosenPort(const ReceiveOptions& options) {
         return options.port;
     const std::string configured = ReadSettings().COMPort;
     if (configured.empty())
-        throw CliFailure("Не выбран COM-порт: укажите --port или настройку COMPort.");
+        throw CliFailure(kNoPortText);
     return configured;
 }
 
@@ -113,29 +129,34 @@ bool RunTicks(Reception& reception, const StopSignals& signals, int seconds) {
 int RunReceive(const ReceiveOptions& options) {
     if (!ClaimInstanceNumber())
         throw CliFailure(InstanceLimitMessage());
+    const AppSettings settings = ReadSettings();
     const std::string port = ChosenPort(options);
     Database db = OpenCliStore(false);
-    CliOperator op(std::cout, options.yes ? Answer::Yes : Answer::No);
-    PrintingNotifier notifier;
+    // With --json standard output holds JSON Lines only; the rest goes to standard error.
+    std::ostream& out = options.json ? std::cerr : std::cout;
+    CliOperator op(out, options.yes ? Answer::Yes : Answer::No);
     TrafficLogRun logs;
+    // After the traffic log, so that the commands still running at the end are waited for and logged.
+    CliEvents events(options.events, settings, LogKind::PR_R);
+    PrintingNotifier notifier(options.json, events);
 
     ReceptionSetup setup;
     setup.portName = port;
     // Program notes go to the traffic log and to the screen, so that a refusal shows its cause.
-    setup.log = [](std::string_view text, LogKind kind) {
+    setup.log = [&out](std::string_view text, LogKind kind) {
         AddLog(text, kind);
         if (kind == LogKind::PR_R)
-            std::cout << CliOperator::OneLine(std::string(text)) << std::endl;
+            out << CliOperator::OneLine(std::string(text)) << std::endl;
     };
     Reception reception(setup, op, db, notifier);
     const StopSignals signals;
     if (!reception.StartReception())
         throw CliFailure(op.LastText().empty() ? "Прием СМС не включен." : op.LastText());
-    std::cout << "Прием СМС включен: " << port << std::endl;
+    out << "Прием СМС включен: " << port << std::endl;
 
     const bool switchedOff = RunTicks(reception, signals, options.seconds);
     reception.StopReception();
-    std::cout << "Принято СМС: " << notifier.count << std::endl;
+    out << "Принято СМС: " << notifier.count << std::endl;
     if (switchedOff)
         throw CliFailure(op.LastText().empty() ? kDeviceLostText : op.LastText());
     return 0;
@@ -144,11 +165,14 @@ int RunReceive(const ReceiveOptions& options) {
 void AddReceiveCommands(CLI::App& app) {
     auto options = std::make_shared<ReceiveOptions>();
     auto* receive = app.add_subcommand(
-        "receive", "Receive SMS until Ctrl-C (or for --seconds), printing every message stored");
-    receive->add_option("--port", options->port, "Serial device (ttyUSB0 or a full path); default: COMPort");
-    receive->add_option("--seconds", options->seconds, "Stop after this many seconds")
+        "receive", "Принимать СМС до Ctrl-C (или --seconds секунд), выводя каждое сохраненное СМС");
+    receive->add_option("--port", options->port,
+                        "Последовательный порт (ttyUSB0 или полный путь); по умолчанию настройка COMPort");
+    receive->add_option("--seconds", options->seconds, "Остановить через столько секунд")
         ->check(CLI::Range(1, 31536000));
-    receive->add_flag("--yes", options->yes, "Answer Yes to the signal questions (else No)");
+    receive->add_flag("--yes", options->yes, "Отвечать \"Да\" на вопросы об уровне сигнала (иначе \"Нет\")");
+    AddJsonFlag(receive, options->json);
+    AddEventCommandOptions(receive, options->events, kOnReceive);
     SetAction(receive, [options] { return RunReceive(*options); });
 }
 

@@ -4,6 +4,7 @@
 #include "base/SystemErrorText.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
+#include "cli/CliHelp.h"
 #include "link/SimulatedModem.h"
 #include "store/StoreError.h"
 
@@ -40,41 +41,45 @@ void SetAction(CLI::App* command, Action action) {
 
 int main(int argc, char** argv) {
     using namespace vexlor::cli;
-    CLI::App app{"SMS Vexlor command line: SMS mailings and reception through a GSM modem", "smsvexlor-cli"};
+    CLI::App app{"SMS Vexlor без окон: СМС-рассылки и прием СМС через GSM-модем", "smsvexlor-cli"};
     app.require_subcommand(0, 1);
+    UseRussianHelp(app);
     std::string dataDir;
-    app.add_option("--data-dir", dataDir, "Data directory (same as the SMSVEXLOR_DATA_DIR variable)");
+    app.add_option("--data-dir", dataDir, "Каталог данных (как переменная SMSVEXLOR_DATA_DIR)");
     std::string database;
     app.add_option("--database", database,
-                   "Database: postgresql://user@host:port/dbname for a PostgreSQL server, or an SQLite file "
-                   "(same as the SMSVEXLOR_DATABASE variable)");
+                   "База данных: postgresql://пользователь@узел:порт/имя для сервера PostgreSQL или файл "
+                   "SQLite (как переменная SMSVEXLOR_DATABASE)");
     bool dataDirInfo = false;
-    app.add_flag("--data-dir-info", dataDirInfo, "Print the data directory in use and why it was chosen");
+    app.add_flag("--data-dir-info", dataDirInfo, "Показать каталог данных и почему выбран он");
     const vexlor::ProgramVersion version = vexlor::GetAppVersion();
-    app.set_version_flag(
-        "--version", "smsvexlor-cli " + std::to_string(version.major) + "." + std::to_string(version.minor) +
-                         "." + std::to_string(version.release) + "." + std::to_string(version.build) +
-                         " (build " + std::to_string(vexlor::BuildRevision) + ")");
+    app.set_version_flag("--version",
+                         "smsvexlor-cli " + std::to_string(version.major) + "." +
+                             std::to_string(version.minor) + "." + std::to_string(version.release) + "." +
+                             std::to_string(version.build) + " (build " +
+                             std::to_string(vexlor::BuildRevision) + ")",
+                         "Показать версию программы и выйти");
     for (const auto add : Groups())
         add(app);
-    // `mail` and `receive` can run against the bundled simulator instead of a modem.
+    // `mail`, `receive` and `send` can run against the bundled simulator instead of a modem.
     std::vector<CLI::App*> simulatable;
     bool simulatedModem = false;
-    for (const char* name : {"mail", "receive"}) {
+    for (const char* name : {"mail", "receive", "send"}) {
         CLI::App* command = app.get_subcommand(name);
         command
             ->add_flag("--simulated-modem", simulatedModem,
-                       "Start the bundled modem simulator for this run and use it as the port")
+                       "Запустить модем-имитатор на время команды и работать с ним")
             ->excludes(command->get_option("--port"));
         simulatable.push_back(command);
     }
+    NameCommandGroups(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error);
-        std::cerr << error.what() << '\n';
+        std::cerr << ParseErrorText(error) << '\n';
         return 2;
     }
     if (!dataDir.empty())
@@ -94,9 +99,14 @@ int main(int argc, char** argv) {
     try {
         if (simulatedModem) {
             simulator = vexlor::SimulatedModem::Start();
-            std::cout << "Модем-имитатор: " << simulator->Port()
-                      << "; входящее СМС: echo \"+79161234567 Текст\" > " << simulator->ControlPath()
-                      << std::endl;
+            // JSON Lines on standard output stay JSON: the note goes to standard error then.
+            bool json = false;
+            for (CLI::App* command : simulatable)
+                if (CLI::Option* flag = command->get_option_no_throw("--json"); command->parsed() && flag)
+                    json = json || flag->count() > 0;
+            (json ? std::cerr : std::cout)
+                << "Модем-имитатор: " << simulator->Port() << "; входящее СМС: echo \"+79161234567 Текст\" > "
+                << simulator->ControlPath() << std::endl;
             for (CLI::App* command : simulatable) {
                 if (!command->parsed())
                     continue;

@@ -11,11 +11,12 @@ namespace {
 
 constexpr const char* kColumns =
     "select Hash, Number, SCA, ReceiveTimeSC, ReceiveTimeClient, StartTime, IMEI, "
-    "TextSMS, SMSCount, FullSMS, RefNum\nfrom receivedsms\n";
+    "TextSMS, SMSCount, FullSMS, RefNum, PDU\nfrom receivedsms\n";
 constexpr int kTextColumn = 7;
 constexpr int kSMSCountColumn = 8;
 constexpr int kFullSMSColumn = 9;
 constexpr int kRefNumColumn = 10;
+constexpr int kPduColumn = 11;
 constexpr const char* kWhole = "FullSMS=1";
 // A part of a concatenated message still waiting for the others of its message.
 constexpr const char* kWaiting = "FullSMS=0 and MainHash=0";
@@ -78,6 +79,7 @@ ReceivedLogRow ReadRow(const Statement& row, MessageParts& parts) {
     r.IMEI = row.TextAt(6);
     r.TextSMS = parts.RowText(row);
     r.SMSCount = static_cast<int>(row.IntAt(kSMSCountColumn));
+    r.PDU = row.TextAt(kPduColumn);
     return r;
 }
 

@@ -25,6 +25,7 @@ struct ReceivedLogRow {
     std::string IMEI;
     std::string TextSMS;
     int SMSCount = 1;
+    std::string PDU; // as received; of the row's own part for a concatenated message
 };
 
 // The short view shows number, time and text; the full view adds the service-centre details.

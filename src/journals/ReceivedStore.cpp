@@ -73,8 +73,9 @@ std::optional<std::int64_t> ReceivedStore::KeyFor(const TSMSDeliver& sms) {
     throw StoreError("Слишком много принятых СМС с одинаковой контрольной суммой");
 }
 
-void ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
-                           TDateTime receiveTimeSC, bool single) {
+TDateTime ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
+                                TDateTime receiveTimeSC, bool single) {
+    const TDateTime now = m_clock();
     Statement insert = m_db.Prepare("insert into receivedsms\n"
                                     "(Hash, SCA, Number, ReceiveTimeSC, ReceiveTimeClient, TextSMS, PDU, "
                                     "StartTime, IMEI, SMSCount, SMSNo,\n"
@@ -86,7 +87,7 @@ void ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const Recep
         .BindText("prmStr", sms.SCA)
         .BindText("prmStr2", sms.Number)
         .BindDateTime("prmDT", receiveTimeSC)
-        .BindDateTime("prmDT2", m_clock())
+        .BindDateTime("prmDT2", now)
         .BindText("prmStr3", WithoutNul(sms.Text))
         .BindText("prmStr4", sms.PDU)
         .BindText("prmStr5", FormatStartTime(context.StartTime))
@@ -97,6 +98,7 @@ void ReceivedStore::Insert(std::int64_t key, const TSMSDeliver& sms, const Recep
         .BindInt("prmInt4", single ? 0 : sms.IED1)
         .BindInt("prmInt5", single ? key : 0);
     insert.Execute();
+    return now;
 }
 
 bool ReceivedStore::TryComplete(std::int64_t key, const TSMSDeliver& sms, TDateTime receiveTimeSC,
@@ -152,12 +154,14 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
     const TDateTime receiveTimeSC = AddMinutes(sms.SCTS, (context.LocalZone - sms.TimeZone) * 15.0);
     const bool single = !IsPartOfConcatenated(sms);
     std::optional<std::string> arrived;
+    ReceivedLogRow record;
     {
         Transaction transaction(m_db);
         const std::optional<std::int64_t> key = KeyFor(sms);
         if (!key)
             return false;
-        Insert(*key, sms, context, receiveTimeSC, single);
+        record.Hash = *key;
+        record.ReceiveTimeClient = Insert(*key, sms, context, receiveTimeSC, single);
         std::string joinedText;
         if (single)
             arrived = WithoutNul(sms.Text);
@@ -165,8 +169,18 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
             arrived = std::move(joinedText);
         transaction.Commit();
     }
-    if (arrived)
+    if (arrived) {
         m_notifier.NotifyArrival(sms.Number, *arrived);
+        record.Number = sms.Number;
+        record.SCA = sms.SCA;
+        record.ReceiveTimeSC = receiveTimeSC;
+        record.StartTime = FormatStartTime(context.StartTime);
+        record.IMEI = context.IMEI;
+        record.TextSMS = *arrived;
+        record.SMSCount = single ? 1 : sms.IED2;
+        record.PDU = sms.PDU;
+        m_notifier.ArrivalStored(record);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/DateTime.h"
+#include "journals/ReceivedLogView.h"
 #include "pdu/DeliverParser.h"
 #include "store/Database.h"
 
@@ -17,6 +18,9 @@ class ArrivalNotifier {
 public:
     virtual ~ArrivalNotifier() = default;
     virtual void NotifyArrival(const std::string& sender, const std::string& text) = 0;
+    // Right after NotifyArrival, the whole message as the journal now holds it (the last part's key,
+    // times and PDU for a concatenated one), for those who hand it on to other programs.
+    virtual void ArrivalStored(const ReceivedLogRow& /*record*/) {}
 };
 
 // A program line for the traffic log, passed as the log takes program notes (ending in one CR).
@@ -46,8 +50,9 @@ public:
 private:
     // The key the message is stored under; none when the very same PDU is stored already.
     std::optional<std::int64_t> KeyFor(const TSMSDeliver& sms);
-    void Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
-                TDateTime receiveTimeSC, bool single);
+    // Gives the time of arrival it stored.
+    TDateTime Insert(std::int64_t key, const TSMSDeliver& sms, const ReceptionContext& context,
+                     TDateTime receiveTimeSC, bool single);
     // Joins the message when this part was the last one missing; gives whether it did.
     bool TryComplete(std::int64_t key, const TSMSDeliver& sms, TDateTime receiveTimeSC,
                      std::string& joinedText);

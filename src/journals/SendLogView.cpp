@@ -57,6 +57,14 @@ std::vector<SendLogRow> SendLogView::Rows(std::int64_t afterID, int limit) const
     return ReadRows<SendLogRow>(query, ReadRow);
 }
 
+std::optional<SendLogRow> ReadSendLogRow(Database& db, std::int64_t id) {
+    Statement query = db.Prepare(std::string(kColumns) + "where ID=:prmKey");
+    query.BindInt("prmKey", id);
+    if (!query.Step())
+        return std::nullopt;
+    return ReadRow(query);
+}
+
 void SendLogView::ForEach(const std::function<void(const SendLogRow&)>& visit) const {
     Statement query = PrepareView(m_db, QueryText(), m_where);
     while (query.Step())

@@ -30,6 +30,9 @@ struct SendLogRow {
     int MR = 0; // the modem's reference; kFailedSendMR or kUnknownResultMR when it has none
 };
 
+// One record of the send journal by its ID; nothing when there is none.
+std::optional<SendLogRow> ReadSendLogRow(Database& db, std::int64_t id);
+
 // The values the filter dialog offers: list names, start times (newest first) and IMEIs in use.
 struct SendFilterValues {
     std::vector<std::string> Names;

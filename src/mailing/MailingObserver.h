@@ -41,6 +41,8 @@ public:
     // Numbers recorded with an unknown result (their message went to the modem, no answer was recorded),
     // as entered in the list; the operator hears of them through a message as well.
     virtual void SendsInDoubt(const std::vector<std::string>& /*numbers*/) {}
+    // A delivery report completed the send-journal record with this ID (stored already).
+    virtual void ReportApplied(std::int64_t /*recordId*/) {}
     // An incoming message received during the run was stored whole.
     void NotifyArrival(const std::string& /*sender*/, const std::string& /*text*/) override {}
 };

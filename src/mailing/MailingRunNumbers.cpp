@@ -266,7 +266,9 @@ void MailingRun::HandleStatusReport(const std::string& pduLine) {
     if (ParseStatusReport(pduLine, CurrentLocalYear(), report) != StatusReportResult::Usable)
         return;
     const ReportMatching matching{m_imei, m_timeZone, m_channel.ChannelClock().Now()};
-    Db([&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
+    if (const std::int64_t id = Db([&] { return ApplyStatusReport(m_db, report, pduLine, matching); });
+        id != 0)
+        m_observer.ReportApplied(id);
 }
 
 void MailingRun::HandleIncoming(ResultLineKind kind, const std::string& text) {

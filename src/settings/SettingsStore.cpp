@@ -54,6 +54,11 @@ template <auto kLast> void ReadEnum(QSettings& store, const char* name, decltype
         field = static_cast<decltype(kLast)>(*number);
 }
 
+void ReadText(QSettings& store, const char* name, std::string& field) {
+    if (const QVariant value = store.value(QString::fromLatin1(name)); value.isValid())
+        field = value.toString().toStdString();
+}
+
 } // namespace
 
 AppSettings ReadSettings(QSettings& store) {
@@ -78,6 +83,9 @@ AppSettings ReadSettings(QSettings& store) {
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
     ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ReadEnum<CsvEncoding::Windows1251>(store, "JournalCsvEncoding", settings.JournalCsvEncoding);
+    ReadText(store, "RunOnReceive", notify.RunOnReceive);
+    ReadText(store, "RunOnReport", settings.RunOnReport);
+    ReadText(store, "RunOnMailEnd", settings.RunOnMailEnd);
     ClampSettings(settings);
     return settings;
 }
@@ -120,6 +128,9 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
     store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.setValue(QStringLiteral("JournalCsvEncoding"), static_cast<int>(settings.JournalCsvEncoding));
+    store.setValue(QStringLiteral("RunOnReceive"), QString::fromStdString(notify.RunOnReceive));
+    store.setValue(QStringLiteral("RunOnReport"), QString::fromStdString(settings.RunOnReport));
+    store.setValue(QStringLiteral("RunOnMailEnd"), QString::fromStdString(settings.RunOnMailEnd));
     store.sync();
     return store.status() == QSettings::NoError;
 }

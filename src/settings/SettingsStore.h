@@ -30,7 +30,9 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all fifteen values, and "MoreCOMPorts" when there are further ports (removed when there are
+// "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
+//
+// Writes all eighteen values, and "MoreCOMPorts" when there are further ports (removed when there are
 // none, so that a one-modem file stays as it always was); false when the store could not be written (the
 // caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);

@@ -34,7 +34,7 @@ APP_TITLE = "Рассылка и прием СМС"
 SEPARATOR = "---"
 MENUS = [
     ("Система", ["Выбрать GSM-шлюз...", "Управление списками...", SEPARATOR, "Запуск рассылки...",
-                 "Открыть журнал отправки СМС...", SEPARATOR, "Выход"]),
+                 "Отправить одно СМС...", "Открыть журнал отправки СМС...", SEPARATOR, "Выход"]),
     ("Прием СМС", ["Включить", "Выключить", "Открыть журнал принятых СМС...", "Параметры уведомления..."]),
     ("Список номеров", ["Новый", "Загрузить...", "Сохранить...", SEPARATOR, "Импорт...", "Экспорт...",
                         SEPARATOR, "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
@@ -1019,7 +1019,7 @@ def notify_settings_checks(program, frame):
         C.check_true(f"notification settings: a list of {expected}", expected in items, f"lists {items}")
     C.check("notification settings: chosen corner and appearance", ["Правый нижний угол", "Вертикально"],
             [name(c) for c in combos])
-    for text in ("Ширина:", "Высота:", "Смещение по Х:"):
+    for text in ("Ширина:", "Высота:", "Смещение по Х:", "Выполнять при получении СМС:"):
         C.check_true(f"notification settings: field {text!r}", by_name(dialog, text, ("text",)) is not None)
     popup = boxes["Всплывающее окно"]
     if popup is not None and wait is not None:
@@ -1032,6 +1032,22 @@ def notify_settings_checks(program, frame):
     cancel = by_name(dialog, "Отмена", ("push button",))
     press(cancel)
     C.check_true("notification settings: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
+def one_off_send_checks(program, frame):
+    """The one-off send: a number and a text a screen reader names, the send and cancel buttons."""
+    press(menu_item(frame, "Система", "Отправить одно СМС..."))
+    dialog = program.window("Отправить одно СМС")
+    if not C.check_true("one-off send: caption 'Отправить одно СМС'", dialog is not None, f"{program.top_names()}"):
+        return
+    C.check_true("one-off send: field 'Номер телефона'", by_name(dialog, "Номер телефона", ("text",)) is not None,
+                 "\n".join(dump(dialog)))
+    C.check_true("one-off send: field 'Текст СМС'", by_name(dialog, "Текст СМС", ("text",)) is not None)
+    C.check_true("one-off send: button 'Отправить'", by_name(dialog, "Отправить", ("push button",)) is not None)
+    cancel = by_name(dialog, "Отмена", ("push button",))
+    if C.check_true("one-off send: button 'Отмена'", cancel is not None):
+        press(cancel)
+        C.check_true("one-off send: 'Отмена' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
 def delete_question_checks(program, frame, tool, title, question):
@@ -1566,6 +1582,7 @@ def run(binary):
         step(filter_date_checks, sent)
     step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:")
     step(notify_settings_checks)
+    step(one_off_send_checks)
     received = step(reception_checks)
     step(received_journal_checks, received)
     step(delete_question_checks, "Открыть журнал принятых СМС", "Журнал принятых СМС", "Будет удалено СМС:")

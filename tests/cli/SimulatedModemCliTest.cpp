@@ -94,7 +94,7 @@ TEST_F(SimulatedModemCli, ExcludesAPortGivenByHand) {
     const auto refused =
         test::RunCli({"mail", "--name", "Клиенты", "--simulated-modem", "--port", "ttyUSB0"});
     EXPECT_EQ(refused.exitStatus, 2);
-    EXPECT_THAT(refused.err, HasSubstr("excludes --simulated-modem"));
+    EXPECT_THAT(refused.err, HasSubstr("--port нельзя указывать вместе с --simulated-modem"));
 }
 
 } // namespace

@@ -249,7 +249,8 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     case Event::Stop:
     case Event::Term:
     case Event::Hup:
-        EXPECT_EQ(firstStatus, 0) << firstOut << first->Err();
+        // A stopped mailing has an exit status of its own.
+        EXPECT_EQ(firstStatus, 3) << firstOut << first->Err();
         EXPECT_NE(firstOut.find("Рассылка остановлена."), std::string::npos) << firstOut;
         break;
     case Event::Kill:

@@ -169,7 +169,7 @@ TEST_F(MailCliTest, SecondProcessIsRefusedWhileTheFirstMailsAndCtrlCStopsTheFirs
     EXPECT_NE(second->Err().find("нельзя использовать"), std::string::npos) << second->Err();
 
     first->Signal(SIGINT);
-    EXPECT_EQ(first->Wait(), 0) << first->Err();
+    EXPECT_EQ(first->Wait(), 3) << first->Err(); // the status of a stopped mailing
     EXPECT_NE(first->Out().find("Рассылка остановлена."), std::string::npos) << first->Out();
     EXPECT_EQ(LinesWith(SimLog(), "\"submit\""), 1) << "the second process sent nothing";
     EXPECT_EQ(Processed(), 1);

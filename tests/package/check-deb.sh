@@ -74,6 +74,12 @@ for program in smsvexlor smsvexlor-cli smsvexlor-modem-sim; do
     check "$program has the stack protector" bash -c "readelf --dyn-syms --wide '$binary' | grep -q __stack_chk_fail"
 done
 
+completion=$root/usr/share/bash-completion/completions/smsvexlor-cli
+check "bash completion for smsvexlor-cli" bash -n "$completion"
+check "bash completion completes the commands" bash -c "source /usr/share/bash-completion/bash_completion 2>/dev/null;
+    source '$completion'; COMP_WORDS=(smsvexlor-cli co); COMP_CWORD=1; COMP_LINE='smsvexlor-cli co';
+    COMP_POINT=\${#COMP_LINE}; _smsvexlor_cli; [ \"\${COMPREPLY[*]}\" = config ]"
+
 # Lintian on the package: an error fails the check (lintian then ends with 2, and with 1 when it could
 # not check at all); warnings and the rest are shown for the record.
 lintian_status=0

@@ -133,22 +133,22 @@ TEST_P(ReceiveRefusals, ExitWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReceiveRefusals,
-    ::testing::Values(RefusalCase{"MissingPort",
-                                  {"--port", "/dev/vexlor-no-such-modem", "--seconds", "1"},
-                                  nlohmann::json::object(),
-                                  "Ошибка открытия порта."},
-                      RefusalCase{"NoPortAnywhere",
-                                  {"--seconds", "1"},
-                                  nlohmann::json::object(),
-                                  "Не выбран COM-порт: укажите --port или настройку COMPort."},
-                      RefusalCase{"WeakSignalDeclined",
-                                  {"--port", "LINK", "--seconds", "1"},
-                                  {{"rssi", 5}},
-                                  "Низкий уровень сигнала (19%). Продолжить?"},
-                      RefusalCase{"NoImei",
-                                  {"--port", "LINK", "--seconds", "1"},
-                                  {{"imei", ""}},
-                                  "Не могу получить IMEI."}),
+    ::testing::Values(
+        RefusalCase{"MissingPort",
+                    {"--port", "/dev/vexlor-no-such-modem", "--seconds", "1"},
+                    nlohmann::json::object(),
+                    "Ошибка открытия порта."},
+        RefusalCase{"NoPortAnywhere",
+                    {"--seconds", "1"},
+                    nlohmann::json::object(),
+                    "Не выбран порт модема: укажите --port или задайте его командой smsvexlor-cli config set "
+                    "COMPort ПОРТ."},
+        RefusalCase{"WeakSignalDeclined",
+                    {"--port", "LINK", "--seconds", "1"},
+                    {{"rssi", 5}},
+                    "Низкий уровень сигнала (19%). Продолжить?"},
+        RefusalCase{
+            "NoImei", {"--port", "LINK", "--seconds", "1"}, {{"imei", ""}}, "Не могу получить IMEI."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveCli, StopSignalStopsCleanlyAndKeepsWhatArrived) {

@@ -107,20 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
     settings.ReportRequire = false;
     settings.ReportWaitForMins = 30;
     settings.Notify = NotifyParams{
-        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
+        false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft, {}};
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
+    settings.Notify.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
+    settings.RunOnReport = "logger -t sms";
+    settings.RunOnMailEnd = "sh -c 'echo $SMS_SENT'";
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.allKeys().size(), 18);
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
@@ -137,7 +140,7 @@ TEST_F(SettingsStoreTest, FurtherPortsAreWrittenOnlyWhileThereAreSome) {
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 16);
+        EXPECT_EQ(store.allKeys().size(), 19);
     }
     EXPECT_EQ(Read(), settings);
 
@@ -146,7 +149,7 @@ TEST_F(SettingsStoreTest, FurtherPortsAreWrittenOnlyWhileThereAreSome) {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
         EXPECT_FALSE(store.contains("MoreCOMPorts"));
-        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.allKeys().size(), 18);
     }
     EXPECT_EQ(Read(), settings);
 }

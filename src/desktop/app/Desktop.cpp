@@ -13,6 +13,7 @@
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
 #include "desktop/mailing/MailingWindow.h"
+#include "desktop/mailing/OneOffSendDialog.h"
 #include "desktop/main/ListFileDialog.h"
 #include "desktop/main/MainWindow.h"
 #include "desktop/modem/ModemPortDialog.h"
@@ -66,6 +67,9 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
 
     m_arrivals = std::make_unique<ArrivalNotification>(m_settings.Notify, m_main.get());
+    m_arrivals->cannotStart = [this](const std::string& text) {
+        m_operator.ShowMessage(text, "Ошибка", MessageIcon::Error);
+    };
     ReceptionController::Options reception;
     reception.portName = [this] { return ModemPort(); };
     m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);
@@ -90,6 +94,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
         // The pause and the report settings of the window.
         SaveSettings();
+    };
+    hooks.showOneOffSend = [this] {
+        OneOffSendContext context;
+        context.op = &m_operator;
+        context.settings = &m_settings;
+        context.port = [this] { return ModemPort(); };
+        context.reception = m_reception.get();
+        context.arrivals = m_arrivals.get();
+        OneOffSendDialog::ShowOneOffSend(m_main.get(), context);
     };
     // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {
@@ -187,6 +200,18 @@ bool OpenStoreOrRefuse(Operator& op) {
 
 namespace {
 
+constexpr const char* kDesktopHelpText =
+    "SMS Vexlor: СМС-рассылки и прием СМС через GSM-модем\n"
+    "Использование: smsvexlor [ПАРАМЕТРЫ]\n"
+    "\n"
+    "Параметры:\n"
+    "  -h, --help           показать эту справку и выйти\n"
+    "  --version            показать версию программы и выйти\n"
+    "  --simulated-modem    запустить модем-имитатор на псевдотерминале и работать с ним\n"
+    "\n"
+    "Каталог данных задает переменная SMSVEXLOR_DATA_DIR.\n"
+    "Команды без окон: smsvexlor-cli --help.\n";
+
 bool HasOption(int argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], option) == 0)
@@ -197,6 +222,11 @@ bool HasOption(int argc, char** argv, const char* option) {
 } // namespace
 
 int RunDesktop(int argc, char** argv) {
+    // Both are answered before the application object, which needs a display.
+    if (HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h")) {
+        std::cout << kDesktopHelpText;
+        return 0;
+    }
     if (HasOption(argc, argv, "--version")) {
         const ProgramVersion v = GetAppVersion();
         std::cout << "smsvexlor " << v.major << '.' << v.minor << '.' << v.release << '.' << v.build

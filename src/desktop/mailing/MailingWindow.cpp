@@ -75,6 +75,7 @@ MailingWindow::MailingWindow(MailingWindowContext context, QWidget* parent)
         m_context.openDatabase = [] { return OpenStore(); };
     m_worker = std::make_unique<MailingWorker>(*m_context.op, this, m_context.reception,
                                                m_context.openDatabase, m_context.environment);
+    m_worker->storedArrivals = m_context.arrivals;
     setWindowTitle(kWindowCaption);
     Named(this, "formStart", kWindowCaption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -71,6 +71,10 @@ public:
     // window's).
     Figures TakeFigures();
 
+    // Told of every message stored during a run, on the run's thread (the command run on arrival); set
+    // before the first run. May be null.
+    ArrivalNotifier* storedArrivals = nullptr;
+
 signals:
     void runStarted();
     void stageChanged(int stage); // a MailingStage
@@ -101,6 +105,10 @@ private:
     void RunEnded(bool journalAvailable) override;
     void InformationBeep() override;
     void NotifyArrival(const std::string& sender, const std::string& text) override;
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (storedArrivals != nullptr)
+            storedArrivals->ArrivalStored(record);
+    }
 
     // On the run's thread: notes a change, telling the window unless it was already told.
     template <class Change> void UpdateFigures(Change change);

@@ -54,6 +54,7 @@ public:
         // The windows of the mailing, the journals, the modem selection and the notification settings.
         std::function<void(const MailingRequest&)> showMailing;
         std::function<void()> showSendLog;
+        std::function<void()> showOneOffSend;
         std::function<void()> showReceivedLog;
         std::function<void()> showModemWindow;
         std::function<void()> showNotifySettings;
@@ -111,6 +112,7 @@ public:
     void ShowSendLog();
     void ShowReceivedLog();
     void ShowModemWindow();
+    void ShowOneOffSend();
     void ShowNotifySettings();
     void StartReception();
     void StopReception();

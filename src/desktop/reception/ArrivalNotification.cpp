@@ -1,7 +1,10 @@
 #include "desktop/reception/ArrivalNotification.h"
 
+#include "base/TextTrim.h"
+#include "base/TrafficLog.h"
 #include "desktop/app/UiThread.h"
 #include "desktop/reception/ArrivalPopup.h"
+#include "journals/JournalEvents.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,6 +24,44 @@ ArrivalNotification::ArrivalNotification(const NotifyParams& params, QWidget* wi
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     };
+}
+
+// Ends the command still running: the program does not wait for it to quit.
+ArrivalNotification::~ArrivalNotification() = default;
+
+void ArrivalNotification::ArrivalStored(const ReceivedLogRow& record) {
+    if (QThread::currentThread() == thread()) {
+        RunCommand(record);
+        return;
+    }
+    QueueOn(this, [this, record] { RunCommand(record); });
+}
+
+void ArrivalNotification::RunCommand(const ReceivedLogRow& record) {
+    if (TrimBlanks(m_params.RunOnReceive).empty())
+        return;
+    std::vector<std::string> argv;
+    try {
+        argv = SplitCommandLine(m_params.RunOnReceive);
+    } catch (const EventCommandLineError& error) {
+        if (cannotStart)
+            cannotStart(error.what());
+        return;
+    }
+    if (!m_commands) {
+        EventCommandRunner::Options options;
+        options.waitAtEnd = false;
+        options.log = [](const std::string& line) { AddLog(line + "\r", LogKind::PR_R); };
+        // The runner ends with this object, so it never posts to one that is gone.
+        options.cannotStart = [this](const std::string& text) {
+            QueueOn(this, [this, text] {
+                if (cannotStart)
+                    cannotStart(text);
+            });
+        };
+        m_commands = std::make_unique<EventCommandRunner>(std::move(options));
+    }
+    m_commands->Post(ReceiveEventJob(argv, record));
 }
 
 void ArrivalNotification::NotifyArrival(const std::string& sender, const std::string& text) {

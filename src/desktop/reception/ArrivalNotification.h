@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/EventCommand.h"
 #include "base/Settings.h"
 #include "desktop/app/SoundPlayer.h"
 #include "journals/ReceivedStore.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -25,7 +27,13 @@ public:
     ArrivalNotification(const NotifyParams& params, QWidget* window, SoundPlayer* sounds = nullptr,
                         QObject* parent = nullptr);
 
+    ~ArrivalNotification() override;
     void NotifyArrival(const std::string& sender, const std::string& text) override;
+    // "Выполнять при получении СМС": the command of the settings, handed the stored message and run on a
+    // thread of its own (EventCommandRunner); only a command that cannot be started is said, by
+    // `cannotStart` on the user-interface thread.
+    void ArrivalStored(const ReceivedLogRow& record) override;
+    std::function<void(const std::string& text)> cannotStart;
 
     // Seams for tests: how the window is flashed and where the work area is.
     std::function<void(QWidget*)> alert;
@@ -36,10 +44,12 @@ signals:
 
 private:
     void Notify(const std::string& sender, const std::string& text);
+    void RunCommand(const ReceivedLogRow& record);
 
     const NotifyParams& m_params;
     QPointer<QWidget> m_window;
     SoundPlayer* m_sounds;
+    std::unique_ptr<EventCommandRunner> m_commands; // made at the first command
 };
 
 } // namespace vexlor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/reception/NotificationSettingsDialog.h"
 
+#include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 
 #include <QCheckBox>
@@ -64,6 +65,16 @@ NotificationSettingsDialog::NotificationSettingsDialog(QWidget* parent) : QDialo
     form->addRow("Смещение по Х:", m_offset);
     layout->addLayout(form);
 
+    // The command is the administrator's: the program splits it into arguments and runs no shell.
+    auto* commandRow = new QFormLayout;
+    m_command = Named(new QLineEdit(this), "edRunOnReceive", "Выполнять при получении СМС:");
+    m_command->setMinimumWidth(260);
+    m_command->setPlaceholderText("/usr/local/bin/sms-hook --crm");
+    m_command->setToolTip("Команда получает СМС в формате JSON на стандартный ввод и в переменных SMS_FROM, "
+                          "SMS_TEXT, SMS_TIME, SMS_IMEI, SMS_PARTS; оболочка не запускается.");
+    commandRow->addRow("Выполнять при получении СМС:", m_command);
+    layout->addLayout(commandRow);
+
     AddOkCancelRow(*this, *layout); // Escape does what "Отмена" does
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -82,6 +93,7 @@ void NotificationSettingsDialog::Fill(const NotifyParams& params) {
     m_width->setText(QString::number(params.PopupWidth));
     m_height->setText(QString::number(params.PopupHeight));
     m_offset->setText(QString::number(params.PopupOffset));
+    m_command->setText(ToQt(params.RunOnReceive));
     UpdatePopupControls();
 }
 
@@ -102,6 +114,7 @@ NotifyParams NotificationSettingsDialog::Result(const NotifyParams& previous) co
     params.FlashOnToolBar = m_flash->isChecked();
     params.SoundNotify = m_sound->isChecked();
     params.UsePopup = m_popup->isChecked();
+    params.RunOnReceive = ToUtf8(m_command->text().trimmed());
     if (!params.UsePopup)
         return params;
     params.PopupWaitTimer = m_wait->value();

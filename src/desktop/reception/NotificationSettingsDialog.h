@@ -23,7 +23,7 @@ public:
 
     void Fill(const NotifyParams& params);
     // What OK makes of `previous`: the switches always, the popup values only while "Всплывающее окно" is
-    // checked, and a size or offset field without a number keeps its previous value.
+    // checked, and a size or offset field without a number keeps its previous value; the command always.
     NotifyParams Result(const NotifyParams& previous) const;
 
 private:
@@ -38,6 +38,7 @@ private:
     QLineEdit* m_width = nullptr;
     QLineEdit* m_height = nullptr;
     QLineEdit* m_offset = nullptr;
+    QLineEdit* m_command = nullptr; // "Выполнять при получении СМС"
 };
 
 } // namespace vexlor::desktop

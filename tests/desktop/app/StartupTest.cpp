@@ -181,6 +181,27 @@ private slots:
         }
     }
 
+    // Help and version come without a display, so that a packager's help2man or a script over ssh works.
+    void helpAndVersionWithoutADisplay() {
+        const auto noDisplay = [] {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        };
+        for (const char* option : {"--help", "--version"}) {
+            vexlor::test::ChildProcess shown({Program(), option}, {}, ToUtf8(m_env.Root()), "shown",
+                                             noDisplay);
+            QCOMPARE(shown.Wait(), 0);
+            QVERIFY2(shown.Err().empty(), shown.Err().c_str());
+            if (std::string(option) == "--help") {
+                QVERIFY(ToQt(shown.Out()).contains(QString::fromUtf8("Использование: smsvexlor")));
+                QVERIFY(ToQt(shown.Out()).contains("--simulated-modem"));
+            } else {
+                QVERIFY(ToQt(shown.Out()).startsWith("smsvexlor "));
+            }
+        }
+    }
+
     // A process that holds the claim file (a read-only open with a shared lock is enough) keeps a copy
     // from starting for a while, never for good: the copy says which file is held.
     void heldClaimFileEndsTheStartWithAReason() {
@@ -297,6 +318,9 @@ private slots:
                                << QString::fromUtf8("версия 1.3.0.400");
         QTest::newRow("load") << "btnLoad"
                               << "formLoadSave" << QString::fromUtf8("Загрузить список") << QString();
+        QTest::newRow("one-off send")
+            << "mnuOneOffSend"
+            << "formOneOffSend" << QString::fromUtf8("Отправить одно СМС") << QString();
         QTest::newRow("import") << "mnuImport"
                                 << "ImportList" << QFileDialog::tr("Open") << QString();
     }

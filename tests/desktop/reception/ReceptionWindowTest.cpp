@@ -3,6 +3,7 @@
 
 #include "desktop/Appearance.h"
 #include "desktop/LiteralText.h"
+#include "desktop/app/QtText.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/ArrivalPopup.h"
@@ -17,6 +18,8 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,6 +91,11 @@ private:
     bool On() {
         m_reception->SwitchOn();
         return QTest::qWaitFor([this] { return m_reception->CurrentState() == State::On; }, 10000);
+    }
+
+    static QString ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     int Received() {
@@ -182,6 +190,53 @@ private slots:
         // The right button closes it, and closing frees it.
         QTest::mouseClick(popup, Qt::RightButton, {}, QPoint(100, 100));
         QTRY_VERIFY(m_popups[0].isNull());
+    }
+
+    // "Выполнять при получении СМС": the command gets the stored message, the text never reaching a shell;
+    // only a command that cannot be started is said.
+    void theCommandOnReceiveGetsTheStoredMessage() {
+        const QString records = m_home->Root() + "/записи";
+        QDir().mkpath(records);
+        const QString script = m_home->Root() + "/record.sh";
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\ncat > \"$1/in.json\"; printf '%s' \"$SMS_TEXT\" > \"$1/text\"\n");
+        }
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_params.RunOnReceive = ToUtf8("'" + script + "' '" + records + "'");
+        Start();
+        std::vector<std::string> refused;
+        m_notification->cannotStart = [&](const std::string& text) { refused.push_back(text); };
+        QVERIFY(On());
+        const std::string text = "Кто \"ты\"? $(id) `id`\nЁж";
+        m_modem->Sim().InjectIncoming(Pdu(text));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(records + "/text"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadAll(records + "/text"), QString::fromStdString(text), 5000);
+        QTRY_VERIFY(ReadAll(records + "/in.json").contains("\"event\":\"receive\""));
+        QCOMPARE(Received(), 1);
+        QVERIFY(refused.empty());
+        QVERIFY(m_operator.messages.empty());
+
+        m_params.RunOnReceive = "/no/such/program";
+        m_modem->Sim().InjectIncoming(Pdu("Второе"));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), std::size_t(1), 10000);
+        QVERIFY(QString::fromStdString(refused[0]).contains("/no/such/program"));
+        QCOMPARE(Received(), 2);
+    }
+
+    void settingsDialogEditsTheCommandOnReceive() {
+        NotificationSettingsDialog dialog;
+        NotifyParams params;
+        params.RunOnReceive = "notify --to admin";
+        dialog.Fill(params);
+        auto* edit = Child<QLineEdit>(dialog, "edRunOnReceive");
+        QCOMPARE(edit->text(), QString("notify --to admin"));
+        QCOMPARE(edit->accessibleName(), QString::fromUtf8("Выполнять при получении СМС:"));
+        edit->clear();
+        QTest::keyClicks(edit, "  sh -c 'logger \"$SMS_FROM\"'  ");
+        Child<QCheckBox>(dialog, "chkUsePopup")->setChecked(false);
+        QCOMPARE(dialog.Result(params).RunOnReceive, std::string("sh -c 'logger \"$SMS_FROM\"'"));
     }
 
     void withEverySwitchOffAnArrivalIsOnlyStored() {
