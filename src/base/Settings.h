@@ -41,6 +41,8 @@ struct AppSettings {
     std::string COMPort; // empty when no port was chosen
     // The further modems that mail a list together with COMPort's; empty: one modem, as always.
     std::vector<std::string> MoreCOMPorts;
+    // "Отправлять номеру всегда с одного модема": with several modems a number goes through the same one.
+    bool SameModemPerNumber = false;
     std::int32_t SMSDelay = 1;          // seconds between two messages of a mailing, 0..60
     bool ReportRequire = true;          // ask for delivery reports
     std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60

@@ -68,6 +68,7 @@ AppSettings ReadSettings(QSettings& store) {
     if (const QVariant ports = store.value(QStringLiteral("MoreCOMPorts")); ports.isValid())
         for (const QString& port : ports.toStringList())
             settings.MoreCOMPorts.push_back(port.toStdString());
+    ReadBool(store, "SameModemPerNumber", settings.SameModemPerNumber);
     ReadInt(store, "SMSDelay", settings.SMSDelay);
     ReadBool(store, "ReportRequire", settings.ReportRequire);
     ReadInt(store, "ReportWaitForMins", settings.ReportWaitForMins);
@@ -114,6 +115,10 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
             ports.append(QString::fromStdString(port));
         store.setValue(QStringLiteral("MoreCOMPorts"), ports);
     }
+    if (settings.SameModemPerNumber)
+        store.setValue(QStringLiteral("SameModemPerNumber"), 1);
+    else
+        store.remove(QStringLiteral("SameModemPerNumber"));
     store.setValue(QStringLiteral("SMSDelay"), settings.SMSDelay);
     store.setValue(QStringLiteral("ReportRequire"), settings.ReportRequire ? 1 : 0);
     store.setValue(QStringLiteral("ReportWaitForMins"), settings.ReportWaitForMins);

@@ -11,7 +11,8 @@ namespace vexlor {
 // The settings store: QSettings in INI format, user scope, organisation and application "SMS Vexlor" (the
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
 // per setting under the names the program has always used: "COMPort" (string), "MoreCOMPorts" (a list of
-// strings, present only while further modems are chosen), "SMSDelay", "ReportRequire",
+// strings, present only while further modems are chosen), "SameModemPerNumber" (present only while set),
+// "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
 // "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding"
 // (32-bit integers; booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1
@@ -32,9 +33,9 @@ std::string SettingsFileName();
 
 // "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
 //
-// Writes all eighteen values, and "MoreCOMPorts" when there are further ports (removed when there are
-// none, so that a one-modem file stays as it always was); false when the store could not be written (the
-// caller says nothing).
+// Writes all eighteen values, and "MoreCOMPorts" when there are further ports and "SameModemPerNumber" when
+// set (each removed otherwise, so that a one-modem file stays as it always was); false when the store could
+// not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

@@ -133,22 +133,26 @@ TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
 }
 
 // Further modems: one entry per port, in the order chosen; a one-modem file has no such entry at all.
-TEST_F(SettingsStoreTest, FurtherPortsAreWrittenOnlyWhileThereAreSome) {
+TEST_F(SettingsStoreTest, FurtherModemsAreWrittenOnlyWhileThereAreSome) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.MoreCOMPorts = {"ttyUSB2", "/dev/pts/7", "ttyUSB1"};
+    settings.SameModemPerNumber = true;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 19);
+        EXPECT_EQ(store.allKeys().size(), 20);
+        EXPECT_EQ(store.value("SameModemPerNumber").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
 
     settings.MoreCOMPorts.clear();
+    settings.SameModemPerNumber = false;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
         EXPECT_FALSE(store.contains("MoreCOMPorts"));
+        EXPECT_FALSE(store.contains("SameModemPerNumber"));
         EXPECT_EQ(store.allKeys().size(), 18);
     }
     EXPECT_EQ(Read(), settings);

@@ -35,6 +35,7 @@ namespace vexlor::desktop {
 namespace {
 
 constexpr const char* kWindowCaption = "Рассылка СМС";
+constexpr const char* kSameModemText = "Отправлять номеру всегда с одного модема";
 // The least time between two showings of the run's figures, in milliseconds.
 constexpr int kRefreshMs = 200;
 
@@ -157,6 +158,20 @@ QGroupBox* MailingWindow::BuildSettingsGroup() {
         });
     // Toggled rather than clicked: a screen reader's toggle action changes the box without a click.
     connect(m_report, &QCheckBox::toggled, this, &MailingWindow::OnReportClicked);
+
+    // Several modems: a recipient may always see the same sender.
+    if (!m_context.morePorts.empty()) {
+        m_sameModem = Named(new QCheckBox(kSameModemText, group), "chkSameModem", kSameModemText);
+        grid->addWidget(m_sameModem, 3, 0, 1, 2);
+        connect(m_sameModem, &QCheckBox::toggled, this, [this](bool on) {
+            if (m_pause->isReadOnly()) {
+                const QSignalBlocker quiet(m_sameModem);
+                m_sameModem->setChecked(m_context.settings->SameModemPerNumber);
+                return;
+            }
+            m_context.settings->SameModemPerNumber = on;
+        });
+    }
     return group;
 }
 
@@ -317,6 +332,10 @@ void MailingWindow::Open(const MailingSetup& setup) {
         m_pause->setValue(settings.SMSDelay);
         m_reportWait->setValue(settings.ReportWaitForMins);
         m_report->setChecked(settings.ReportRequire);
+        if (m_sameModem != nullptr) {
+            const QSignalBlocker same(m_sameModem);
+            m_sameModem->setChecked(settings.SameModemPerNumber);
+        }
     }
     ShowReportControls();
     SetSettingsReadOnly(false);
@@ -360,6 +379,7 @@ void MailingWindow::OnStart() {
     MailingOptions options = MailingOptionsFrom(*m_context.settings);
     // A list another copy of the program is mailing: the operator may join this copy's modems to it.
     options.join = JoinRunning::Ask;
+    options.sameModemPerNumber = m_context.settings->SameModemPerNumber;
     m_worker->Start(m_setup, options, m_context.morePorts);
 }
 
@@ -393,8 +413,12 @@ void MailingWindow::SetSettingsReadOnly(bool readOnly) {
     m_pause->setReadOnly(readOnly);
     m_reportWait->setReadOnly(readOnly);
     // A check box has no read-only state; it ignores the mouse and the keyboard instead.
-    m_report->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
-    m_report->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    for (QCheckBox* box : {m_report, m_sameModem}) {
+        if (box == nullptr)
+            continue;
+        box->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+        box->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    }
 }
 
 void MailingWindow::OnRunStarted() {

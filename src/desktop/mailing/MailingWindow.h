@@ -115,6 +115,7 @@ private:
     QSpinBox* m_reportWait = nullptr;
     QLabel* m_reportWaitLabel = nullptr;
     QCheckBox* m_report = nullptr;
+    QCheckBox* m_sameModem = nullptr; // with further modems only
     QLabel* m_stage = nullptr;
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<QStyle> m_progressStyle;

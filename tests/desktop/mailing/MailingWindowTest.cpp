@@ -10,6 +10,7 @@
 #include "desktop/app/UiThread.h"
 #include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
+#include "mailing/MailingClaims.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
 #include "support/CliRunner.h"
@@ -768,6 +769,7 @@ private slots:
         m_listId = MakeList(*m_db, "Один", "Текст", 2);
         MailingWindow& window = OpenWindow(m_listId, "Один", "Текст");
         QVERIFY(window.findChild<QWidget*>("gbModems") == nullptr);
+        QVERIFY(window.findChild<QWidget*>("chkSameModem") == nullptr);
     }
 
     // Three modems mail one list: a row each, the statistics count the whole list, and the modem pulled
@@ -866,6 +868,33 @@ private slots:
         QVERIFY(m_operator.messages.empty());
     }
 
+    // "Отправлять номеру всегда с одного модема": the box edits the setting, and the run sends each number
+    // through the modem its number picks among the mailing's IMEIs.
+    void sameModemPerNumberSendsEachNumberThroughItsModem() {
+        StartModems(0);
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Один отправитель", "Текст", 12);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Один отправитель");
+        auto* box = W<QCheckBox>("chkSameModem");
+        QCOMPARE(box->text(), QString("Отправлять номеру всегда с одного модема"));
+        QVERIFY(!box->isChecked());
+        box->click();
+        QVERIFY(m_settings.SameModemPerNumber);
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        QCOMPARE(ProcessedCount(*m_db, m_listId), 12);
+        const std::vector<std::string> imeis{"356938035643801", "356938035643802", "356938035643803"};
+        for (std::size_t modem = 0; modem < 3; ++modem)
+            for (std::string number : SubmittedNumbers(*m_modems[modem])) {
+                if (number.starts_with('+'))
+                    number.erase(0, 1);
+                QVERIFY2(ModemForNumber(number, imeis) == modem, number.c_str());
+            }
+        box->click();
+        QVERIFY(!m_settings.SameModemPerNumber);
+    }
+
     // Stop stops every modem after its send in flight; the window stays until the last one has run its
     // end steps.
     void stopStopsEveryModem() {
@@ -876,6 +905,12 @@ private slots:
         QSignalSpy finished(&window, &MailingWindow::runFinished);
         W<QPushButton>("btnStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(RowSent(1) >= 1 && RowSent(2) >= 1 && RowSent(3) >= 1, 20000);
+        // During the run the box keeps its state, whatever a screen reader does with it.
+        QAccessibleInterface* same = QAccessible::queryAccessibleInterface(W<QCheckBox>("chkSameModem"));
+        QVERIFY(same != nullptr && same->actionInterface() != nullptr);
+        same->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!W<QCheckBox>("chkSameModem")->isChecked());
+        QVERIFY(!m_settings.SameModemPerNumber);
         W<QPushButton>("btnStop")->click();
         QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
         window.reject();
