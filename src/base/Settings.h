@@ -41,6 +41,12 @@ struct AppSettings {
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
+    // When a mailing sends: nothing in the quiet hours (local time, a span over midnight when "from" is
+    // the later), at most DailySmsLimit SMS parts a calendar day from one modem (0: no limit).
+    bool QuietHours = false;
+    std::int32_t QuietHoursFrom = 21 * 60; // minutes after midnight, 0..1439
+    std::int32_t QuietHoursTo = 9 * 60;
+    std::int32_t DailySmsLimit = 0;
     bool operator==(const AppSettings&) const = default;
 };
 
@@ -48,6 +54,8 @@ inline constexpr std::int32_t kMinSMSDelay = 0;
 inline constexpr std::int32_t kMaxSMSDelay = 60;
 inline constexpr std::int32_t kMinReportWaitForMins = 1;
 inline constexpr std::int32_t kMaxReportWaitForMins = 60;
+inline constexpr std::int32_t kMaxMinuteOfDay = 24 * 60 - 1;
+inline constexpr std::int32_t kMaxDailySmsLimit = 100000;
 
 // The clamps applied after reading, to stored values and defaults alike.
 void ClampSettings(AppSettings& settings);

@@ -12,7 +12,12 @@
 namespace vexlor {
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings) {
-    return {settings.SMSDelay, settings.ReportRequire, settings.ReportWaitForMins};
+    MailingOptions options{settings.SMSDelay, settings.ReportRequire, settings.ReportWaitForMins};
+    options.sending.quietHours = settings.QuietHours;
+    options.sending.quietFromMinutes = settings.QuietHoursFrom;
+    options.sending.quietToMinutes = settings.QuietHoursTo;
+    options.sending.dailyLimit = settings.DailySmsLimit;
+    return options;
 }
 
 MailingRun::MailingRun(Database& db, Operator& op, MailingObserver& observer, ReceptionControl* reception,
@@ -24,6 +29,8 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     m_setup = setup;
     m_options = options;
     const std::int64_t listId = m_setup.listId;
+    if (!ScheduledStartAcceptable())
+        return MailingOutcome::Declined;
 
     // A list that a mailing uses (here or in another copy of the program) is refused. The test sets the
     // flag in the same write transaction, so that two copies starting at the same moment cannot both pass
@@ -84,7 +91,7 @@ void MailingRun::ResetForRun() {
 MailingOutcome MailingRun::RunWithListActive() {
     // Numbers an earlier run left with their message at the modem are settled before anything is counted.
     ResolveSendsInDoubt();
-    if (!PrepareDB())
+    if (!(m_setup.resendFailedOf.empty() ? PrepareDB() : PrepareResend()))
         return MailingOutcome::Declined;
 
     // The port has one owner at a time: the reception gives it up for the run and gets it back after.
@@ -197,6 +204,8 @@ MailingOutcome MailingRun::RunOnPort() {
     const std::size_t doubtsBefore = m_inDoubt.size();
     for (int index = 1; index <= count && !m_channel.StopRequested(); ++index) {
         try {
+            if (!WaitUntilSendingAllowed(index, numbers[static_cast<std::size_t>(index - 1)]))
+                break;
             SendToNumber(index, count, numbers[static_cast<std::size_t>(index - 1)]);
         } catch (const StoreError&) {
             // A refused write (a full disk, a read-only database) stops the run as Stop does; the send in

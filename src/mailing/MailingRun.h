@@ -11,6 +11,8 @@
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingObserver.h"
 #include "mailing/ReceptionControl.h"
+#include "mailing/ResendFailed.h"
+#include "mailing/SendingGate.h"
 #include "mailing/TemplateExpansion.h"
 #include "pdu/SubmitBuilder.h"
 #include "store/Database.h"
@@ -32,6 +34,9 @@ struct MailingSetup {
     std::int64_t listId = 0;
     std::string listName;
     std::string messageTemplate;
+    // A run that sends again to the numbers that did not get the message in the list's mailing of this
+    // start time (as the journal keeps it); empty: an ordinary run.
+    std::string resendFailedOf = {};
 };
 
 // What a run does with the numbers an earlier run left marked as being sent (their result is unknown).
@@ -47,6 +52,8 @@ struct MailingOptions {
     bool reportRequire = true; // "ReportRequire"
     int reportWaitMinutes = 5; // "ReportWaitForMins"
     UnknownSends unknownSends = UnknownSends::Ask;
+    // The quiet hours, the daily limit of the modem and the scheduled start.
+    SendingRules sending = {};
 };
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings);
@@ -58,6 +65,8 @@ struct MailingEnvironment {
     ChannelHooks hooks;
     ReferenceSource reference = &RandomReference;
     std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
+    // The stop list, which a resend of the failed numbers leaves out; null: none.
+    StopListCheck stopListed;
 };
 
 enum class MailingOutcome {
@@ -103,6 +112,14 @@ private:
     MailingOutcome RunWithListActive();
     MailingOutcome RunOnPort();
     bool PrepareDB();
+    // The scheduled start is not in the past; else the operator is told.
+    bool ScheduledStartAcceptable();
+    // For a resend: PrepareDB's part, with the list made ready to send to the failed numbers alone.
+    bool PrepareResend();
+    // Before each number: waits while the scheduled start, the quiet hours or the modem's daily limit hold
+    // it back, still taking delivery reports and incoming messages. False when the run was stopped.
+    bool WaitUntilSendingAllowed(int index, const PendingNumber& next);
+    int PartsOfMessage(const PendingNumber& next);
     void ResolveSendsInDoubt();
     void FinishNumberWithRecord(const std::string& text, int reference, bool ok);
     void ReportInDoubt(const std::vector<std::string>& numbers, bool message);
@@ -187,6 +204,7 @@ private:
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
     std::unique_ptr<ReceivedStoreIntake> m_intake;
+    std::unique_ptr<SendingGate> m_gate;
 };
 
 template <typename Step> auto MailingRun::Db(Step&& step) -> decltype(step()) {

@@ -74,6 +74,10 @@ AppSettings ReadSettings(QSettings& store) {
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
     ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ReadEnum<CsvEncoding::Windows1251>(store, "JournalCsvEncoding", settings.JournalCsvEncoding);
+    ReadBool(store, "QuietHours", settings.QuietHours);
+    ReadInt(store, "QuietHoursFrom", settings.QuietHoursFrom);
+    ReadInt(store, "QuietHoursTo", settings.QuietHoursTo);
+    ReadInt(store, "DailySmsLimit", settings.DailySmsLimit);
     ClampSettings(settings);
     return settings;
 }
@@ -108,6 +112,10 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
     store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.setValue(QStringLiteral("JournalCsvEncoding"), static_cast<int>(settings.JournalCsvEncoding));
+    store.setValue(QStringLiteral("QuietHours"), settings.QuietHours ? 1 : 0);
+    store.setValue(QStringLiteral("QuietHoursFrom"), settings.QuietHoursFrom);
+    store.setValue(QStringLiteral("QuietHoursTo"), settings.QuietHoursTo);
+    store.setValue(QStringLiteral("DailySmsLimit"), settings.DailySmsLimit);
     store.sync();
     return store.status() == QSettings::NoError;
 }
