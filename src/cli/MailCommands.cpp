@@ -5,6 +5,8 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "cli/MailScheduleOptions.h"
+#include "journals/JournalText.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
@@ -32,6 +34,11 @@ struct MailOptions {
     bool noReport = false;
     std::optional<int> wait;
     bool resendUnknown = false;
+    std::string at;            // --at: the scheduled start
+    bool resendFailed = false; // --resend-failed
+    std::string start;         // --start: the mailing whose failed numbers are sent again
+    std::string quietHours;    // --quiet-hours HH:MM-HH:MM, or "off"
+    std::optional<int> dailyLimit;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -95,7 +102,19 @@ public:
 
     void StageChanged(MailingStage stage) override {
         m_stage = stage;
+        m_wait.clear();
         Line(StageText(stage));
+    }
+    // On a terminal the countdown is redrawn in place; otherwise each wait is one line.
+    void WaitChanged(GateReason reason, const std::string& text) override {
+        const bool fresh = m_wait.empty() || reason != m_waitReason ||
+                           (reason != GateReason::ScheduledStart && text != m_wait);
+        m_waitReason = reason;
+        m_wait = text;
+        if (fresh)
+            Line(text);
+        else if (m_terminal)
+            m_out << "\r" << text << "\x1b[K" << std::flush;
     }
     void CurrentNumberChanged(const std::string& label) override {
         m_number = label;
@@ -166,6 +185,8 @@ private:
     int m_position = 0;
     int m_maximum = 0;
     bool m_barShown = false;
+    GateReason m_waitReason = GateReason::None;
+    std::string m_wait;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -243,9 +264,25 @@ int RunMail(const MailOptions& options) {
     if (options.wait)
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
+    if (!options.quietHours.empty() && !ParseQuietHours(options.quietHours, mailing.sending))
+        throw CliFailure("--quiet-hours: ожидается промежуток вида \"21:00-09:00\" или off.");
+    if (options.dailyLimit)
+        mailing.sending.dailyLimit = *options.dailyLimit;
+    if (!options.at.empty()) {
+        mailing.sending.startAt = ParseStartAt(options.at);
+        if (!mailing.sending.startAt)
+            throw CliFailure("--at: ожидается дата и время вида \"ГГГГ-ММ-ДД ЧЧ:ММ\".");
+    }
+    MailingSetup setup{"", list->ID, list->Name, list->TextSMS};
+    if (options.resendFailed) {
+        setup.resendFailedOf = MailingToResend(db, options.start, *list);
+        std::cout << "Повтор неудачных из рассылки от " << StartTimeForDisplay(setup.resendFailedOf)
+                  << std::endl;
+    }
     const std::string port = options.port.empty() ? settings.COMPort : options.port;
     if (port.empty())
         throw CliFailure("no modem port: give --port or set the COMPort setting");
+    setup.portName = port;
 
     StartLogs(InstanceNumber());
     const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -262,7 +299,7 @@ int RunMail(const MailOptions& options) {
     running = &run;
     MailingOutcome outcome;
     try {
-        outcome = run.Start({port, list->ID, list->Name, list->TextSMS}, mailing);
+        outcome = run.Start(setup, mailing);
     } catch (const StoreError& error) {
         // The counts as far as the run got, then the failure as one line on standard error.
         observer.Finish();
@@ -312,6 +349,31 @@ void AddMailCommands(CLI::App& app) {
                    "had their message); without it they are recorded with an unknown result");
     mail->add_option("--wait", options->wait, "Minutes to wait for outstanding reports after the last number")
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
+    mail->add_option(
+            "--at", options->at,
+            "Start at this local time, \"YYYY-MM-DD HH:MM\" (seconds may follow); the program waits for "
+            "it, Ctrl-C cancels. A time before the current minute is refused")
+        ->check([](const std::string& text) {
+            return ParseStartAt(text) ? std::string() : "ожидается дата и время вида \"ГГГГ-ММ-ДД ЧЧ:ММ\"";
+        });
+    auto* resend = mail->add_flag("--resend-failed", options->resendFailed,
+                                  "A new mailing to the numbers whose send failed or whose report says not "
+                                  "delivered in one mailing of the list (see --start)");
+    mail->add_option(
+            "--start", options->start,
+            "With --resend-failed: the mailing's start, \"dd.mm.yyyy hh:nn:ss\" as the journal shows "
+            "it (default: the list's last mailing)")
+        ->needs(resend);
+    mail->add_option("--quiet-hours", options->quietHours,
+                     "Send nothing in these local hours, \"21:00-09:00\", or \"off\" (default: the settings)")
+        ->check([](const std::string& text) {
+            SendingRules rules;
+            return ParseQuietHours(text, rules) ? std::string()
+                                                : "ожидается промежуток вида \"21:00-09:00\" или off";
+        });
+    mail->add_option("--daily-limit", options->dailyLimit,
+                     "SMS parts one modem sends in a calendar day, 0 for no limit (default: the settings)")
+        ->check(CLI::Range(0, kMaxDailySmsLimit));
     SetAction(mail, [options] { return RunMail(*options); });
 }
 
