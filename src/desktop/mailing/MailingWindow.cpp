@@ -3,7 +3,9 @@
 #include "base/FillIn.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
+#include "desktop/mailing/MailingScheduleBox.h"
 #include "desktop/mailing/SignalPictures.h"
+#include "journals/JournalText.h"
 #include "mailing/MailingStatistics.h"
 #include "mailing/MailingTexts.h"
 #include "store/StoreLocation.h"
@@ -127,6 +129,8 @@ MailingWindow::~MailingWindow() = default;
 void MailingWindow::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildSettingsGroup());
+    m_schedule = new MailingScheduleBox(*m_context.settings, this);
+    layout->addWidget(m_schedule);
     layout->addWidget(BuildProgressGroup());
     layout->addWidget(BuildStatisticsGroup());
 
@@ -262,6 +266,7 @@ void MailingWindow::ConnectWorker() {
     MailingWorker* w = m_worker.get();
     connect(w, &MailingWorker::runStarted, this, &MailingWindow::OnRunStarted);
     connect(w, &MailingWorker::stageChanged, this, &MailingWindow::OnStage);
+    connect(w, &MailingWorker::waitChanged, this, [this](const QString& text) { SetValue(m_stage, text); });
     // The figures of the numbers are taken from the run and shown at most five times a second: a fast
     // run would otherwise repaint the window for every number (some 0.6 ms of this thread each time),
     // faster than anyone reads the figures. A stage change and the end of a run show the latest figures
@@ -330,6 +335,11 @@ void MailingWindow::Open(const MailingSetup& setup) {
         m_report->setChecked(settings.ReportRequire);
     }
     ShowReportControls();
+    m_schedule->Load(m_context.environment.hooks.clock->Now());
+    // A resend says which mailing's failed numbers it sends to until Start.
+    SetValue(m_stage, setup.resendFailedOf.empty() ? QString("Этап:")
+                                                   : ToQt("Повтор неудачных из рассылки от " +
+                                                          StartTimeForDisplay(setup.resendFailedOf)));
     SetSettingsReadOnly(false);
     m_start->setEnabled(true);
     m_close->setEnabled(true);
@@ -357,7 +367,9 @@ void MailingWindow::OnStart() {
     m_close->setEnabled(false);
     m_journal->setEnabled(false);
     m_runStarted = false;
-    m_worker->Start(m_setup, MailingOptionsFrom(*m_context.settings));
+    MailingOptions options = MailingOptionsFrom(*m_context.settings);
+    m_schedule->ApplyTo(options);
+    m_worker->Start(m_setup, options);
 }
 
 void MailingWindow::OnStop() {
@@ -392,6 +404,7 @@ void MailingWindow::SetSettingsReadOnly(bool readOnly) {
     // A check box has no read-only state; it ignores the mouse and the keyboard instead.
     m_report->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     m_report->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    m_schedule->SetReadOnly(readOnly);
 }
 
 void MailingWindow::OnRunStarted() {

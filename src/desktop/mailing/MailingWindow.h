@@ -27,6 +27,8 @@ class QStyle;
 
 namespace vexlor::desktop {
 
+class MailingScheduleBox;
+
 // What the mailing window works with besides the list: the main window's operator and settings, its
 // reception, its arrival notification, the send journal and the sounds.
 struct MailingWindowContext {
@@ -104,6 +106,7 @@ private:
     QSpinBox* m_reportWait = nullptr;
     QLabel* m_reportWaitLabel = nullptr;
     QCheckBox* m_report = nullptr;
+    MailingScheduleBox* m_schedule = nullptr;
     QLabel* m_stage = nullptr;
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<QStyle> m_progressStyle;

@@ -24,6 +24,10 @@ MailingWorker::~MailingWorker() {
     Join();
 }
 
+void MailingWorker::WaitChanged(GateReason, const std::string& stageText) {
+    emit waitChanged(ToQt(stageText));
+}
+
 void MailingWorker::Join() {
     if (m_thread.joinable())
         m_thread.join();
