@@ -20,6 +20,7 @@
 #include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
+#include "lists/ListStorage.h"
 #include "lists/StoreStartup.h"
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
@@ -73,23 +74,15 @@ Desktop::Desktop(Operator& op, std::string portOverride)
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
 
     hooks.showMailing = [this](const MailingRequest& request) {
-        MailingWindowContext context;
-        context.op = &m_operator;
-        context.settings = &m_settings;
-        context.reception = m_reception.get();
-        context.arrivals = m_arrivals.get();
-        context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
-                                       imei, startTime);
-        };
-        MailingWindow::ShowMailing(m_main.get(), context,
+        MailingWindow::ShowMailing(m_main.get(), MailingContext(),
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
         // The pause and the report settings of the window.
         SaveSettings();
     };
     // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {
-        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, {}, 0,
+                                   ResendFailedHook());
         SaveSettings();
     };
     hooks.showReceivedLog = [this] {
@@ -119,6 +112,35 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
     hooks.shutdownReception = [this] { m_reception->Shutdown(); };
+}
+
+MailingWindowContext Desktop::MailingContext() {
+    MailingWindowContext context;
+    context.op = &m_operator;
+    context.settings = &m_settings;
+    context.reception = m_reception.get();
+    context.arrivals = m_arrivals.get();
+    context.openJournal = [this](const std::string& imei, TDateTime startTime) {
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imei,
+                                   startTime);
+    };
+    return context;
+}
+
+SendJournalWindow::ResendFailed Desktop::ResendFailedHook() {
+    return [this](QWidget* parent, const std::string& listName, const std::string& startTime) {
+        const std::vector<TListName> catalogue = ReadListNames(m_store);
+        const TListName* list = FindListName(catalogue, listName);
+        if (list == nullptr) {
+            m_operator.ShowMessage("Список \"" + listName + "\" не найден.", kCaptionWarning,
+                                   MessageIcon::Warning);
+            return;
+        }
+        MailingSetup setup{ModemPort(), list->ID, list->Name, list->TextSMS};
+        setup.resendFailedOf = startTime;
+        MailingWindow::ShowMailing(parent, MailingContext(), setup);
+        SaveSettings();
+    };
 }
 
 void Desktop::SaveSettings() {

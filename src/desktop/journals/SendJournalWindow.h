@@ -4,6 +4,7 @@
 #include "desktop/journals/JournalWindow.h"
 #include "journals/SendLogFilter.h"
 
+#include <functional>
 #include <string>
 
 namespace vexlor::desktop {
@@ -19,10 +20,20 @@ public:
                       SendLogFilter& filter);
     ~SendJournalWindow() override;
 
+    // "Повторить неудачные": a new mailing of the list to the numbers that its mailing of the current row
+    // did not reach, from the list's name and the mailing's start time as kept; the journal window is the
+    // parent of the mailing window.
+    using ResendFailed =
+        std::function<void(QWidget* parent, const std::string& listName, const std::string& startTime)>;
+    // Without it the command is greyed out.
+    void SetResendFailed(ResendFailed resend);
+    void ResendFailedCommand();
+
     // Opens the journal modally. The main window passes no run and the previous filter stays; the mailing
     // window passes its modem's IMEI and the start of its run, and the journal shows only that run.
     static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
-                        SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0);
+                        SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0,
+                        ResendFailed resend = {});
 
     SendLogModel* Model() const { return m_model; }
 
@@ -35,8 +46,11 @@ protected:
     CsvExportJob::Write WriteCsv(CsvEncoding encoding) const override;
 
 private:
+    Operator& m_op;
     SendLogFilter& m_filter;
     SendLogModel* m_model;
+    ResendFailed m_resend;
+    QAction* m_resendAction = nullptr;
 };
 
 } // namespace vexlor::desktop
