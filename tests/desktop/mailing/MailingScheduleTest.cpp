@@ -5,6 +5,7 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/mailing/MailingWindow.h"
+#include "journals/SendJournal.h"
 #include "mailing/MailingListQueries.h"
 #include "support/ScriptedOperator.h"
 #include "support/desktop/ModemWindowFixture.h"
@@ -72,7 +73,7 @@ private:
         return m_traffic.find(text) != std::string::npos;
     }
 
-    MailingWindow& OpenWindow() {
+    MailingWindow& OpenWindow(const std::string& resendOf = {}) {
         m_listId = MakeList(*m_db, "Клиенты", "Привет", 3);
         MailingWindowContext context;
         context.op = &m_operator;
@@ -87,7 +88,9 @@ private:
             m_traffic.append(text);
         };
         m_window = std::make_unique<MailingWindow>(context);
-        m_window->Open({m_modem->Path(), m_listId, "Клиенты", "Привет"});
+        MailingSetup setup{m_modem->Path(), m_listId, "Клиенты", "Привет"};
+        setup.resendFailedOf = resendOf;
+        m_window->Open(setup);
         m_window->show();
         return *m_window;
     }
@@ -208,6 +211,35 @@ private slots:
         QVERIFY(!TrafficHas("AT+CMGS="));
         m_clock.Set(At(10, 1));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 30000);
+        QCOMPARE(ProcessedCount(*m_db, m_listId), 3);
+    }
+
+    // The journal's "Повторить неудачные" opens the window so: it names the mailing and sends to its
+    // failed number alone.
+    void resendSendsOnlyToTheFailedNumber() {
+        MailingWindow& window = OpenWindow("2027.01.04 09:00:00");
+        SetProcessed(*m_db, m_listId, 3);
+        SendRecord refused;
+        refused.Number = "79160000002";
+        refused.MR = kFailedSendMR;
+        refused.Name = "Клиенты";
+        refused.StartTime = At(9, 0);
+        refused.ListID = m_listId;
+        InsertSendRecord(*m_db, refused);
+        m_db->Prepare("update NumberList set Processed=0 where Number='79160000002'").Execute();
+        QCOMPARE(Stage(), QString("Повтор неудачных из рассылки от 04.01.2027 09:00:00"));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SaveScreenshot(window, "mailing-resend");
+
+        QSignalSpy finished(m_window.get(), &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 30000);
+        QVERIFY(m_operator.messages.empty());
+        Statement sent = m_db->Prepare("select Number from NumberLog where StartTime=:prmStr",
+                                       {Binding::Text("prmStr", FormatStartTime(At(10, 0)))});
+        QVERIFY(sent.Step());
+        QCOMPARE(ToQt(sent.Text("Number")), QString("79160000002"));
+        QVERIFY(!sent.Step());
         QCOMPARE(ProcessedCount(*m_db, m_listId), 3);
     }
 
