@@ -204,7 +204,8 @@ MailingOutcome MailingRun::RunOnPort() {
     const std::size_t doubtsBefore = m_inDoubt.size();
     for (int index = 1; index <= count && !m_channel.StopRequested(); ++index) {
         try {
-            if (!WaitUntilSendingAllowed(index, numbers[static_cast<std::size_t>(index - 1)]))
+            if (WaitUntilSendingAllowed(index, numbers[static_cast<std::size_t>(index - 1)]) !=
+                GateWait::Send)
                 break;
             SendToNumber(index, count, numbers[static_cast<std::size_t>(index - 1)]);
         } catch (const StoreError&) {

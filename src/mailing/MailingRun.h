@@ -67,6 +67,9 @@ struct MailingEnvironment {
     std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
     // The stop list, which a resend of the failed numbers leaves out; null: none.
     StopListCheck stopListed;
+    // Asked when the modem has reached its daily limit: true makes the run drop out for the day instead of
+    // waiting for midnight (a mailing of several modems, while others still send). Null: the run waits.
+    std::function<bool()> dropOutAtDailyLimit;
 };
 
 enum class MailingOutcome {
@@ -117,8 +120,13 @@ private:
     // For a resend: PrepareDB's part, with the list made ready to send to the failed numbers alone.
     bool PrepareResend();
     // Before each number: waits while the scheduled start, the quiet hours or the modem's daily limit hold
-    // it back, still taking delivery reports and incoming messages. False when the run was stopped.
-    bool WaitUntilSendingAllowed(int index, const PendingNumber& next);
+    // it back, still taking delivery reports and incoming messages. `index` 1 starts the run's count.
+    enum class GateWait {
+        Send,       // the number may go now
+        Stopped,    // Stop (or a lost device) ended the wait
+        DroppedOut, // the daily limit, and dropOutAtDailyLimit said so: the run ends for the day
+    };
+    GateWait WaitUntilSendingAllowed(int index, const PendingNumber& next);
     int PartsOfMessage(const PendingNumber& next);
     void ResolveSendsInDoubt();
     void FinishNumberWithRecord(const std::string& text, int reference, bool ok);

@@ -14,6 +14,7 @@ namespace {
 
 inline constexpr const char* kSendingHeldLine = "Отправка приостановлена: %s";
 inline constexpr const char* kSendingResumedLine = "Отправка продолжена";
+inline constexpr const char* kDroppedOutLine = "Модем выходит из рассылки до завтра: %s";
 inline constexpr const char* kResendLine = "Повтор неудачных из рассылки от %s: номеров %d";
 inline constexpr const char* kNothingToResendText =
     "В списке \"%s\" нет номеров, которым не удалось отправить СМС в рассылке от %s.";
@@ -78,17 +79,22 @@ int MailingRun::PartsOfMessage(const PendingNumber& next) {
     return PlanOutgoingMessage(number, text, m_options.reportRequire, &NoReference).partCount;
 }
 
-bool MailingRun::WaitUntilSendingAllowed(int index, const PendingNumber& next) {
+MailingRun::GateWait MailingRun::WaitUntilSendingAllowed(int index, const PendingNumber& next) {
     if (index == 1)
         m_gate = std::make_unique<SendingGate>(m_db, m_channel.ChannelClock(), m_options.sending);
     const int parts = m_gate->CountsParts() ? Db([&] { return PartsOfMessage(next); }) : 1;
     const auto check = [&] { return Db([&] { return m_gate->Check(m_imei, parts); }); };
     GateDecision decision = check();
     if (decision.SendNow())
-        return true;
+        return GateWait::Send;
     GateReason shownReason = GateReason::None;
     std::string shownText;
     while (!decision.SendNow() && !m_channel.StopRequested()) {
+        if (decision.reason == GateReason::DailyLimit && m_env.dropOutAtDailyLimit &&
+            m_env.dropOutAtDailyLimit()) {
+            LogLine(FillIn(kDroppedOutLine, {decision.stageText}));
+            return GateWait::DroppedOut;
+        }
         if (decision.reason != shownReason)
             LogLine(FillIn(kSendingHeldLine, {decision.stageText}));
         if (decision.stageText != shownText)
@@ -114,10 +120,10 @@ bool MailingRun::WaitUntilSendingAllowed(int index, const PendingNumber& next) {
         decision = check();
     }
     if (m_channel.StopRequested())
-        return false;
+        return GateWait::Stopped;
     LogLine(kSendingResumedLine);
     m_observer.StageChanged(MailingStage::Sending);
-    return true;
+    return GateWait::Send;
 }
 
 } // namespace vexlor

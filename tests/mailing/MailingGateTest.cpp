@@ -44,6 +44,7 @@ protected:
         MailingEnvironment environment = Environment();
         environment.hooks.clock = &m_clock;
         environment.stopListed = m_stopListed;
+        environment.dropOutAtDailyLimit = m_dropOut;
         m_run = std::make_unique<MailingRun>(m_db, m_operator, m_waits, nullptr, environment);
         MailingSetup setup{m_modem->Path(), m_listId, m_listName, m_template};
         setup.resendFailedOf = resendOf;
@@ -69,6 +70,7 @@ protected:
     SettableClock m_clock;
     WaitRecordingObserver m_waits;
     StopListCheck m_stopListed;
+    std::function<bool()> m_dropOut;
 };
 
 TEST_F(MailingGateTest, QuietHoursHoldTheRunTakeItsReportsMeanwhileAndItResumesByItself) {
@@ -223,6 +225,31 @@ TEST_F(MailingGateTest, DailyLimitCountsThePartsOfLongMessagesAndSurvivesARestar
     EXPECT_EQ(sentBeforeMidnight, 4u) << "the restarted run sent nothing more that day";
     EXPECT_EQ(Submits().size(), 8u);
     EXPECT_EQ(ProcessedCount(), 4);
+}
+
+// In a mailing of several modems, a modem at its limit leaves the others the rest of the list.
+TEST_F(MailingGateTest, AtTheDailyLimitTheRunDropsOutWhenItsMailingSaysSo) {
+    MakeList("clients", "Hello", Numbers(4));
+    StartModem({});
+    m_clock.Set(At(4, 15, 0));
+    MailingOptions options = Options();
+    options.sending.dailyLimit = 2;
+    int asked = 0;
+    m_dropOut = [&asked] {
+        ++asked;
+        return true;
+    };
+
+    ASSERT_EQ(RunOnClock(options), MailingOutcome::Finished);
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_waits.waits.empty()) << "no wait until midnight";
+    EXPECT_FALSE(m_run->Stopped());
+    EXPECT_EQ(Submits().size(), 2u);
+    EXPECT_EQ(ProcessedCount(), 2);
+    EXPECT_TRUE(WasLogged("Модем выходит из рассылки до завтра: Дневной лимит модема (2 СМС) исчерпан: "
+                          "отправка продолжится в 00:00"));
+    EXPECT_FALSE(ListActive());
 }
 
 // ---- Resend to the failed ---------------------------------------------------------------------------
