@@ -111,10 +111,6 @@ GateDecision DecideSending(const SendingRules& rules, TDateTime now, int partsTo
     return decision;
 }
 
-std::string MinutesText(int minutes) {
-    return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60);
-}
-
 bool ParseMinutesText(const std::string& text, int& minutes) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3)

@@ -44,8 +44,6 @@ GateDecision DecideSending(const SendingRules& rules, TDateTime now, int partsTo
 // The quiet hours in force at `now`: their end, or nothing when sending is allowed.
 std::optional<TDateTime> QuietHoursEnd(const SendingRules& rules, TDateTime now);
 
-// "HH:MM" of a time of day given in minutes after midnight.
-std::string MinutesText(int minutes);
 // Reads "H:MM" or "HH:MM" into minutes after midnight; false when it is not a time of day.
 bool ParseMinutesText(const std::string& text, int& minutes);
 

@@ -147,12 +147,12 @@ TEST(SendingGate, AStartTimeBeforeTheCurrentMinuteIsRefused) {
               "Время начала рассылки 04.01.2027 15:29 уже прошло. Укажите время в будущем.");
 }
 
-TEST(SendingGate, MinutesTextRoundTrips) {
+TEST(SendingGate, TimesOfDayAreReadStrictly) {
     int minutes = -1;
     EXPECT_TRUE(ParseMinutesText("9:05", minutes));
     EXPECT_EQ(minutes, 9 * 60 + 5);
     EXPECT_TRUE(ParseMinutesText("23:59", minutes));
-    EXPECT_EQ(MinutesText(minutes), "23:59");
+    EXPECT_EQ(minutes, 23 * 60 + 59);
     for (const char* wrong : {"24:00", "9:5", "09:60", ":30", "0930", "09:30 ", "a9:30"})
         EXPECT_FALSE(ParseMinutesText(wrong, minutes)) << wrong;
 }

@@ -186,6 +186,11 @@ private slots:
         m_clock.Set(EncodeDateTime({2027, 1, 4, 10, 29, 55, 0}));
         QTRY_COMPARE_WITH_TIMEOUT(
             Stage(), QString("Отложенный старт: рассылка начнется в 10:30, осталось 00:00:05"), 5000);
+        // The longest form: a start on another day names its date.
+        m_clock.Set(EncodeDateTime({2027, 1, 3, 23, 59, 0, 0}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Stage(), QString("Отложенный старт: рассылка начнется 04.01.2027 в 10:30, осталось 10:31:00"),
+            5000);
         // The schedule takes no edits while the run waits.
         QVERIFY(W<QDateTimeEdit>("edStartAt")->isReadOnly());
         QVERIFY(W<QSpinBox>("edDailyLimit")->isReadOnly());
