@@ -10,6 +10,7 @@
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
+#include "mailing/ResendFailed.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -363,7 +364,13 @@ void AddMailCommands(CLI::App& app) {
             "--start", options->start,
             "With --resend-failed: the mailing's start, \"dd.mm.yyyy hh:nn:ss\" as the journal shows "
             "it (default: the list's last mailing)")
-        ->needs(resend);
+        ->needs(resend)
+        ->check([](const std::string& text) {
+            std::string stored;
+            return StoredStartTime(text, stored)
+                       ? std::string()
+                       : "ожидается время начала рассылки вида \"дд.мм.гггг чч:мм:сс\"";
+        });
     mail->add_option("--quiet-hours", options->quietHours,
                      "Send nothing in these local hours, \"21:00-09:00\", or \"off\" (default: the settings)")
         ->check([](const std::string& text) {

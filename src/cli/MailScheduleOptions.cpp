@@ -4,21 +4,29 @@
 #include "cli/CliCommon.h"
 #include "mailing/ResendFailed.h"
 
-#include <cstdio>
-
 namespace vexlor::cli {
 
 // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", local time.
 std::optional<TDateTime> ParseStartAt(const std::string& text) {
-    DateTimeParts parts;
-    char tail = 0;
-    const int read = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &parts.year, &parts.month,
-                                 &parts.day, &parts.hour, &parts.minute, &parts.second, &tail);
-    const bool shape = text.size() == 16 || text.size() == 19;
-    if (!shape || (read != 5 && read != 6) || (read == 5 && text.size() != 16) || !IsValidDateTime(parts))
+    // Digits exactly where the form has them: no signs, blanks or short fields.
+    const std::string form = text.size() == 16 ? "9999-99-99 99:99" : "9999-99-99 99:99:99";
+    if (text.size() != form.size())
         return std::nullopt;
-    if (read == 5)
-        parts.second = 0;
+    for (std::size_t i = 0; i < form.size(); ++i)
+        if (form[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != form[i])
+            return std::nullopt;
+    const auto number = [&text](std::size_t at, std::size_t length) {
+        return std::stoi(text.substr(at, length));
+    };
+    DateTimeParts parts{number(0, 4),
+                        number(5, 2),
+                        number(8, 2),
+                        number(11, 2),
+                        number(14, 2),
+                        text.size() == 19 ? number(17, 2) : 0,
+                        0};
+    if (!IsValidDateTime(parts))
+        return std::nullopt;
     return EncodeDateTime(parts);
 }
 
