@@ -5,6 +5,7 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "cli/JointMailCommand.h"
 #include "cli/MailScheduleOptions.h"
 #include "journals/JournalText.h"
 #include "lists/ListStorage.h"
@@ -26,7 +27,8 @@ namespace {
 
 struct MailOptions {
     std::string name;
-    std::string port;
+    std::vector<std::string> ports; // one run per port
+    bool join = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -265,6 +267,7 @@ int RunMail(const MailOptions& options) {
     if (options.wait)
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
+    mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
     if (!options.quietHours.empty() && !ParseQuietHours(options.quietHours, mailing.sending))
         throw CliFailure("--quiet-hours: ожидается промежуток вида \"21:00-09:00\" или off.");
     if (options.dailyLimit)
@@ -276,11 +279,13 @@ int RunMail(const MailOptions& options) {
     }
     MailingSetup setup{"", list->ID, list->Name, list->TextSMS};
     if (options.resendFailed) {
+        if (options.ports.size() > 1)
+            throw CliFailure("--resend-failed: повтор неудачных идет через один модем (один --port).");
         setup.resendFailedOf = MailingToResend(db, options.start, *list);
         std::cout << "Повтор неудачных из рассылки от " << StartTimeForDisplay(setup.resendFailedOf)
                   << std::endl;
     }
-    const std::string port = options.port.empty() ? settings.COMPort : options.port;
+    const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure("no modem port: give --port or set the COMPort setting");
     setup.portName = port;
@@ -288,6 +293,20 @@ int RunMail(const MailOptions& options) {
     StartLogs(InstanceNumber());
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     MailOperator op(std::cout, options);
+    if (options.ports.size() > 1) {
+        InterruptAsStop interrupt;
+        try {
+            const int status = RunJointMail(
+                *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
+                [&op] { return op.LastText(); }, std::cout, terminal);
+            StopLogs();
+            return status;
+        } catch (...) {
+            FlushLogs();
+            StopLogs();
+            throw;
+        }
+    }
     PrintingObserver observer(std::cout, terminal);
     InterruptAsStop interrupt;
     MailingEnvironment environment;
@@ -333,7 +352,13 @@ void AddMailCommands(CLI::App& app) {
     auto options = std::make_shared<MailOptions>();
     auto* mail = app.add_subcommand("mail", "Mail a stored list through the modem (Ctrl-C stops)");
     mail->add_option("--name", options->name, "The stored list")->required();
-    mail->add_option("--port", options->port, "Serial device (default: the COMPort setting)");
+    mail->add_option("--port", options->ports,
+                     "Serial device (default: the COMPort setting); repeated, one modem per port mailing the "
+                     "list together")
+        ->take_all()
+        ->allow_extra_args(false);
+    mail->add_flag("--join", options->join,
+                   "Join the mailing of this list that another copy of the program runs, with this modem");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "A partly processed list: mail the numbers not processed yet");
     auto* restart =

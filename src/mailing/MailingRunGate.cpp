@@ -79,6 +79,16 @@ int MailingRun::PartsOfMessage(const PendingNumber& next) {
     return PlanOutgoingMessage(number, text, m_options.reportRequire, &NoReference).partCount;
 }
 
+bool MailingRun::DropOutAtDailyLimit() {
+    if (m_env.dropOutAtDailyLimit)
+        return m_env.dropOutAtDailyLimit();
+    // In a mailing of several modems the others take the rest of the list; the last one waits.
+    for (const ActiveRun& run : Db([&] { return LiveRuns(m_db, m_setup.listId, m_env.runAlive); }))
+        if (run.id != m_runId)
+            return true;
+    return false;
+}
+
 MailingRun::GateWait MailingRun::WaitUntilSendingAllowed(int index, const PendingNumber& next) {
     if (index == 1)
         m_gate = std::make_unique<SendingGate>(m_db, m_channel.ChannelClock(), m_options.sending);
@@ -90,8 +100,7 @@ MailingRun::GateWait MailingRun::WaitUntilSendingAllowed(int index, const Pendin
     GateReason shownReason = GateReason::None;
     std::string shownText;
     while (!decision.SendNow() && !m_channel.StopRequested()) {
-        if (decision.reason == GateReason::DailyLimit && m_env.dropOutAtDailyLimit &&
-            m_env.dropOutAtDailyLimit()) {
+        if (decision.reason == GateReason::DailyLimit && DropOutAtDailyLimit()) {
             LogLine(FillIn(kDroppedOutLine, {decision.stageText}));
             return GateWait::DroppedOut;
         }
