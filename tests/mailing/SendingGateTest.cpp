@@ -2,7 +2,8 @@
 #include "mailing/SendingGate.h"
 
 #include "journals/SendJournal.h"
-#include "store/Schema.h"
+#include "mailing/ResendFailed.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,15 @@ TEST(SendingGate, TimesOfDayAreReadStrictly) {
 
 // ---- The day's count from the journal ---------------------------------------------------------------
 
-class DayCountTest : public ::testing::Test {
+// The journal's statements on both engines: SQLite, and PostgreSQL when the test server is there.
+class GateJournalTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    DayCountTest() : m_db(":memory:") { CreateMissingTables(m_db); }
+    GateJournalTest() : m_store(GetParam()) {}
+    void SetUp() override {
+        if (!m_store.Available())
+            GTEST_SKIP() << test::kNoTestServer;
+        m_db.emplace(m_store.OpenProgramStore());
+    }
 
     void Record(const std::string& imei, TDateTime sent, bool ok, int mr = 5) {
         SendRecord record;
@@ -173,10 +180,11 @@ protected:
         record.StartTime = At(4, 8, 0);
         record.SendResultOK = ok;
         record.IMEI = imei;
-        InsertSendRecord(m_db, record);
+        InsertSendRecord(*m_db, record);
     }
 
-    Database m_db;
+    test::TestDatabase m_store;
+    std::optional<Database> m_db;
 };
 
 class FixedClock : public Clock {
@@ -187,7 +195,7 @@ public:
     TDateTime now = 0;
 };
 
-TEST_F(DayCountTest, CountsThisModemsPartsOfTheCalendarDayThatWentOut) {
+TEST_P(GateJournalTest, CountsThisModemsPartsOfTheCalendarDayThatWentOut) {
     Record("111", At(3, 23, 59, 59), true);               // yesterday
     Record("111", At(4, 0, 0), true);                     // today from midnight
     Record("111", At(4, 12, 0), true);                    // today
@@ -195,17 +203,17 @@ TEST_F(DayCountTest, CountsThisModemsPartsOfTheCalendarDayThatWentOut) {
     Record("111", At(4, 12, 2), false, kUnknownResultMR); // may have gone out
     Record("222", At(4, 12, 3), true);                    // another modem
     Record("111", At(5, 0, 0), true);                     // tomorrow
-    EXPECT_EQ(PartsSentOnDay(m_db, "111", At(4, 17, 0)), 3);
-    EXPECT_EQ(PartsSentOnDay(m_db, "222", At(4, 17, 0)), 1);
+    EXPECT_EQ(PartsSentOnDay(*m_db, "111", At(4, 17, 0)), 3);
+    EXPECT_EQ(PartsSentOnDay(*m_db, "222", At(4, 17, 0)), 1);
 }
 
-TEST_F(DayCountTest, TheGateGoesOnCountingNewRecordsAndStartsAgainAtMidnight) {
+TEST_P(GateJournalTest, TheGateGoesOnCountingNewRecordsAndStartsAgainAtMidnight) {
     FixedClock clock;
     clock.now = At(4, 10, 0);
     SendingRules rules;
     rules.dailyLimit = 3;
     Record("111", At(4, 9, 0), true);
-    SendingGate gate(m_db, clock, rules);
+    SendingGate gate(*m_db, clock, rules);
     EXPECT_TRUE(gate.Check("111", 2).SendNow());
     Record("111", At(4, 10, 0), true);
     Record("111", At(4, 10, 0), true);
@@ -214,6 +222,54 @@ TEST_F(DayCountTest, TheGateGoesOnCountingNewRecordsAndStartsAgainAtMidnight) {
     clock.now = At(5, 0, 0, 1);
     EXPECT_TRUE(gate.Check("111", 1).SendNow()) << "a new day";
 }
+
+// What a resend takes from the journal and does to the list, statement by statement.
+TEST_P(GateJournalTest, ResendFindsTheFailedNumbersOfOneMailingAndPreparesTheList) {
+    Database& db = *m_db;
+    db.Prepare("insert into List (Name, TextSMS) values ('clients', 'Hi')").Execute();
+    const std::int64_t listId = db.LastInsertId();
+    for (const char* number : {"79160000001", "+79160000002", "89160000003", "79160000004"})
+        db.Prepare("insert into NumberList (ListID, Number, Processed) values (:prmInt, :prmStr, :prmBool)",
+                   {Binding::Int("prmInt", listId), Binding::Text("prmStr", number),
+                    Binding::Bool("prmBool", std::string(number) != "+79160000002")})
+            .Execute();
+    const auto add = [&](const std::string& number, const std::string& start, int mr, bool ok,
+                         std::optional<int> status) {
+        SendRecord record;
+        record.Number = number;
+        record.MR = mr;
+        record.SendResultOK = ok;
+        record.ListID = listId;
+        const std::int64_t id = InsertSendRecordWithStart(db, record, start);
+        if (status)
+            db.Prepare("update numberlog set StatusSC=:prmInt where ID=:prmInt2",
+                       {Binding::Int("prmInt", *status), Binding::Int("prmInt2", id)})
+                .Execute();
+    };
+    add("79160000001", "2027.01.04 10:00:00", 1, true, 0);
+    add("79160000002", "2027.01.04 10:00:00", kFailedSendMR, false, std::nullopt);
+    add("79160000003", "2027.01.04 10:00:00", 3, true, 127);
+    add("79160000004", "2027.01.04 10:00:00", kUnknownResultMR, false, std::nullopt);
+    add("79160000001", "2027.01.03 10:00:00", kFailedSendMR, false, std::nullopt);
+
+    EXPECT_EQ(LastMailingOfList(db, listId), "2027.01.04 10:00:00");
+    const std::set<std::string> failed = FailedNumbersOfMailing(db, listId, "2027.01.04 10:00:00");
+    EXPECT_EQ(failed, (std::set<std::string>{"79160000002", "79160000003"}));
+    const ResendSelection selection = SelectForResend(db, listId, failed, {});
+    EXPECT_EQ(selection.toSend, 2) << "the list's numbers match in their sending form";
+    EXPECT_EQ(selection.unfinished, 0);
+    Statement unprocessed =
+        db.Prepare("select Number from NumberList where ListID=:prmInt and Processed=0 order by ID",
+                   {Binding::Int("prmInt", listId)});
+    std::vector<std::string> numbers;
+    while (unprocessed.Step())
+        numbers.push_back(unprocessed.Text("Number"));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"+79160000002", "89160000003"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GateJournalTest,
+                         ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::EngineNamer());
 
 } // namespace
 } // namespace vexlor
