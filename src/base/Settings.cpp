@@ -11,6 +11,15 @@ void ClampSettings(AppSettings& settings) {
     settings.QuietHoursFrom = std::clamp(settings.QuietHoursFrom, 0, kMaxMinuteOfDay);
     settings.QuietHoursTo = std::clamp(settings.QuietHoursTo, 0, kMaxMinuteOfDay);
     settings.DailySmsLimit = std::clamp(settings.DailySmsLimit, 0, kMaxDailySmsLimit);
+    std::vector<std::string> ports;
+    for (std::string& port : settings.MoreCOMPorts) {
+        if (port.empty() || port == settings.COMPort || std::ranges::find(ports, port) != ports.end())
+            continue;
+        if (ports.size() == kMaxMoreCOMPorts)
+            break;
+        ports.push_back(std::move(port));
+    }
+    settings.MoreCOMPorts = std::move(ports);
 }
 
 } // namespace vexlor

@@ -29,6 +29,7 @@ struct MailOptions {
     std::string name;
     std::vector<std::string> ports; // one run per port
     bool join = false;
+    bool sameModem = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -268,6 +269,7 @@ int RunMail(const MailOptions& options) {
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
+    mailing.sameModemPerNumber = options.sameModem;
     if (!options.quietHours.empty() && !ParseQuietHours(options.quietHours, mailing.sending))
         throw CliFailure("--quiet-hours: ожидается промежуток вида \"21:00-09:00\" или off.");
     if (options.dailyLimit)
@@ -359,6 +361,9 @@ void AddMailCommands(CLI::App& app) {
         ->allow_extra_args(false);
     mail->add_flag("--join", options->join,
                    "Join the mailing of this list that another copy of the program runs, with this modem");
+    mail->add_flag("--same-modem", options->sameModem,
+                   "Several modems: send to each number always through the same modem (the next one when "
+                   "it drops out)");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "A partly processed list: mail the numbers not processed yet");
     auto* restart =

@@ -81,8 +81,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {
-        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, {}, 0,
-                                   ResendFailedHook());
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
+                                   std::vector<std::string>{std::string()}, 0, ResendFailedHook());
         SaveSettings();
     };
     hooks.showReceivedLog = [this] {
@@ -92,17 +92,23 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {
-            if (m_modem->Choose(m_settings.COMPort))
+            if (m_modem->Choose(m_settings.COMPort, m_settings.MoreCOMPorts)) {
+                ClampSettings(m_settings);
                 SaveSettings();
+            }
             return;
         }
         // The simulated modem's port is the one of this session and shown as such; its pseudo-terminal
         // goes with the session, so only another port chosen here becomes the setting.
         std::string port = m_portOverride;
-        if (m_modem->Choose(port) && port != m_portOverride) {
+        std::vector<std::string> morePorts = m_settings.MoreCOMPorts;
+        if (!m_modem->Choose(port, morePorts))
+            return;
+        if (port != m_portOverride)
             m_settings.COMPort = port;
-            SaveSettings();
-        }
+        m_settings.MoreCOMPorts = morePorts;
+        ClampSettings(m_settings);
+        SaveSettings();
     };
     hooks.showNotifySettings = [this] {
         if (NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify))
@@ -120,8 +126,12 @@ MailingWindowContext Desktop::MailingContext() {
     context.settings = &m_settings;
     context.reception = m_reception.get();
     context.arrivals = m_arrivals.get();
-    context.openJournal = [this](const std::string& imei, TDateTime startTime) {
-        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imei,
+    // The simulated modem of a session may stand in for a port that is also among the further ones.
+    for (const std::string& port : m_settings.MoreCOMPorts)
+        if (port != ModemPort())
+            context.morePorts.push_back(port);
+    context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imeis,
                                    startTime);
     };
     return context;
@@ -138,7 +148,10 @@ SendJournalWindow::ResendFailed Desktop::ResendFailedHook() {
         }
         MailingSetup setup{ModemPort(), list->ID, list->Name, list->TextSMS};
         setup.resendFailedOf = startTime;
-        MailingWindow::ShowMailing(parent, MailingContext(), setup);
+        // A resend goes through one modem: the further ports would start a mailing of the whole list.
+        MailingWindowContext context = MailingContext();
+        context.morePorts.clear();
+        MailingWindow::ShowMailing(parent, context, setup);
         SaveSettings();
     };
 }

@@ -66,9 +66,14 @@ void SendJournalWindow::ResendFailedCommand() {
 SendJournalWindow::~SendJournalWindow() = default;
 
 void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
-                                SendLogFilter& filter, const std::string& imei, TDateTime startTime,
-                                ResendFailed resend) {
-    SelectMailingRun(filter, imei, startTime);
+                                SendLogFilter& filter, const std::string& imei, TDateTime startTime) {
+    ShowLog(parent, op, settings, windowMemory, filter, std::vector<std::string>{imei}, startTime);
+}
+
+void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                                SendLogFilter& filter, const std::vector<std::string>& imeis,
+                                TDateTime startTime, ResendFailed resend) {
+    SelectMailingRun(filter, imeis, startTime);
     SendJournalWindow window(parent, op, settings, windowMemory, filter);
     window.SetResendFailed(std::move(resend));
     window.RefreshLog();

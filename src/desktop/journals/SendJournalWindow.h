@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vexlor::desktop {
 
@@ -32,7 +33,11 @@ public:
     // Opens the journal modally. The main window passes no run and the previous filter stays; the mailing
     // window passes its modem's IMEI and the start of its run, and the journal shows only that run.
     static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
-                        SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0,
+                        SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0);
+    // A mailing through several modems: its records under any of their IMEIs. The main window's journal
+    // gets the program's resend of a mailing's failed numbers.
+    static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                        SendLogFilter& filter, const std::vector<std::string>& imeis, TDateTime startTime,
                         ResendFailed resend = {});
 
     SendLogModel* Model() const { return m_model; }
