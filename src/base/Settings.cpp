@@ -8,6 +8,9 @@ void ClampSettings(AppSettings& settings) {
     settings.SMSDelay = std::clamp(settings.SMSDelay, kMinSMSDelay, kMaxSMSDelay);
     settings.ReportWaitForMins =
         std::clamp(settings.ReportWaitForMins, kMinReportWaitForMins, kMaxReportWaitForMins);
+    settings.QuietHoursFrom = std::clamp(settings.QuietHoursFrom, 0, kMaxMinuteOfDay);
+    settings.QuietHoursTo = std::clamp(settings.QuietHoursTo, 0, kMaxMinuteOfDay);
+    settings.DailySmsLimit = std::clamp(settings.DailySmsLimit, 0, kMaxDailySmsLimit);
     std::vector<std::string> ports;
     for (std::string& port : settings.MoreCOMPorts) {
         if (port.empty() || port == settings.COMPort || std::ranges::find(ports, port) != ports.end())

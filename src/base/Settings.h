@@ -52,6 +52,12 @@ struct AppSettings {
     // The commands run on a delivery report and at the end of a mailing (empty: none), as RunOnReceive.
     std::string RunOnReport;
     std::string RunOnMailEnd;
+    // When a mailing sends: nothing in the quiet hours (local time, a span over midnight when "from" is
+    // the later), at most DailySmsLimit SMS parts a calendar day from one modem (0: no limit).
+    bool QuietHours = false;
+    std::int32_t QuietHoursFrom = 21 * 60; // minutes after midnight, 0..1439
+    std::int32_t QuietHoursTo = 9 * 60;
+    std::int32_t DailySmsLimit = 0;
     bool operator==(const AppSettings&) const = default;
 };
 
@@ -59,6 +65,8 @@ inline constexpr std::int32_t kMinSMSDelay = 0;
 inline constexpr std::int32_t kMaxSMSDelay = 60;
 inline constexpr std::int32_t kMinReportWaitForMins = 1;
 inline constexpr std::int32_t kMaxReportWaitForMins = 60;
+inline constexpr std::int32_t kMaxMinuteOfDay = 24 * 60 - 1;
+inline constexpr std::int32_t kMaxDailySmsLimit = 100000;
 // A 16-port modem pool: COMPort and fifteen more.
 inline constexpr std::size_t kMaxMoreCOMPorts = 15;
 

@@ -7,10 +7,13 @@
 #include "cli/CliEvents.h"
 #include "cli/CliOperator.h"
 #include "cli/JointMailCommand.h"
+#include "cli/MailScheduleOptions.h"
 #include "cli/RunJson.h"
+#include "journals/JournalText.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
+#include "mailing/ResendFailed.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -39,6 +42,11 @@ struct MailOptions {
     bool resendUnknown = false;
     bool json = false;
     EventCommandOptions events;
+    std::string at;            // --at: the scheduled start
+    bool resendFailed = false; // --resend-failed
+    std::string start;         // --start: the mailing whose failed numbers are sent again
+    std::string quietHours;    // --quiet-hours HH:MM-HH:MM, or "off"
+    std::optional<int> dailyLimit;
 };
 
 // The questions of a mailing answered from the flags; without a flag the run declines as Cancel or No.
@@ -102,7 +110,19 @@ public:
 
     void StageChanged(MailingStage stage) override {
         m_stage = stage;
+        m_wait.clear();
         Line(StageText(stage));
+    }
+    // On a terminal the countdown is redrawn in place; otherwise each wait is one line.
+    void WaitChanged(GateReason reason, const std::string& text) override {
+        const bool fresh = m_wait.empty() || reason != m_waitReason ||
+                           (reason != GateReason::ScheduledStart && text != m_wait);
+        m_waitReason = reason;
+        m_wait = text;
+        if (fresh)
+            Line(text);
+        else if (m_terminal)
+            m_out << "\r" << text << "\x1b[K" << std::flush;
     }
     void CurrentNumberChanged(const std::string& label) override {
         m_number = label;
@@ -192,6 +212,8 @@ private:
     bool m_json = false;
     CliEvents* m_events = nullptr;
     Database* m_db = nullptr;
+    GateReason m_waitReason = GateReason::None;
+    std::string m_wait;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -271,6 +293,23 @@ int RunMail(const MailOptions& options) {
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
     mailing.sameModemPerNumber = options.sameModem;
+    if (!options.quietHours.empty() && !ParseQuietHours(options.quietHours, mailing.sending))
+        throw CliFailure("--quiet-hours: ожидается промежуток вида \"21:00-09:00\" или off.");
+    if (options.dailyLimit)
+        mailing.sending.dailyLimit = *options.dailyLimit;
+    if (!options.at.empty()) {
+        mailing.sending.startAt = ParseStartAt(options.at);
+        if (!mailing.sending.startAt)
+            throw CliFailure("--at: ожидается дата и время вида \"ГГГГ-ММ-ДД ЧЧ:ММ\".");
+    }
+    MailingSetup setup{"", list->ID, list->Name, list->TextSMS};
+    if (options.resendFailed) {
+        if (options.ports.size() > 1)
+            throw CliFailure("--resend-failed: повтор неудачных идет через один модем (один --port).");
+        setup.resendFailedOf = MailingToResend(db, options.start, *list);
+        std::cout << "Повтор неудачных из рассылки от " << StartTimeForDisplay(setup.resendFailedOf)
+                  << std::endl;
+    }
     const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure(kNoPortText);
@@ -279,6 +318,7 @@ int RunMail(const MailOptions& options) {
         std::cerr << "--json и команды событий работают с одним портом модема." << std::endl;
         return 2;
     }
+    setup.portName = port;
 
     StartLogs(InstanceNumber());
     // With --json standard output holds JSON Lines only; the rest goes to standard error.
@@ -315,7 +355,7 @@ int RunMail(const MailOptions& options) {
     running = &run;
     MailingOutcome outcome;
     try {
-        outcome = run.Start({port, list->ID, list->Name, list->TextSMS}, mailing);
+        outcome = run.Start(setup, mailing);
     } catch (const StoreError& error) {
         // The counts as far as the run got, then the failure as one line on standard error.
         observer.Finish();
@@ -391,6 +431,41 @@ void AddMailCommands(CLI::App& app) {
         ->check(CLI::Range(kMinReportWaitForMins, kMaxReportWaitForMins));
     AddJsonFlag(mail, options->json);
     AddEventCommandOptions(mail, options->events, kOnReceive | kOnReport | kOnMailEnd);
+    mail->add_option(
+            "--at", options->at,
+            "Начать в это местное время, \"ГГГГ-ММ-ДД ЧЧ:ММ\" (можно с секундами); программа ждет его, "
+            "Ctrl-C отменяет. Время раньше текущей минуты не принимается")
+        ->check([](const std::string& text) {
+            return ParseStartAt(text) ? std::string() : "ожидается дата и время вида \"ГГГГ-ММ-ДД ЧЧ:ММ\"";
+        });
+    auto* resend =
+        mail->add_flag("--resend-failed", options->resendFailed,
+                       "Новая рассылка тем номерам рассылки списка (см. --start), на которые СМС не "
+                       "удалось отправить или которым оно по отчету не доставлено");
+    mail->add_option(
+            "--start", options->start,
+            "С --resend-failed: начало рассылки, \"дд.мм.гггг чч:мм:сс\", как в журнале (по умолчанию "
+            "последняя рассылка списка)")
+        ->needs(resend)
+        ->check([](const std::string& text) {
+            std::string stored;
+            return StoredStartTime(text, stored)
+                       ? std::string()
+                       : "ожидается время начала рассылки вида \"дд.мм.гггг чч:мм:сс\"";
+        });
+    mail->add_option(
+            "--quiet-hours", options->quietHours,
+            "Ничего не отправлять в эти часы местного времени, \"21:00-09:00\", или \"off\" (по умолчанию "
+            "настройки)")
+        ->check([](const std::string& text) {
+            SendingRules rules;
+            return ParseQuietHours(text, rules) ? std::string()
+                                                : "ожидается промежуток вида \"21:00-09:00\" или off";
+        });
+    mail->add_option(
+            "--daily-limit", options->dailyLimit,
+            "Частей СМС с одного модема за календарный день, 0 без ограничения (по умолчанию настройки)")
+        ->check(CLI::Range(0, kMaxDailySmsLimit));
     SetAction(mail, [options] { return RunMail(*options); });
 }
 

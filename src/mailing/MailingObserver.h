@@ -3,6 +3,7 @@
 #include "journals/ReceivedStore.h"
 #include "link/ModemAnswers.h"
 #include "mailing/MailingStatistics.h"
+#include "mailing/SendingGate.h"
 
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     virtual void RunStarted() {}
     // The stage label; the waiting stage also turns the progress bar red.
     virtual void StageChanged(MailingStage) {}
+    // The run waits before its next number (the scheduled start, the quiet hours, the modem's daily
+    // limit): the stage text, given again whenever it changes (the countdown of a scheduled start every
+    // second). The end of the wait is StageChanged(Sending).
+    virtual void WaitChanged(GateReason /*reason*/, const std::string& /*stageText*/) {}
     // "Текущий номер:" alone, or followed by the number being sent.
     virtual void CurrentNumberChanged(const std::string& /*label*/) {}
     // The text of the message being sent.

@@ -15,7 +15,12 @@
 namespace vexlor {
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings) {
-    return {settings.SMSDelay, settings.ReportRequire, settings.ReportWaitForMins};
+    MailingOptions options{settings.SMSDelay, settings.ReportRequire, settings.ReportWaitForMins};
+    options.sending.quietHours = settings.QuietHours;
+    options.sending.quietFromMinutes = settings.QuietHoursFrom;
+    options.sending.quietToMinutes = settings.QuietHoursTo;
+    options.sending.dailyLimit = settings.DailySmsLimit;
+    return options;
 }
 
 MailingRun::MailingRun(Database& db, Operator& op, MailingObserver& observer, ReceptionControl* reception,
@@ -27,6 +32,8 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     m_setup = setup;
     m_options = options;
     const std::int64_t listId = m_setup.listId;
+    if (!ScheduledStartAcceptable())
+        return MailingOutcome::Declined;
 
     // A list that a mailing uses (here or in another copy of the program) is refused unless the run joins
     // that mailing. The test and the run's row are one write transaction, so that two copies starting at
@@ -135,7 +142,7 @@ MailingOutcome MailingRun::RunWithListActive() {
         if (!PrepareJoined())
             return MailingOutcome::Declined;
     } else {
-        if (!PrepareDB())
+        if (!(m_setup.resendFailedOf.empty() ? PrepareDB() : PrepareResend()))
             return MailingOutcome::Declined;
         Db([&] { SetRunOpened(m_db, m_runId); });
     }
@@ -255,6 +262,12 @@ MailingOutcome MailingRun::RunOnPort() {
             if (!row) {
                 if (WaitForNumbers())
                     continue;
+                break;
+            }
+            // The scheduled start, the quiet hours and the modem's daily limit may hold the number back; a
+            // run that ends without sending it gives its claim back.
+            if (WaitUntilSendingAllowed(index, *row) != GateWait::Send) {
+                Db([&] { ClearSendingMark(m_db, row->id); });
                 break;
             }
             const bool moreNumbers = Db([&] { return AnyUnclaimed(m_db, listId); });

@@ -12,6 +12,8 @@
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingObserver.h"
 #include "mailing/ReceptionControl.h"
+#include "mailing/ResendFailed.h"
+#include "mailing/SendingGate.h"
 #include "mailing/TemplateExpansion.h"
 #include "pdu/SubmitBuilder.h"
 #include "store/Database.h"
@@ -33,6 +35,9 @@ struct MailingSetup {
     std::int64_t listId = 0;
     std::string listName;
     std::string messageTemplate;
+    // A run that sends again to the numbers that did not get the message in the list's mailing of this
+    // start time (as the journal keeps it); empty: an ordinary run.
+    std::string resendFailedOf = {};
 };
 
 // What a run does with the numbers an earlier run left marked as being sent (their result is unknown).
@@ -58,6 +63,8 @@ struct MailingOptions {
     bool reportRequire = true; // "ReportRequire"
     int reportWaitMinutes = 5; // "ReportWaitForMins"
     UnknownSends unknownSends = UnknownSends::Ask;
+    // The quiet hours, the daily limit of the modem and the scheduled start.
+    SendingRules sending = {};
     JoinRunning join = JoinRunning::Refuse;
     // "Отправлять номеру всегда с одного модема": in a joint mailing a number goes through the modem its
     // number picks among the mailing's modems (see ModemForNumber), the next one when that one dropped out.
@@ -73,6 +80,12 @@ struct MailingEnvironment {
     ChannelHooks hooks;
     ReferenceSource reference = &RandomReference;
     std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
+    // The stop list, which a resend of the failed numbers leaves out; null: none.
+    StopListCheck stopListed;
+    // Asked when the modem has reached its daily limit: true makes the run drop out for the day instead of
+    // waiting for midnight. Null: it drops out while other runs of the list's mailing go on, and the last
+    // one waits.
+    std::function<bool()> dropOutAtDailyLimit;
     // Whether a run of the list's mailing still runs (its copy of the program is there).
     RunLiveness runAlive = &IsRunAlive;
     // Told once, on the run's thread: the run has settled the list (the questions of the start are
@@ -146,6 +159,20 @@ private:
     void TellOpened(bool opened);
     MailingOutcome RunOnPort();
     bool PrepareDB();
+    // The scheduled start is not in the past; else the operator is told.
+    bool ScheduledStartAcceptable();
+    // For a resend: PrepareDB's part, with the list made ready to send to the failed numbers alone.
+    bool PrepareResend();
+    // Before each number: waits while the scheduled start, the quiet hours or the modem's daily limit hold
+    // it back, still taking delivery reports and incoming messages. `index` 1 starts the run's count.
+    enum class GateWait {
+        Send,       // the number may go now
+        Stopped,    // Stop (or a lost device) ended the wait
+        DroppedOut, // the daily limit, and dropOutAtDailyLimit said so: the run ends for the day
+    };
+    GateWait WaitUntilSendingAllowed(int index, const PendingNumber& next);
+    bool DropOutAtDailyLimit();
+    int PartsOfMessage(const PendingNumber& next);
     void ResolveSendsInDoubt();
     void FinishNumberWithRecord(const std::string& text, int reference, bool ok);
     void ReportInDoubt(const std::vector<std::string>& numbers, bool message);
@@ -237,6 +264,7 @@ private:
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
     std::unique_ptr<ReceivedStoreIntake> m_intake;
+    std::unique_ptr<SendingGate> m_gate;
 };
 
 template <typename Step> auto MailingRun::Db(Step&& step) -> decltype(step()) {

@@ -87,6 +87,10 @@ AppSettings ReadSettings(QSettings& store) {
     ReadText(store, "RunOnReceive", notify.RunOnReceive);
     ReadText(store, "RunOnReport", settings.RunOnReport);
     ReadText(store, "RunOnMailEnd", settings.RunOnMailEnd);
+    ReadBool(store, "QuietHours", settings.QuietHours);
+    ReadInt(store, "QuietHoursFrom", settings.QuietHoursFrom);
+    ReadInt(store, "QuietHoursTo", settings.QuietHoursTo);
+    ReadInt(store, "DailySmsLimit", settings.DailySmsLimit);
     ClampSettings(settings);
     return settings;
 }
@@ -136,6 +140,10 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("RunOnReceive"), QString::fromStdString(notify.RunOnReceive));
     store.setValue(QStringLiteral("RunOnReport"), QString::fromStdString(settings.RunOnReport));
     store.setValue(QStringLiteral("RunOnMailEnd"), QString::fromStdString(settings.RunOnMailEnd));
+    store.setValue(QStringLiteral("QuietHours"), settings.QuietHours ? 1 : 0);
+    store.setValue(QStringLiteral("QuietHoursFrom"), settings.QuietHoursFrom);
+    store.setValue(QStringLiteral("QuietHoursTo"), settings.QuietHoursTo);
+    store.setValue(QStringLiteral("DailySmsLimit"), settings.DailySmsLimit);
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -14,16 +14,18 @@ namespace vexlor {
 // strings, present only while further modems are chosen), "SameModemPerNumber" (present only while set),
 // "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
-// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding"
-// (32-bit integers; booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1
-// for Windows-1251).
+// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding",
+// "QuietHours", "QuietHoursFrom", "QuietHoursTo", "DailySmsLimit" (32-bit integers; booleans as 0 or 1, any
+// non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251; the quiet hours'
+// bounds in minutes after midnight).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
 // when the main window closes. The command line only reads them.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
 // "PopupDirect", "PopupPos" and "JournalCsvEncoding" only within their ranges, then "SMSDelay" is clamped to
-// 0..60 and "ReportWaitForMins" to 1..60. A missing store gives the defaults.
+// 0..60, "ReportWaitForMins" to 1..60, "QuietHoursFrom" and "QuietHoursTo" to 0..1439 and
+// "DailySmsLimit" to 0..100000. A missing store gives the defaults.
 AppSettings ReadSettings(QSettings& store);
 // From the user's settings file; while only the file of earlier versions exists ("SMS Vexlor.ini" directly
 // in the configuration folder), from that one. Nothing is written here.
@@ -33,7 +35,7 @@ std::string SettingsFileName();
 
 // "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
 //
-// Writes all eighteen values, and "MoreCOMPorts" when there are further ports and "SameModemPerNumber" when
+// Writes all twenty-two values, and "MoreCOMPorts" when there are further ports and "SameModemPerNumber" when
 // set (each removed otherwise, so that a one-modem file stays as it always was); false when the store could
 // not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);

@@ -820,7 +820,9 @@ def send_journal_checks(program, frame, records):
     if not C.check_true("send journal: caption 'Журнал отправки СМС'", journal is not None,
                         f"{program.top_names()}"):
         return
-    C.check("send journal: tool button hints", JOURNAL_TOOLS, [t[0] for t in journal_tools(journal)])
+    # The send journal adds its resend of a mailing's failed numbers after the common tools.
+    C.check("send journal: tool button hints", JOURNAL_TOOLS + ["Повторить неудачные"],
+            [t[0] for t in journal_tools(journal)])
     C.check("send journal: status", f"Всего записей: {records}", journal_status(journal))
     grid = journal_grid(journal)
     C.check("send journal: rows", records, grid.queryTable().nRows)

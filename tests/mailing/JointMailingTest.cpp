@@ -476,3 +476,44 @@ TEST(MailingRunTableTest, AnOlderDatabaseGetsTheTableAndKeepsItsRows) {
 
 } // namespace
 } // namespace vexlor::testing
+
+namespace vexlor::testing {
+namespace {
+
+// A modem that has sent its day's SMS leaves the mailing for the day; the others send the rest.
+TEST_F(JointMailingTest, AModemAtItsDailyLimitDropsOutAndTheOthersFinishTheList) {
+    MakeList("clients", "Hello", Numbers(12));
+    StartModems(2, 300); // the first modem is slow enough that the second one meets its limit
+    for (int i = 0; i < 20; ++i) {
+        SendRecord record;
+        record.Number = "79169999999";
+        record.MR = i;
+        record.SendTime = NowLocal();
+        record.SendResultOK = true;
+        record.IMEI = ImeiOf(1);
+        InsertSendRecord(m_db, record);
+    }
+    MailingOptions options = Quick();
+    options.sending.dailyLimit = 20;
+    JointMailing mailing(m_shared, Hooks());
+    mailing.Start(JointSetup(), options);
+    mailing.Wait();
+
+    ASSERT_FALSE(mailing.FirstError());
+    const auto accepted = AcceptedByNumber();
+    EXPECT_EQ(accepted.size(), 13u); // the twelve and the earlier records' number
+    for (const auto& [number, imeis] : accepted) {
+        if (number != "79169999999") {
+            EXPECT_THAT(imeis, ElementsAre(ImeiOf(0))) << number;
+        }
+    }
+    EXPECT_TRUE(m_logs[1].HasProgramLine("Модем выходит из рассылки до завтра: Дневной лимит модема (20 СМС) "
+                                         "исчерпан: отправка продолжится в 00:00"));
+    EXPECT_EQ(mailing.Results()[1].outcome, MailingOutcome::Finished);
+    EXPECT_FALSE(ListActive());
+    EXPECT_EQ(CountRows("select count(*) from NumberList where SendingMark is not null"), 0);
+    EXPECT_EQ(CountRows("select count(*) from NumberList where Processed=0"), 0);
+}
+
+} // namespace
+} // namespace vexlor::testing

@@ -47,6 +47,11 @@ TEST_F(SettingsStoreTest, FirstRunGivesTheDefaults) {
     EXPECT_EQ(n.PopupPos, PopupCorner::BottomRight);
     EXPECT_TRUE(settings.TrunkEightIsRussian);
     EXPECT_EQ(settings.JournalCsvEncoding, CsvEncoding::Utf8);
+    // The mailing sends at any hour and as much as it can until these are set.
+    EXPECT_FALSE(settings.QuietHours);
+    EXPECT_EQ(settings.QuietHoursFrom, 21 * 60);
+    EXPECT_EQ(settings.QuietHoursTo, 9 * 60);
+    EXPECT_EQ(settings.DailySmsLimit, 0);
 }
 
 struct StoredValue {
@@ -83,6 +88,19 @@ const auto kCsvEncoding = [](const AppSettings& s) -> std::int64_t {
     return static_cast<int>(s.JournalCsvEncoding);
 };
 
+const auto kQuietFrom = [](const AppSettings& s) -> std::int64_t { return s.QuietHoursFrom; };
+const auto kQuietTo = [](const AppSettings& s) -> std::int64_t { return s.QuietHoursTo; };
+const auto kDailyLimit = [](const AppSettings& s) -> std::int64_t { return s.DailySmsLimit; };
+
+INSTANTIATE_TEST_SUITE_P(Mailing, StoredValueTest,
+                         ::testing::Values(StoredValue{"QuietHoursFrom", 1439, kQuietFrom, 1439},
+                                           StoredValue{"QuietHoursFrom", 1440, kQuietFrom, 1439},
+                                           StoredValue{"QuietHoursTo", -5, kQuietTo, 0},
+                                           StoredValue{"QuietHoursTo", "9:00", kQuietTo, 540},
+                                           StoredValue{"DailySmsLimit", -1, kDailyLimit, 0},
+                                           StoredValue{"DailySmsLimit", 250, kDailyLimit, 250},
+                                           StoredValue{"DailySmsLimit", 100001, kDailyLimit, 100000}));
+
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredValueTest,
     ::testing::Values(
@@ -107,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -120,10 +138,16 @@ TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
     settings.Notify.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
     settings.RunOnReport = "logger -t sms";
     settings.RunOnMailEnd = "sh -c 'echo $SMS_SENT'";
+    settings.QuietHours = true;
+    settings.QuietHoursFrom = 22 * 60 + 30;
+    settings.QuietHoursTo = 8 * 60;
+    settings.DailySmsLimit = 300;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 18);
+        EXPECT_EQ(store.allKeys().size(), 22);
+        EXPECT_EQ(store.value("QuietHours").toString(), "1");
+        EXPECT_EQ(store.value("QuietHoursFrom").toString(), "1350");
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
@@ -153,7 +177,7 @@ TEST_F(SettingsStoreTest, FurtherModemsAreWrittenOnlyWhileThereAreSome) {
         ASSERT_TRUE(WriteSettings(store, settings));
         EXPECT_FALSE(store.contains("MoreCOMPorts"));
         EXPECT_FALSE(store.contains("SameModemPerNumber"));
-        EXPECT_EQ(store.allKeys().size(), 18);
+        EXPECT_EQ(store.allKeys().size(), 22);
     }
     EXPECT_EQ(Read(), settings);
 }

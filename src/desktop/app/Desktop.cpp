@@ -21,6 +21,7 @@
 #include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
+#include "lists/ListStorage.h"
 #include "lists/StoreInUse.h"
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
@@ -77,20 +78,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
 
     hooks.showMailing = [this](const MailingRequest& request) {
-        MailingWindowContext context;
-        context.op = &m_operator;
-        context.settings = &m_settings;
-        context.reception = m_reception.get();
-        context.arrivals = m_arrivals.get();
-        // The simulated modem of a session may stand in for a port that is also among the further ones.
-        for (const std::string& port : m_settings.MoreCOMPorts)
-            if (port != ModemPort())
-                context.morePorts.push_back(port);
-        context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
-            SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
-                                       imeis, startTime);
-        };
-        MailingWindow::ShowMailing(m_main.get(), context,
+        MailingWindow::ShowMailing(m_main.get(), MailingContext(),
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});
         // The pause and the report settings of the window.
         SaveSettings();
@@ -106,7 +94,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     // After a journal: the CSV encoding chosen in its save dialog.
     hooks.showSendLog = [this] {
-        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter);
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
+                                   std::vector<std::string>{std::string()}, 0, ResendFailedHook());
         SaveSettings();
     };
     hooks.showReceivedLog = [this] {
@@ -142,6 +131,42 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
     hooks.shutdownReception = [this] { m_reception->Shutdown(); };
+}
+
+MailingWindowContext Desktop::MailingContext() {
+    MailingWindowContext context;
+    context.op = &m_operator;
+    context.settings = &m_settings;
+    context.reception = m_reception.get();
+    context.arrivals = m_arrivals.get();
+    // The simulated modem of a session may stand in for a port that is also among the further ones.
+    for (const std::string& port : m_settings.MoreCOMPorts)
+        if (port != ModemPort())
+            context.morePorts.push_back(port);
+    context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
+        SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imeis,
+                                   startTime);
+    };
+    return context;
+}
+
+SendJournalWindow::ResendFailed Desktop::ResendFailedHook() {
+    return [this](QWidget* parent, const std::string& listName, const std::string& startTime) {
+        const std::vector<TListName> catalogue = ReadListNames(m_store);
+        const TListName* list = FindListName(catalogue, listName);
+        if (list == nullptr) {
+            m_operator.ShowMessage("Список \"" + listName + "\" не найден.", kCaptionWarning,
+                                   MessageIcon::Warning);
+            return;
+        }
+        MailingSetup setup{ModemPort(), list->ID, list->Name, list->TextSMS};
+        setup.resendFailedOf = startTime;
+        // A resend goes through one modem: the further ports would start a mailing of the whole list.
+        MailingWindowContext context = MailingContext();
+        context.morePorts.clear();
+        MailingWindow::ShowMailing(parent, context, setup);
+        SaveSettings();
+    };
 }
 
 void Desktop::SaveSettings() {

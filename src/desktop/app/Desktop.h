@@ -2,6 +2,8 @@
 
 #include "base/Operator.h"
 #include "base/Settings.h"
+#include "desktop/journals/SendJournalWindow.h"
+#include "desktop/mailing/MailingWindow.h"
 #include "journals/ReceivedLogFilter.h"
 #include "journals/SendLogFilter.h"
 #include "store/Database.h"
@@ -60,6 +62,10 @@ public:
 
 private:
     std::string ModemPort() const;
+    // What a mailing window gets from the program: its operator, settings, reception and journal.
+    MailingWindowContext MailingContext();
+    // The send journal's "Повторить неудачные": the mailing window for the list, as a resend.
+    SendJournalWindow::ResendFailed ResendFailedHook();
 
     Operator& m_operator;
     std::string m_portOverride;

@@ -1,9 +1,15 @@
 #include "desktop/journals/SendJournalWindow.h"
 
+#include "base/Operator.h"
+#include "desktop/app/Widgets.h"
 #include "desktop/journals/SendFilterDialog.h"
 #include "journals/SendLogView.h"
 
+#include <QAction>
+#include <QStyle>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace vexlor::desktop {
 namespace {
@@ -18,9 +24,43 @@ const JournalWindow::Journal kSendJournal = {.objectName = "formNumberLog",
 
 SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, AppSettings& settings,
                                      QSettings& windowMemory, SendLogFilter& filter)
-    : JournalWindow(parent, op, settings, windowMemory, kSendJournal), m_filter(filter),
+    : JournalWindow(parent, op, settings, windowMemory, kSendJournal), m_op(op), m_filter(filter),
       m_model(new SendLogModel(this)) {
     SetUp(*m_model, Grid());
+    ToolBar()->addSeparator();
+    const QString resendText = "Повторить неудачные";
+    m_resendAction = ToolBar()->addAction(style()->standardIcon(QStyle::SP_DialogRetryButton), resendText);
+    m_resendAction->setObjectName("btnResendFailedAction");
+    m_resendAction->setToolTip("Повторить рассылку по номерам, которым не удалось отправить СМС в рассылке "
+                               "текущей записи");
+    // Its caption shows beside the icon: no other command of the bar looks like it.
+    if (auto* button = qobject_cast<QToolButton*>(ToolBar()->widgetForAction(m_resendAction))) {
+        Named(button, "btnResendFailed", resendText);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    m_resendAction->setEnabled(false);
+    connect(m_resendAction, &QAction::triggered, this, &SendJournalWindow::ResendFailedCommand);
+}
+
+void SendJournalWindow::SetResendFailed(ResendFailed resend) {
+    m_resend = std::move(resend);
+    m_resendAction->setEnabled(static_cast<bool>(m_resend));
+}
+
+void SendJournalWindow::ResendFailedCommand() {
+    if (!m_resend)
+        return;
+    const SendLogRow* row = m_model->RowAt(Grid()->currentIndex().row());
+    if (row == nullptr || row->StartTime.empty()) {
+        m_op.ShowMessage("Выберите запись рассылки, неудачные отправки которой нужно повторить.",
+                         kCaptionWarning, MessageIcon::Warning);
+        return;
+    }
+    // Copies: the refresh after the mailing replaces the row.
+    const std::string name = row->Name;
+    const std::string startTime = row->StartTime;
+    m_resend(this, name, startTime);
+    RefreshLog();
 }
 
 SendJournalWindow::~SendJournalWindow() = default;
@@ -32,9 +72,10 @@ void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& sett
 
 void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
                                 SendLogFilter& filter, const std::vector<std::string>& imeis,
-                                TDateTime startTime) {
+                                TDateTime startTime, ResendFailed resend) {
     SelectMailingRun(filter, imeis, startTime);
     SendJournalWindow window(parent, op, settings, windowMemory, filter);
+    window.SetResendFailed(std::move(resend));
     window.RefreshLog();
     window.exec();
 }

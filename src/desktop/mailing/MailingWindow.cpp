@@ -3,9 +3,11 @@
 #include "base/FillIn.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
+#include "desktop/mailing/MailingScheduleBox.h"
 #include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "desktop/mailing/StillGroupBox.h"
+#include "journals/JournalText.h"
 #include "mailing/MailingStatistics.h"
 #include "mailing/MailingTexts.h"
 #include "store/StoreLocation.h"
@@ -89,6 +91,8 @@ MailingWindow::~MailingWindow() = default;
 void MailingWindow::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildSettingsGroup());
+    m_schedule = new MailingScheduleBox(*m_context.settings, this);
+    layout->addWidget(m_schedule);
     layout->addWidget(BuildProgressGroup());
     if (!m_context.morePorts.empty()) {
         m_modems = new ModemRowsGroup(m_context.morePorts.size() + 1, this);
@@ -242,6 +246,7 @@ void MailingWindow::ConnectWorker() {
     MailingWorker* w = m_worker.get();
     connect(w, &MailingWorker::runStarted, this, &MailingWindow::OnRunStarted);
     connect(w, &MailingWorker::stageChanged, this, &MailingWindow::OnStage);
+    connect(w, &MailingWorker::waitChanged, this, [this](const QString& text) { SetValue(m_stage, text); });
     // The figures of the numbers are taken from the run and shown at most five times a second: a fast
     // run would otherwise repaint the window for every number (some 0.6 ms of this thread each time),
     // faster than anyone reads the figures. A stage change and the end of a run show the latest figures
@@ -338,6 +343,11 @@ void MailingWindow::Open(const MailingSetup& setup) {
         }
     }
     ShowReportControls();
+    m_schedule->Load(m_context.environment.hooks.clock->Now());
+    // A resend says which mailing's failed numbers it sends to until Start.
+    SetValue(m_stage, setup.resendFailedOf.empty() ? QString("Этап:")
+                                                   : ToQt("Повтор неудачных из рассылки от " +
+                                                          StartTimeForDisplay(setup.resendFailedOf)));
     SetSettingsReadOnly(false);
     m_start->setEnabled(true);
     m_close->setEnabled(true);
@@ -377,6 +387,7 @@ void MailingWindow::OnStart() {
     m_reportsCount = 0;
     m_sendingStage = false;
     MailingOptions options = MailingOptionsFrom(*m_context.settings);
+    m_schedule->ApplyTo(options);
     // A list another copy of the program is mailing: the operator may join this copy's modems to it.
     options.join = JoinRunning::Ask;
     options.sameModemPerNumber = m_context.settings->SameModemPerNumber;
@@ -419,6 +430,7 @@ void MailingWindow::SetSettingsReadOnly(bool readOnly) {
         box->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
         box->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
     }
+    m_schedule->SetReadOnly(readOnly);
 }
 
 void MailingWindow::OnRunStarted() {

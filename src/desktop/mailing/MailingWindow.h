@@ -28,6 +28,7 @@ class QStyle;
 
 namespace vexlor::desktop {
 
+class MailingScheduleBox;
 class ModemRowsGroup;
 
 // What the mailing window works with besides the list: the main window's operator and settings, its
@@ -116,6 +117,7 @@ private:
     QLabel* m_reportWaitLabel = nullptr;
     QCheckBox* m_report = nullptr;
     QCheckBox* m_sameModem = nullptr; // with further modems only
+    MailingScheduleBox* m_schedule = nullptr;
     QLabel* m_stage = nullptr;
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<QStyle> m_progressStyle;

@@ -29,6 +29,10 @@ MailingWorker::~MailingWorker() {
     m_joint.reset(); // waits for every modem's run
 }
 
+void MailingWorker::WaitChanged(GateReason, const std::string& stageText) {
+    emit waitChanged(ToQt(stageText));
+}
+
 void MailingWorker::Join() {
     if (m_thread.joinable())
         m_thread.join();

@@ -78,6 +78,8 @@ public:
 signals:
     void runStarted();
     void stageChanged(int stage); // a MailingStage
+    // The run waits before its next number; the stage text (a scheduled start counts down).
+    void waitChanged(const QString& stageText);
     // The first change of the figures since the window last took them.
     void figuresChanged();
     void signalChanged(int level, const QString& hint);
@@ -97,6 +99,7 @@ private:
     // MailingObserver, called on the worker thread.
     void RunStarted() override { emit runStarted(); }
     void StageChanged(MailingStage stage) override { emit stageChanged(static_cast<int>(stage)); }
+    void WaitChanged(GateReason, const std::string& stageText) override;
     void CurrentNumberChanged(const std::string& label) override;
     void TextChanged(const std::string& text) override;
     void StatisticsChanged(const MailingStatistics& s) override;
