@@ -165,7 +165,7 @@ TEST_F(SettingsStoreTest, FurtherModemsAreWrittenOnlyWhileThereAreSome) {
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 20);
+        EXPECT_EQ(store.allKeys().size(), 24);
         EXPECT_EQ(store.value("SameModemPerNumber").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
