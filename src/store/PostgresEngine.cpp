@@ -4,11 +4,13 @@
 #include "store/PostgresDialect.h"
 #include "store/StoreError.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -114,17 +116,39 @@ struct Session {
         return false;
     }
 
-    // Makes the connection again when it was lost, outside a transaction only.
+    // A session the server ended while the connection sat idle (a restart, an administrator, a crash):
+    // libpq learns of it only by reading, so the connection is read before each statement, and a
+    // statement never goes to a session that is known to be gone.
+    void NoticeIdleLoss() {
+        if (PQstatus(conn) != CONNECTION_OK || PQisBusy(conn))
+            return;
+        const bool wasInTransaction = InTransaction();
+        // The server's farewell and the end of the stream may come in two reads.
+        for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK; ++read)
+            if (PQconsumeInput(conn) == 0)
+                break;
+        NoteLoss(wasInTransaction);
+    }
+
+    // Makes the connection again when it was lost, outside a transaction only, trying for up to
+    // engine::kReconnectWait (a server restart takes a few seconds).
     void EnsureConnected() {
+        NoticeIdleLoss();
         if (PQstatus(conn) == CONNECTION_OK)
             return;
         if (lostTransaction)
             throw StoreError("the connection to the database server was lost during a transaction (" + shown +
                                  ")",
                              StoreError::kServerUnavailable);
+        const auto deadline = std::chrono::steady_clock::now() + kReconnectWait;
         PQreset(conn);
+        while (PQstatus(conn) != CONNECTION_OK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            PQreset(conn);
+        }
         if (PQstatus(conn) != CONNECTION_OK)
-            FailConnection("no connection to the database server");
+            FailConnection("no connection to the database server for " +
+                           std::to_string(kReconnectWait.count()) + " s");
         ++generation;
         prepared.clear();
         SetUp();
@@ -310,6 +334,7 @@ private:
         Session& session = *m_session;
         m_result.reset();
         m_changes = 0;
+        session.NoticeIdleLoss();
         if (Tolerated()) {
             if (m_translated.firstWord == "ROLLBACK" && m_sql.find(" TO ") == std::string::npos &&
                 m_sql.find(" to ") == std::string::npos)
