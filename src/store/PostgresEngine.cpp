@@ -4,6 +4,7 @@
 #include "store/PostgresDialect.h"
 #include "store/StoreError.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -382,6 +383,101 @@ private:
     int m_changes = 0;
 };
 
+// COPY ... FROM STDIN in PostgreSQL's text form: the fastest way a server takes many rows.
+class PostgresBulkWriter final : public BulkWriter {
+public:
+    PostgresBulkWriter(std::shared_ptr<Session> session, const std::string& table,
+                       const std::vector<std::string>& columns)
+        : m_session(std::move(session)) {
+        std::string names;
+        for (const std::string& column : columns)
+            names += (names.empty() ? "" : ", ") + Quoted(column);
+        m_session->EnsureConnected();
+        Result result(
+            PQexec(m_session->conn, ("COPY " + Quoted(table) + " (" + names + ") FROM STDIN").c_str()));
+        if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN)
+            m_session->Fail(result.get());
+        m_open = true;
+    }
+    ~PostgresBulkWriter() override {
+        if (m_open) {
+            PQputCopyEnd(m_session->conn, "abandoned");
+            while (PGresult* rest = PQgetResult(m_session->conn))
+                PQclear(rest);
+        }
+    }
+    PostgresBulkWriter(const PostgresBulkWriter&) = delete;
+    PostgresBulkWriter& operator=(const PostgresBulkWriter&) = delete;
+
+    void Add(const std::vector<std::optional<std::string>>& row) override {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                m_buffer += '\t';
+            if (!row[i]) {
+                m_buffer += "\\N";
+                continue;
+            }
+            for (const char c : *row[i]) {
+                switch (c) {
+                case '\\':
+                    m_buffer += "\\\\";
+                    break;
+                case '\n':
+                    m_buffer += "\\n";
+                    break;
+                case '\r':
+                    m_buffer += "\\r";
+                    break;
+                case '\t':
+                    m_buffer += "\\t";
+                    break;
+                default:
+                    m_buffer += c;
+                }
+            }
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= 1 << 16)
+            Flush();
+    }
+
+    void Finish() override {
+        Flush();
+        m_open = false;
+        if (PQputCopyEnd(m_session->conn, nullptr) != 1)
+            m_session->FailConnection("the end of the rows did not reach the server");
+        Result result(PQgetResult(m_session->conn));
+        const bool done = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+        while (PGresult* rest = PQgetResult(m_session->conn))
+            PQclear(rest);
+        if (!done)
+            m_session->Fail(result.get());
+    }
+
+private:
+    static std::string Quoted(const std::string& name) {
+        std::string quoted = "\"";
+        for (const char c : name) {
+            if (c == '"')
+                quoted += '"';
+            quoted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return quoted + "\"";
+    }
+
+    void Flush() {
+        if (m_buffer.empty())
+            return;
+        if (PQputCopyData(m_session->conn, m_buffer.data(), static_cast<int>(m_buffer.size())) != 1)
+            m_session->FailConnection("rows did not reach the server");
+        m_buffer.clear();
+    }
+
+    std::shared_ptr<Session> m_session;
+    std::string m_buffer;
+    bool m_open = false;
+};
+
 class PostgresConnection final : public ConnectionEngine {
 public:
     explicit PostgresConnection(const std::string& address) : m_session(std::make_shared<Session>()) {
@@ -408,6 +504,10 @@ public:
     }
     bool InTransaction() const override { return m_session->InTransaction(); }
     bool ReadOnly() const override { return m_session->ReadOnly(); }
+    std::unique_ptr<BulkWriter> BulkInsert(const std::string& table,
+                                           const std::vector<std::string>& columns) override {
+        return std::make_unique<PostgresBulkWriter>(m_session, table, columns);
+    }
     void BeginWriting() override {
         m_session->EnsureConnected();
         m_session->Run(kBeginWriting);
