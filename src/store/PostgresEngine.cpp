@@ -52,6 +52,8 @@ struct Prepared {
     int uses = 0;
     // The result columns, known before the first run as with SQLite.
     std::shared_ptr<PGresult> columns;
+    // An INSERT that gives the new row's ID back (see PostgresSql::insertTable).
+    bool givesId = false;
 };
 
 // The connection and what its statements share; statements hold it, so one outliving its Database
@@ -64,7 +66,7 @@ struct Session {
     std::unordered_map<std::string, Prepared> prepared; // by translated text
     // The connection broke inside a transaction: everything fails until the program rolls it back.
     bool lostTransaction = false;
-    bool inserted = false;
+    std::int64_t lastInsertId = 0;
 
     ~Session() { PQfinish(conn); }
 
@@ -292,6 +294,20 @@ private:
                index < PQnfields(m_result.get());
     }
 
+    // The identity column of the table an INSERT writes; empty when it has none.
+    std::string IdentityColumn() {
+        Session& session = *m_session;
+        const char* table = m_translated.insertTable.c_str();
+        Result result(
+            PQexecParams(session.conn,
+                         "SELECT column_name::text FROM information_schema.columns WHERE table_schema = "
+                         "current_schema() AND table_name = $1 AND is_identity = 'YES'",
+                         1, nullptr, &table, nullptr, nullptr, 0));
+        if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            session.Fail(result.get());
+        return PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
+    }
+
     void Prepare() {
         Session& session = *m_session;
         session.EnsureConnected();
@@ -300,7 +316,11 @@ private:
         if (found == session.prepared.end()) {
             const std::string name = "vexlor_" + std::to_string(++session.nextName);
             const bool wasInTransaction = session.InTransaction();
-            Result result(PQprepare(session.conn, name.c_str(), m_translated.text.c_str(),
+            std::string text = m_translated.text;
+            const std::string identity = m_translated.insertTable.empty() ? "" : IdentityColumn();
+            if (!identity.empty())
+                text += " RETURNING \"" + identity + "\"";
+            Result result(PQprepare(session.conn, name.c_str(), text.c_str(),
                                     static_cast<int>(m_translated.parameters.size()), nullptr));
             if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
                 session.NoteLoss(wasInTransaction);
@@ -311,11 +331,14 @@ private:
                 session.NoteLoss(wasInTransaction);
                 session.Fail(columns.get());
             }
-            found = session.prepared.emplace(m_translated.text, Prepared{name, 0, std::move(columns)}).first;
+            found = session.prepared
+                        .emplace(m_translated.text, Prepared{name, 0, std::move(columns), !identity.empty()})
+                        .first;
         }
         ++found->second.uses;
         m_name = found->second.name;
-        m_columns = found->second.columns;
+        m_givesId = found->second.givesId;
+        m_columns = m_givesId ? nullptr : found->second.columns;
         m_generation = session.generation;
     }
 
@@ -362,8 +385,12 @@ private:
         }
         const char* changed = PQcmdTuples(m_result.get());
         m_changes = changed[0] != '\0' ? std::atoi(changed) : 0;
-        if (m_translated.firstWord == "INSERT")
-            session.inserted = true;
+        if (m_givesId) {
+            // The IDs asked back are the connection's, not rows of the statement.
+            if (const int rows = PQntuples(m_result.get()); rows > 0)
+                session.lastInsertId = std::strtoll(PQgetvalue(m_result.get(), rows - 1, 0), nullptr, 10);
+            m_result.reset(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
+        }
         // PostgreSQL answers COMMIT of a transaction that an error spoilt with a rollback.
         if ((m_translated.firstWord == "COMMIT" || m_translated.firstWord == "END") &&
             std::string(PQcmdStatus(m_result.get())) == "ROLLBACK")
@@ -375,6 +402,7 @@ private:
     PostgresSql m_translated;
     std::string m_name;
     std::shared_ptr<PGresult> m_columns;
+    bool m_givesId = false;
     std::uint64_t m_generation = 0;
     std::vector<std::optional<std::string>> m_values;
     Result m_result;
@@ -496,12 +524,7 @@ public:
     std::unique_ptr<StatementEngine> Prepare(std::string_view sql) override {
         return std::make_unique<PostgresStatement>(m_session, sql);
     }
-    std::int64_t LastInsertId() override {
-        if (!m_session->inserted)
-            return 0;
-        PostgresStatement last(m_session, "SELECT lastval()");
-        return last.Step() ? last.IntAt(0) : 0;
-    }
+    std::int64_t LastInsertId() override { return m_session->lastInsertId; }
     bool InTransaction() const override { return m_session->InTransaction(); }
     bool ReadOnly() const override { return m_session->ReadOnly(); }
     std::unique_ptr<BulkWriter> BulkInsert(const std::string& table,
