@@ -41,6 +41,9 @@ struct AppSettings {
     NotifyParams Notify;
     bool TrunkEightIsRussian = true; // "Номера вида 8XXXXXXXXXX считать российскими"
     CsvEncoding JournalCsvEncoding = CsvEncoding::Utf8; // the last one chosen in the CSV save dialog
+    // "База данных": empty for the embedded database, else a PostgreSQL address, never with a password
+    // (SMSVEXLOR_DATABASE overrides it).
+    std::string Database;
     bool operator==(const AppSettings&) const = default;
 };
 

@@ -59,6 +59,8 @@ AppSettings ReadSettings(QSettings& store) {
     AppSettings settings;
     if (const QVariant port = store.value(QStringLiteral("COMPort")); port.isValid())
         settings.COMPort = port.toString().toStdString();
+    if (const QVariant database = store.value(QStringLiteral("Database")); database.isValid())
+        settings.Database = database.toString().toStdString();
     ReadInt(store, "SMSDelay", settings.SMSDelay);
     ReadBool(store, "ReportRequire", settings.ReportRequire);
     ReadInt(store, "ReportWaitForMins", settings.ReportWaitForMins);
@@ -94,6 +96,7 @@ std::string SettingsFileName() {
 bool WriteSettings(QSettings& store, const AppSettings& settings) {
     const NotifyParams& notify = settings.Notify;
     store.setValue(QStringLiteral("COMPort"), QString::fromStdString(settings.COMPort));
+    store.setValue(QStringLiteral("Database"), QString::fromStdString(settings.Database));
     store.setValue(QStringLiteral("SMSDelay"), settings.SMSDelay);
     store.setValue(QStringLiteral("ReportRequire"), settings.ReportRequire ? 1 : 0);
     store.setValue(QStringLiteral("ReportWaitForMins"), settings.ReportWaitForMins);

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllSixteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -116,10 +116,12 @@ TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
         false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
+    settings.Database = "postgresql://sms@db.office:5432/vexlor";
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.allKeys().size(), 16);
+        EXPECT_EQ(store.value("Database").toString(), "postgresql://sms@db.office:5432/vexlor");
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
