@@ -3,6 +3,7 @@
 // an empty PostgreSQL database, every row compared afterwards. The server is the one named by
 // SMSVEXLOR_BENCH_POSTGRESQL, else SMSVEXLOR_TEST_POSTGRESQL (scripts/pg-test-server.sh starts one); each
 // run makes databases of its own there and drops them.
+#include "journals/SendLogView.h"
 #include "lists/ListEditor.h"
 #include "lists/ListStorage.h"
 #include "store/StoreCopy.h"
@@ -201,6 +202,87 @@ void BM_CopyToServer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_CopyToServer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The copy kept on the server for the journal benchmarks beside the same journal in SQLite.
+struct CopiedJournal {
+    ServerDatabase database{*Server()};
+    Database server = [this] {
+        Database from = OpenStoreForReading(SourceFile());
+        Database to = OpenServerStore(database.Address());
+        CopyStore(from, to);
+        return to;
+    }();
+    Database embedded = OpenStore(SourceFile());
+};
+
+Database* JournalOf(benchmark::State& state) {
+    static std::unique_ptr<CopiedJournal> journal;
+    if (!Server()) {
+        state.SkipWithError("no PostgreSQL server: set SMSVEXLOR_BENCH_POSTGRESQL");
+        return nullptr;
+    }
+    if (!journal)
+        journal = std::make_unique<CopiedJournal>();
+    state.SetLabel(state.range(0) == 1 ? "PostgreSQL" : "SQLite");
+    return state.range(0) == 1 ? &journal->server : &journal->embedded;
+}
+
+// Opening the send journal window at a million records: the count and the first screen.
+void BM_JournalOpen(benchmark::State& state) {
+    Database* db = JournalOf(state);
+    if (db == nullptr)
+        return;
+    for (auto _ : state) {
+        SendLogView view(*db, SendLogFilter{});
+        benchmark::DoNotOptimize(view.Count());
+        benchmark::DoNotOptimize(view.Rows(0, 100));
+    }
+}
+BENCHMARK(BM_JournalOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A filter on one number and one on a text pattern: count and first screen.
+void BM_JournalFilter(benchmark::State& state) {
+    Database* db = JournalOf(state);
+    if (db == nullptr)
+        return;
+    SendLogFilter number;
+    number.Number = "+79001004242";
+    SendLogFilter text;
+    text.TextSMS = "%Абонент 4242!%";
+    for (auto _ : state)
+        for (const SendLogFilter* filter : {&number, &text}) {
+            SendLogView view(*db, *filter);
+            benchmark::DoNotOptimize(view.Count());
+            benchmark::DoNotOptimize(view.Rows(0, 100));
+        }
+}
+BENCHMARK(BM_JournalFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A screen of rows at the end of the journal, paged by key.
+void BM_JournalLastPage(benchmark::State& state) {
+    Database* db = JournalOf(state);
+    if (db == nullptr)
+        return;
+    SendLogView view(*db, SendLogFilter{});
+    auto last = db->Prepare("select max(ID) from numberlog");
+    last.Step();
+    const std::int64_t after = last.IntAt(0) - 101;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.Rows(after, 100));
+}
+BENCHMARK(BM_JournalLastPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The CSV export of all million records.
+void BM_JournalCsv(benchmark::State& state) {
+    Database* db = JournalOf(state);
+    if (db == nullptr)
+        return;
+    const auto file = BenchDirectory() / "journal.csv";
+    for (auto _ : state)
+        SendLogView(*db, SendLogFilter{}).ExportCsv(file, CsvEncoding::Utf8);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_JournalCsv)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vexlor

@@ -148,6 +148,14 @@ StoreCopyResult CopyStore(Database& from, Database& to, const StoreCopyProgress&
         if (progress)
             progress(done, total, {});
         transaction.Commit();
+        // The server plans its queries by statistics a bulk load leaves empty until autovacuum comes.
+        if (to.Kind() == Database::Engine::Postgres) {
+            try {
+                for (const Plan& plan : plans)
+                    to.Execute("ANALYZE " + plan.table);
+            } catch (const StoreError&) { // the copy stands; autovacuum gathers them later
+            }
+        }
     } catch (...) {
         try {
             from.Execute("ROLLBACK");
