@@ -7,6 +7,8 @@
 #include "store/StoreError.h"
 #include "store/StoreLocation.h"
 
+#include <mutex>
+
 namespace vexlor {
 namespace {
 
@@ -16,7 +18,31 @@ std::optional<ServerSlot>& HeldServerSlot() {
     return slot;
 }
 
+// The slot's connection serves the liveness questions of every thread of the copy, one at a time.
+std::mutex& ServerSlotConnectionLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
+
+std::optional<ServerCopyIdentity> OwnServerCopy() {
+    std::lock_guard guard(ServerSlotConnectionLock());
+    if (!HeldServerSlot())
+        return std::nullopt;
+    return ServerCopyIdentity{HeldServerSlot()->Number(), HeldServerSlot()->Backend()};
+}
+
+std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy) {
+    std::lock_guard guard(ServerSlotConnectionLock());
+    if (!HeldServerSlot())
+        return std::nullopt;
+    if (copy.backend == HeldServerSlot()->Backend())
+        return copy.slot == HeldServerSlot()->Number();
+    if (copy.slot < 0 || copy.slot >= kInstanceSlotCount)
+        return false;
+    return ServerSlotHeldBy(HeldServerSlot()->Connection(), copy.slot, copy.backend);
+}
 
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
     const std::string location = DatabaseLocation();

@@ -2,6 +2,9 @@
 
 #include "lists/StoreStartup.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace vexlor {
 
 // OpenStoreAtStart for the database in use (DatabaseLocation): the file, or the PostgreSQL server named
@@ -11,5 +14,17 @@ namespace vexlor {
 // mailing. A server that cannot be reached ends in `notice` with the server's own message (never a
 // password).
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists);
+
+// How this copy names itself in rows other copies judge (a mailing's runs): on a server its server slot
+// and the server's process id of the session holding it, which copies on other machines can test; empty
+// on a database file, where the instance slot and the process id of this machine do.
+struct ServerCopyIdentity {
+    int slot = -1;
+    std::int64_t backend = 0;
+};
+std::optional<ServerCopyIdentity> OwnServerCopy();
+// Whether the copy that named itself so still holds its server slot; empty when this copy is not on a
+// server. Safe from any thread.
+std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy);
 
 } // namespace vexlor

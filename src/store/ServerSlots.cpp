@@ -18,6 +18,10 @@ constexpr const char* kOtherSlots =
     "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 1448627282 AND objid >= 100 "
     "AND objid < 120 AND objsubid = 2 AND granted AND pid <> :prmInt AND database = (SELECT oid FROM "
     "pg_database WHERE datname = current_database())";
+constexpr const char* kSlotHeldBy =
+    "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 1448627282 AND objid = :prmInt "
+    "AND objsubid = 2 AND granted AND pid = :prmInt2 AND database = (SELECT oid FROM pg_database WHERE "
+    "datname = current_database())";
 
 } // namespace
 
@@ -48,6 +52,13 @@ bool OtherCopiesOnServer(Database& db, const ServerSlot& own) {
     auto others = db.Prepare(kOtherSlots, {Binding::Int("prmInt", own.m_backend)});
     others.Step();
     return others.IntAt(0) > 0;
+}
+
+bool ServerSlotHeldBy(Database& db, int slot, long long backend) {
+    auto held = db.Prepare(kSlotHeldBy,
+                           {Binding::Int("prmInt", kSlotKeyBase + slot), Binding::Int("prmInt2", backend)});
+    held.Step();
+    return held.IntAt(0) > 0;
 }
 
 bool RunIfOnlyCopyOnServer(Database& db, const ServerSlot& own, const std::function<void()>& action) {

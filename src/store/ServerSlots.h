@@ -16,6 +16,9 @@ namespace vexlor {
 class ServerSlot {
 public:
     int Number() const { return m_number; }
+    // The server's process id of the connection that holds the slot: with the slot it names this copy to
+    // the copies on other machines.
+    long long Backend() const { return m_backend; }
     Database& Connection() { return m_connection; }
 
 private:
@@ -34,6 +37,10 @@ std::optional<ServerSlot> ClaimServerSlot(const std::string& address);
 
 // Whether another copy than the one holding `own` holds a slot of the database `db` is connected to.
 bool OtherCopiesOnServer(Database& db, const ServerSlot& own);
+
+// Whether slot `slot` is still held by the server session `backend`: false once that copy has ended,
+// whatever machine it ran on.
+bool ServerSlotHeldBy(Database& db, int slot, long long backend);
 
 // Runs `action` on `db` in a transaction when no other copy holds a slot, keeping copies from claiming
 // one meanwhile; gives whether it ran.

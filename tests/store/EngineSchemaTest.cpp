@@ -143,6 +143,10 @@ struct TranslationCase {
     const char* expected;
 };
 
+void PrintTo(const TranslationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PostgresDialectTest : public ::testing::TestWithParam<TranslationCase> {};
 
 TEST_P(PostgresDialectTest, Translates) {

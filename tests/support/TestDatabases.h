@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -18,6 +19,11 @@ enum class Engine { Sqlite, Postgres };
 
 inline const char* EngineName(Engine engine) {
     return engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// The engine in CTest's lines ("GetParam() = SQLite" rather than a byte dump).
+inline void PrintTo(Engine engine, std::ostream* out) {
+    *out << EngineName(engine);
 }
 
 // For INSTANTIATE_TEST_SUITE_P: the engine in the test's name.
