@@ -5,12 +5,6 @@
 #include <cctype>
 #include <optional>
 
-// GCC 12 at -O3 reports overlapping copies in std::string assignments that cannot overlap (GCC bug
-// 105329, a false -Wrestrict in the inlined library code).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-
 namespace vexlor {
 namespace {
 

@@ -70,7 +70,10 @@ TEST_F(StoreCopyTest, EveryRowArrivesEqualWithItsIdsAndNewIdsFollowTheSourcesCou
     const StoreCopyResult result = CopyStore(
         from, to, [&](std::int64_t done, std::int64_t, const std::string&) { progress.push_back(done); });
     EXPECT_EQ(result.rows, 8);
-    EXPECT_THAT(result.tables, ElementsAre("List", "NumberList", "NumberLog", "ReceivedSMS", "UserValues"));
+    // The program's tables, and whatever tables of its own the schema has besides (all of them).
+    EXPECT_THAT(result.tables,
+                ::testing::IsSupersetOf({"List", "NumberList", "NumberLog", "ReceivedSMS", "UserValues"}));
+    EXPECT_THAT(result.skipped, ::testing::IsEmpty());
     EXPECT_THAT(progress, ::testing::Contains(8));
 
     EXPECT_EQ(Rows(from, "List", "ID"), Rows(to, "List", "ID"));
