@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <limits>
 #include <optional>
 
@@ -59,6 +60,9 @@ AppSettings ReadSettings(QSettings& store) {
     AppSettings settings;
     if (const QVariant port = store.value(QStringLiteral("COMPort")); port.isValid())
         settings.COMPort = port.toString().toStdString();
+    if (const QVariant ports = store.value(QStringLiteral("MoreCOMPorts")); ports.isValid())
+        for (const QString& port : ports.toStringList())
+            settings.MoreCOMPorts.push_back(port.toStdString());
     if (const QVariant database = store.value(QStringLiteral("Database")); database.isValid())
         settings.Database = database.toString().toStdString();
     ReadInt(store, "SMSDelay", settings.SMSDelay);
@@ -96,7 +100,18 @@ std::string SettingsFileName() {
 bool WriteSettings(QSettings& store, const AppSettings& settings) {
     const NotifyParams& notify = settings.Notify;
     store.setValue(QStringLiteral("COMPort"), QString::fromStdString(settings.COMPort));
-    store.setValue(QStringLiteral("Database"), QString::fromStdString(settings.Database));
+    if (settings.Database.empty())
+        store.remove(QStringLiteral("Database"));
+    else
+        store.setValue(QStringLiteral("Database"), QString::fromStdString(settings.Database));
+    if (settings.MoreCOMPorts.empty()) {
+        store.remove(QStringLiteral("MoreCOMPorts"));
+    } else {
+        QStringList ports;
+        for (const std::string& port : settings.MoreCOMPorts)
+            ports.append(QString::fromStdString(port));
+        store.setValue(QStringLiteral("MoreCOMPorts"), ports);
+    }
     store.setValue(QStringLiteral("SMSDelay"), settings.SMSDelay);
     store.setValue(QStringLiteral("ReportRequire"), settings.ReportRequire ? 1 : 0);
     store.setValue(QStringLiteral("ReportWaitForMins"), settings.ReportWaitForMins);

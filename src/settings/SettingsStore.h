@@ -10,11 +10,12 @@ namespace vexlor {
 
 // The settings store: QSettings in INI format, user scope, organisation and application "SMS Vexlor" (the
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
-// per setting under the names the program has always used: "COMPort" (string), "SMSDelay", "ReportRequire",
+// per setting under the names the program has always used: "COMPort" (string), "MoreCOMPorts" (a list of
+// strings, present only while further modems are chosen), "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
 // "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding",
-// "Database" (string) (the others 32-bit integers; booleans as 0 or 1, any non-zero number reading as true;
-// the CSV encoding 0 for UTF-8, 1 for Windows-1251).
+// "Database" (a string, present only while a server is chosen) (the others 32-bit integers; booleans as 0 or
+// 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
 // when the main window closes. The command line only reads them.
@@ -29,7 +30,9 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all sixteen values; false when the store could not be written (the caller says nothing).
+// Writes all fifteen values, "MoreCOMPorts" when there are further ports and "Database" when a server is
+// chosen (each removed otherwise, so that a file of the embedded database and one modem stays as it always
+// was); false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 
