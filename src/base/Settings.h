@@ -58,6 +58,9 @@ struct AppSettings {
     std::int32_t QuietHoursFrom = 21 * 60; // minutes after midnight, 0..1439
     std::int32_t QuietHoursTo = 9 * 60;
     std::int32_t DailySmsLimit = 0;
+    // "База данных": empty for the embedded database, else a PostgreSQL address, never with a password
+    // (SMSVEXLOR_DATABASE overrides it).
+    std::string Database;
     bool operator==(const AppSettings&) const = default;
 };
 

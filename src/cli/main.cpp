@@ -6,7 +6,9 @@
 #include "cli/CliCommon.h"
 #include "cli/CliHelp.h"
 #include "link/SimulatedModem.h"
+#include "settings/SettingsStore.h"
 #include "store/StoreError.h"
+#include "store/StoreLocation.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
         setenv("SMSVEXLOR_DATA_DIR", dataDir.c_str(), 1);
     if (!database.empty())
         setenv("SMSVEXLOR_DATABASE", database.c_str(), 1);
+    else
+        vexlor::UseDatabaseSetting(vexlor::ReadSettings().Database);
     if (dataDirInfo) {
         const vexlor::DataDirectoryChoice choice = vexlor::DataDirectoryInUse();
         std::cout << choice.path.string() << '\n' << vexlor::DataDirectorySourceText(choice.source) << '\n';

@@ -69,6 +69,8 @@ AppSettings ReadSettings(QSettings& store) {
         for (const QString& port : ports.toStringList())
             settings.MoreCOMPorts.push_back(port.toStdString());
     ReadBool(store, "SameModemPerNumber", settings.SameModemPerNumber);
+    if (const QVariant database = store.value(QStringLiteral("Database")); database.isValid())
+        settings.Database = database.toString().toStdString();
     ReadInt(store, "SMSDelay", settings.SMSDelay);
     ReadBool(store, "ReportRequire", settings.ReportRequire);
     ReadInt(store, "ReportWaitForMins", settings.ReportWaitForMins);
@@ -111,6 +113,10 @@ std::string SettingsFileName() {
 bool WriteSettings(QSettings& store, const AppSettings& settings) {
     const NotifyParams& notify = settings.Notify;
     store.setValue(QStringLiteral("COMPort"), QString::fromStdString(settings.COMPort));
+    if (settings.Database.empty())
+        store.remove(QStringLiteral("Database"));
+    else
+        store.setValue(QStringLiteral("Database"), QString::fromStdString(settings.Database));
     if (settings.MoreCOMPorts.empty()) {
         store.remove(QStringLiteral("MoreCOMPorts"));
     } else {

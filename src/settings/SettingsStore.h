@@ -17,7 +17,7 @@ namespace vexlor {
 // "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding",
 // "QuietHours", "QuietHoursFrom", "QuietHoursTo", "DailySmsLimit" (32-bit integers; booleans as 0 or 1, any
 // non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251; the quiet hours'
-// bounds in minutes after midnight).
+// bounds in minutes after midnight), "Database" (a string, present only while a server is chosen).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
 // when the main window closes. The command line only reads them.
@@ -35,9 +35,9 @@ std::string SettingsFileName();
 
 // "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
 //
-// Writes all twenty-two values, and "MoreCOMPorts" when there are further ports and "SameModemPerNumber" when
-// set (each removed otherwise, so that a one-modem file stays as it always was); false when the store could
-// not be written (the caller says nothing).
+// Writes all twenty-two values, "MoreCOMPorts" when there are further ports, "SameModemPerNumber" when set
+// and "Database" when a server is chosen (each removed otherwise, so that a file of the embedded database and
+// one modem stays as it always was); false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

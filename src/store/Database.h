@@ -73,6 +73,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class BulkInsert;
     Database(std::unique_ptr<engine::ConnectionEngine> connection, Engine kind);
     void BeginWriting();
 

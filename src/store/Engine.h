@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -42,6 +44,15 @@ public:
     virtual std::string Sql() const = 0;
 };
 
+// Rows appended to one table as fast as the engine can take them, values as text (null when empty).
+class BulkWriter {
+public:
+    virtual ~BulkWriter() = default;
+    virtual void Add(const std::vector<std::optional<std::string>>& row) = 0;
+    // Ends the load; a writer destroyed unfinished leaves the transaction to fail.
+    virtual void Finish() = 0;
+};
+
 class ConnectionEngine {
 public:
     virtual ~ConnectionEngine() = default;
@@ -52,6 +63,8 @@ public:
     virtual bool ReadOnly() const = 0;
     // Starts an outermost transaction that holds the database's write lock from its first statement on.
     virtual void BeginWriting() = 0;
+    virtual std::unique_ptr<BulkWriter> BulkInsert(const std::string& table,
+                                                   const std::vector<std::string>& columns) = 0;
     virtual sqlite3* SqliteHandle() const { return nullptr; }
 };
 

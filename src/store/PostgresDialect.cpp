@@ -161,6 +161,19 @@ PostgresSql TranslateForPostgres(std::string_view sql) {
     for (std::size_t k = 0; k < end; ++k)
         if (IsWord(tokens[sig[k]], "SQLITE_MASTER"))
             catalogue = true;
+    if (result.firstWord == "INSERT" && end > 2 && IsWord(tokens[sig[1]], "INTO") &&
+        (tokens[sig[2]].kind == TokenKind::Word || tokens[sig[2]].kind == TokenKind::QuotedName)) {
+        bool returning = false;
+        for (std::size_t k = 3; k < end; ++k)
+            returning = returning || IsWord(tokens[sig[k]], "RETURNING");
+        if (!returning) {
+            std::string table = tokens[sig[2]].text;
+            if (tokens[sig[2]].kind == TokenKind::QuotedName)
+                table = table.substr(1, table.size() - 2);
+            if (end <= 3 || tokens[sig[3]].text != ".") // a name with its schema is left alone
+                result.insertTable = Lower(table);
+        }
+    }
     const bool definition = (result.firstWord == "CREATE" || result.firstWord == "ALTER") && end > 1 &&
                             IsWord(tokens[sig[1]], "TABLE");
 

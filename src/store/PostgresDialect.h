@@ -28,7 +28,10 @@ struct PostgresSql {
     std::string text;
     std::vector<std::string> parameters; // names without the colon; "$n" is parameters[n - 1]
     std::string firstWord;               // upper case: "SELECT", "INSERT", "COMMIT" ...
-    bool several = false;                // more than one statement in the text
+    // For "INSERT INTO name ..." without RETURNING: the table, in lower case, so that the engine can ask
+    // the row's new ID back with it (LastInsertId without another round trip).
+    std::string insertTable;
+    bool several = false; // more than one statement in the text
 };
 
 PostgresSql TranslateForPostgres(std::string_view sql);

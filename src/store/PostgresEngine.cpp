@@ -4,11 +4,14 @@
 #include "store/PostgresDialect.h"
 #include "store/StoreError.h"
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +52,8 @@ struct Prepared {
     int uses = 0;
     // The result columns, known before the first run as with SQLite.
     std::shared_ptr<PGresult> columns;
+    // An INSERT that gives the new row's ID back (see PostgresSql::insertTable).
+    bool givesId = false;
 };
 
 // The connection and what its statements share; statements hold it, so one outliving its Database
@@ -61,7 +66,7 @@ struct Session {
     std::unordered_map<std::string, Prepared> prepared; // by translated text
     // The connection broke inside a transaction: everything fails until the program rolls it back.
     bool lostTransaction = false;
-    bool inserted = false;
+    std::int64_t lastInsertId = 0;
 
     ~Session() { PQfinish(conn); }
 
@@ -114,17 +119,39 @@ struct Session {
         return false;
     }
 
-    // Makes the connection again when it was lost, outside a transaction only.
+    // A session the server ended while the connection sat idle (a restart, an administrator, a crash):
+    // libpq learns of it only by reading, so the connection is read before each statement, and a
+    // statement never goes to a session that is known to be gone.
+    void NoticeIdleLoss() {
+        if (PQstatus(conn) != CONNECTION_OK || PQisBusy(conn))
+            return;
+        const bool wasInTransaction = InTransaction();
+        // The server's farewell and the end of the stream may come in two reads.
+        for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK; ++read)
+            if (PQconsumeInput(conn) == 0)
+                break;
+        NoteLoss(wasInTransaction);
+    }
+
+    // Makes the connection again when it was lost, outside a transaction only, trying for up to
+    // engine::kReconnectWait (a server restart takes a few seconds).
     void EnsureConnected() {
+        NoticeIdleLoss();
         if (PQstatus(conn) == CONNECTION_OK)
             return;
         if (lostTransaction)
             throw StoreError("the connection to the database server was lost during a transaction (" + shown +
                                  ")",
                              StoreError::kServerUnavailable);
+        const auto deadline = std::chrono::steady_clock::now() + kReconnectWait;
         PQreset(conn);
+        while (PQstatus(conn) != CONNECTION_OK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            PQreset(conn);
+        }
         if (PQstatus(conn) != CONNECTION_OK)
-            FailConnection("no connection to the database server");
+            FailConnection("no connection to the database server for " +
+                           std::to_string(kReconnectWait.count()) + " s");
         ++generation;
         prepared.clear();
         SetUp();
@@ -267,6 +294,20 @@ private:
                index < PQnfields(m_result.get());
     }
 
+    // The identity column of the table an INSERT writes; empty when it has none.
+    std::string IdentityColumn() {
+        Session& session = *m_session;
+        const char* table = m_translated.insertTable.c_str();
+        Result result(
+            PQexecParams(session.conn,
+                         "SELECT column_name::text FROM information_schema.columns WHERE table_schema = "
+                         "current_schema() AND table_name = $1 AND is_identity = 'YES'",
+                         1, nullptr, &table, nullptr, nullptr, 0));
+        if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            session.Fail(result.get());
+        return PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
+    }
+
     void Prepare() {
         Session& session = *m_session;
         session.EnsureConnected();
@@ -275,7 +316,11 @@ private:
         if (found == session.prepared.end()) {
             const std::string name = "vexlor_" + std::to_string(++session.nextName);
             const bool wasInTransaction = session.InTransaction();
-            Result result(PQprepare(session.conn, name.c_str(), m_translated.text.c_str(),
+            std::string text = m_translated.text;
+            const std::string identity = m_translated.insertTable.empty() ? "" : IdentityColumn();
+            if (!identity.empty())
+                text += " RETURNING \"" + identity + "\"";
+            Result result(PQprepare(session.conn, name.c_str(), text.c_str(),
                                     static_cast<int>(m_translated.parameters.size()), nullptr));
             if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
                 session.NoteLoss(wasInTransaction);
@@ -286,11 +331,14 @@ private:
                 session.NoteLoss(wasInTransaction);
                 session.Fail(columns.get());
             }
-            found = session.prepared.emplace(m_translated.text, Prepared{name, 0, std::move(columns)}).first;
+            found = session.prepared
+                        .emplace(m_translated.text, Prepared{name, 0, std::move(columns), !identity.empty()})
+                        .first;
         }
         ++found->second.uses;
         m_name = found->second.name;
-        m_columns = found->second.columns;
+        m_givesId = found->second.givesId;
+        m_columns = m_givesId ? nullptr : found->second.columns;
         m_generation = session.generation;
     }
 
@@ -310,6 +358,7 @@ private:
         Session& session = *m_session;
         m_result.reset();
         m_changes = 0;
+        session.NoticeIdleLoss();
         if (Tolerated()) {
             if (m_translated.firstWord == "ROLLBACK" && m_sql.find(" TO ") == std::string::npos &&
                 m_sql.find(" to ") == std::string::npos)
@@ -336,8 +385,12 @@ private:
         }
         const char* changed = PQcmdTuples(m_result.get());
         m_changes = changed[0] != '\0' ? std::atoi(changed) : 0;
-        if (m_translated.firstWord == "INSERT")
-            session.inserted = true;
+        if (m_givesId) {
+            // The IDs asked back are the connection's, not rows of the statement.
+            if (const int rows = PQntuples(m_result.get()); rows > 0)
+                session.lastInsertId = std::strtoll(PQgetvalue(m_result.get(), rows - 1, 0), nullptr, 10);
+            m_result.reset(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
+        }
         // PostgreSQL answers COMMIT of a transaction that an error spoilt with a rollback.
         if ((m_translated.firstWord == "COMMIT" || m_translated.firstWord == "END") &&
             std::string(PQcmdStatus(m_result.get())) == "ROLLBACK")
@@ -349,12 +402,108 @@ private:
     PostgresSql m_translated;
     std::string m_name;
     std::shared_ptr<PGresult> m_columns;
+    bool m_givesId = false;
     std::uint64_t m_generation = 0;
     std::vector<std::optional<std::string>> m_values;
     Result m_result;
     int m_row = 0;
     bool m_done = false;
     int m_changes = 0;
+};
+
+// COPY ... FROM STDIN in PostgreSQL's text form: the fastest way a server takes many rows.
+class PostgresBulkWriter final : public BulkWriter {
+public:
+    PostgresBulkWriter(std::shared_ptr<Session> session, const std::string& table,
+                       const std::vector<std::string>& columns)
+        : m_session(std::move(session)) {
+        std::string names;
+        for (const std::string& column : columns)
+            names += (names.empty() ? "" : ", ") + Quoted(column);
+        m_session->EnsureConnected();
+        Result result(
+            PQexec(m_session->conn, ("COPY " + Quoted(table) + " (" + names + ") FROM STDIN").c_str()));
+        if (!result || PQresultStatus(result.get()) != PGRES_COPY_IN)
+            m_session->Fail(result.get());
+        m_open = true;
+    }
+    ~PostgresBulkWriter() override {
+        if (m_open) {
+            PQputCopyEnd(m_session->conn, "abandoned");
+            while (PGresult* rest = PQgetResult(m_session->conn))
+                PQclear(rest);
+        }
+    }
+    PostgresBulkWriter(const PostgresBulkWriter&) = delete;
+    PostgresBulkWriter& operator=(const PostgresBulkWriter&) = delete;
+
+    void Add(const std::vector<std::optional<std::string>>& row) override {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                m_buffer += '\t';
+            if (!row[i]) {
+                m_buffer += "\\N";
+                continue;
+            }
+            for (const char c : *row[i]) {
+                switch (c) {
+                case '\\':
+                    m_buffer += "\\\\";
+                    break;
+                case '\n':
+                    m_buffer += "\\n";
+                    break;
+                case '\r':
+                    m_buffer += "\\r";
+                    break;
+                case '\t':
+                    m_buffer += "\\t";
+                    break;
+                default:
+                    m_buffer += c;
+                }
+            }
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= 1 << 16)
+            Flush();
+    }
+
+    void Finish() override {
+        Flush();
+        m_open = false;
+        if (PQputCopyEnd(m_session->conn, nullptr) != 1)
+            m_session->FailConnection("the end of the rows did not reach the server");
+        Result result(PQgetResult(m_session->conn));
+        const bool done = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+        while (PGresult* rest = PQgetResult(m_session->conn))
+            PQclear(rest);
+        if (!done)
+            m_session->Fail(result.get());
+    }
+
+private:
+    static std::string Quoted(const std::string& name) {
+        std::string quoted = "\"";
+        for (const char c : name) {
+            if (c == '"')
+                quoted += '"';
+            quoted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return quoted + "\"";
+    }
+
+    void Flush() {
+        if (m_buffer.empty())
+            return;
+        if (PQputCopyData(m_session->conn, m_buffer.data(), static_cast<int>(m_buffer.size())) != 1)
+            m_session->FailConnection("rows did not reach the server");
+        m_buffer.clear();
+    }
+
+    std::shared_ptr<Session> m_session;
+    std::string m_buffer;
+    bool m_open = false;
 };
 
 class PostgresConnection final : public ConnectionEngine {
@@ -375,14 +524,13 @@ public:
     std::unique_ptr<StatementEngine> Prepare(std::string_view sql) override {
         return std::make_unique<PostgresStatement>(m_session, sql);
     }
-    std::int64_t LastInsertId() override {
-        if (!m_session->inserted)
-            return 0;
-        PostgresStatement last(m_session, "SELECT lastval()");
-        return last.Step() ? last.IntAt(0) : 0;
-    }
+    std::int64_t LastInsertId() override { return m_session->lastInsertId; }
     bool InTransaction() const override { return m_session->InTransaction(); }
     bool ReadOnly() const override { return m_session->ReadOnly(); }
+    std::unique_ptr<BulkWriter> BulkInsert(const std::string& table,
+                                           const std::vector<std::string>& columns) override {
+        return std::make_unique<PostgresBulkWriter>(m_session, table, columns);
+    }
     void BeginWriting() override {
         m_session->EnsureConnected();
         m_session->Run(kBeginWriting);

@@ -135,6 +135,37 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+class SqliteBulkWriter final : public BulkWriter {
+public:
+    SqliteBulkWriter(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
+        : m_insert(db, InsertSql(table, columns)) {}
+    void Add(const std::vector<std::optional<std::string>>& row) override {
+        m_insert.Reset();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i])
+                m_insert.BindText(static_cast<int>(i) + 1, *row[i]);
+            else
+                m_insert.BindNull(static_cast<int>(i) + 1);
+        }
+        while (m_insert.Step()) {
+        }
+    }
+    void Finish() override {}
+
+private:
+    static std::string InsertSql(const std::string& table, const std::vector<std::string>& columns) {
+        std::string names;
+        std::string values;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            names += (i == 0 ? "\"" : ", \"") + columns[i] + "\"";
+            values += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+        }
+        return "INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + values + ")";
+    }
+
+    SqliteStatement m_insert;
+};
+
 class SqliteConnection final : public ConnectionEngine {
 public:
     SqliteConnection(const std::filesystem::path& file, Database::Access access) {
@@ -183,6 +214,10 @@ public:
     // IMMEDIATE takes the write lock at once, waiting for it within the busy time-out.
     void BeginWriting() override { Run("BEGIN IMMEDIATE"); }
     sqlite3* SqliteHandle() const override { return m_db; }
+    std::unique_ptr<BulkWriter> BulkInsert(const std::string& table,
+                                           const std::vector<std::string>& columns) override {
+        return std::make_unique<SqliteBulkWriter>(m_db, table, columns);
+    }
 
 private:
     void Run(const char* sql) {

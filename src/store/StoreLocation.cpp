@@ -41,11 +41,30 @@ std::filesystem::path DatabaseFile() {
     return DatabaseDirectory() / "vexlor.sqlite3";
 }
 
+namespace {
+
+std::string& DatabaseSetting() {
+    static std::string setting;
+    return setting;
+}
+
+} // namespace
+
 std::string DatabaseLocation() {
     const char* variable = std::getenv("SMSVEXLOR_DATABASE");
     if (variable != nullptr && *variable != '\0')
         return variable;
+    if (!DatabaseSetting().empty())
+        return DatabaseSetting();
     return DatabaseFile().string();
+}
+
+void UseDatabaseSetting(const std::string& setting) {
+    DatabaseSetting() = AddressHoldsPassword(setting) ? std::string() : setting;
+}
+
+bool AddressHoldsPassword(const std::string& address) {
+    return engine::ShownAddress(address) != address;
 }
 
 Database OpenStore() {

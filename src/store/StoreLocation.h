@@ -11,8 +11,16 @@ namespace vexlor {
 std::filesystem::path DatabaseFile();
 
 // The database in use: the variable SMSVEXLOR_DATABASE when it is set (a PostgreSQL address such as
-// "postgresql://user@host:5432/dbname", or the path of an SQLite file), else DatabaseFile().
+// "postgresql://user@host:5432/dbname", or the path of an SQLite file), else the setting "База данных"
+// given to UseDatabaseSetting, else DatabaseFile().
 std::string DatabaseLocation();
+
+// The setting "База данных" of this process (empty: the embedded database). An address holding a
+// password is not taken (see AddressHoldsPassword): the setting never keeps one.
+void UseDatabaseSetting(const std::string& setting);
+
+// Whether a server address carries a password itself (user:password@, password=...).
+bool AddressHoldsPassword(const std::string& address);
 
 // Opens the program's database at DatabaseLocation(), creating the folder "Local Tables" and the
 // missing tables at first start. Every operation of the program opens its connection this way. A file the

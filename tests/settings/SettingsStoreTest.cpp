@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndTheServerAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -142,16 +142,28 @@ TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndReadsThemBack) {
     settings.QuietHoursFrom = 22 * 60 + 30;
     settings.QuietHoursTo = 8 * 60;
     settings.DailySmsLimit = 300;
+    settings.Database = "postgresql://sms@db.office:5432/vexlor";
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 22);
+        EXPECT_EQ(store.allKeys().size(), 23);
         EXPECT_EQ(store.value("QuietHours").toString(), "1");
         EXPECT_EQ(store.value("QuietHoursFrom").toString(), "1350");
+        EXPECT_EQ(store.value("Database").toString(), "postgresql://sms@db.office:5432/vexlor");
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
         EXPECT_EQ(store.value("UsePopup").toString(), "1");
+    }
+    EXPECT_EQ(Read(), settings);
+
+    // The embedded database chosen again: the file has no such entry, as before servers.
+    settings.Database.clear();
+    {
+        QSettings store(File(), QSettings::IniFormat);
+        ASSERT_TRUE(WriteSettings(store, settings));
+        EXPECT_FALSE(store.contains("Database"));
+        EXPECT_EQ(store.allKeys().size(), 22);
     }
     EXPECT_EQ(Read(), settings);
 }

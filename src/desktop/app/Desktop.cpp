@@ -20,6 +20,7 @@
 #include "desktop/reception/ArrivalNotification.h"
 #include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/ReceptionController.h"
+#include "desktop/store/DatabaseDialog.h"
 #include "link/SimulatedModem.h"
 #include "lists/ListStorage.h"
 #include "lists/StoreInUse.h"
@@ -126,6 +127,13 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     hooks.showNotifySettings = [this] {
         if (NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify))
             SaveSettings();
+    };
+    hooks.showDatabaseSettings = [this] {
+        if (DatabaseDialog::Edit(m_main.get(), m_settings.Database)) {
+            SaveSettings();
+            m_operator.ShowMessage("Новая база данных будет использоваться после перезапуска программы.",
+                                   kCaptionInformation, MessageIcon::Information);
+        }
     };
     hooks.settingsChanged = [this] { SaveSettings(); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
@@ -278,6 +286,7 @@ int RunDesktop(int argc, char** argv) {
         Application app(argc, argv);
         Application::setApplicationName(kApplicationTitle);
         DesktopOperator op;
+        UseDatabaseSetting(ReadSettings().Database);
         if (!ClaimSlotOrRefuse(op) || !OpenStoreOrRefuse(op)) {
             status = 1;
         } else {

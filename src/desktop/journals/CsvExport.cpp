@@ -69,7 +69,9 @@ void CsvExportJob::Run() {
     try {
         Database db = OpenStore();
         // The query checks this every thousand steps and stops with "interrupted" once it is set.
-        sqlite3_progress_handler(db.Handle(), 1000, &StopWhenCancelled, &m_cancel);
+        // (SQLite only: on a server the cancel takes effect when the query has ended.)
+        if (db.Handle() != nullptr)
+            sqlite3_progress_handler(db.Handle(), 1000, &StopWhenCancelled, &m_cancel);
         WriteFileAtomically(m_file, [this, &db](std::ostream& out) {
             LineCountingBuffer counting(out.rdbuf(), m_lines);
             std::ostream counted(&counting);
@@ -80,7 +82,8 @@ void CsvExportJob::Run() {
             if (m_cancel)
                 throw std::runtime_error("interrupted");
         });
-        sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
+        if (db.Handle() != nullptr)
+            sqlite3_progress_handler(db.Handle(), 0, nullptr, nullptr);
     } catch (...) {
         if (m_cancel)
             m_cancelled = true;

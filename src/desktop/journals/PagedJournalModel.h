@@ -305,7 +305,9 @@ private:
                         db = std::make_unique<Database>(OpenStore());
                     // A query of a view that was closed or opened anew meanwhile stops at once: its rows
                     // would be thrown away, and the window must not wait for it when it closes.
-                    sqlite3_progress_handler(db->Handle(), 1000, &PagedJournalModel::StopWhenStale, this);
+                    // (SQLite only: a server's query runs to its end.)
+                    if (db->Handle() != nullptr)
+                        sqlite3_progress_handler(db->Handle(), 1000, &PagedJournalModel::StopWhenStale, this);
                     source = job.factory(*db);
                     sourceGeneration = job.generation;
                     query = source->QueryText();

@@ -167,6 +167,7 @@ void MainWindow::BuildActions() {
     AddCommand("mnuSelectGSM", "&Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
     AddCommand("mnuManageList", "&Управление списками...", {}, &MainWindow::ManageListsCommand);
     AddCommand("mnuOneOffSend", "Отп&равить одно СМС...", {}, &MainWindow::ShowOneOffSend);
+    AddCommand("mnuDatabase", "&База данных...", {}, &MainWindow::ShowDatabaseSettings);
     AddCommand("mnuExit", "В&ыход", {}, nullptr);
     connect(Command("mnuExit"), &QAction::triggered, this, &QWidget::close);
     AddCommand("mnuPopupTune", "&Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
@@ -199,8 +200,8 @@ void MainWindow::BuildMenus() {
         }
     };
     addMenu("mnuSystem", "&Система",
-            {"mnuSelectGSM", "mnuManageList", nullptr, "mnuStart", "mnuOneOffSend", "mnuNumberLog", nullptr,
-             "mnuExit"});
+            {"mnuSelectGSM", "mnuManageList", "mnuDatabase", nullptr, "mnuStart", "mnuOneOffSend",
+             "mnuNumberLog", nullptr, "mnuExit"});
     addMenu("mnuReception", "&Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
     addMenu("mnuNumberList", "Список &номеров",
             {"mnuNew", "mnuLoad", "mnuSave", nullptr, "mnuImport", "mnuExport", nullptr, "mnuClear",
@@ -640,6 +641,11 @@ void MainWindow::ShowOneOffSend() {
 void MainWindow::ShowNotifySettings() {
     if (hooks.showNotifySettings)
         hooks.showNotifySettings();
+}
+
+void MainWindow::ShowDatabaseSettings() {
+    if (hooks.showDatabaseSettings)
+        hooks.showDatabaseSettings();
 }
 
 void MainWindow::StartReception() {

@@ -58,6 +58,7 @@ public:
         std::function<void()> showReceivedLog;
         std::function<void()> showModemWindow;
         std::function<void()> showNotifySettings;
+        std::function<void()> showDatabaseSettings;
         // The reception switches.
         std::function<void()> startReception;
         std::function<void()> stopReception;
@@ -114,6 +115,7 @@ public:
     void ShowModemWindow();
     void ShowOneOffSend();
     void ShowNotifySettings();
+    void ShowDatabaseSettings();
     void StartReception();
     void StopReception();
     // Reception reports whether it holds the port; the switches follow.

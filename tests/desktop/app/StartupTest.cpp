@@ -313,6 +313,8 @@ private slots:
         QTest::newRow("list management")
             << "mnuManageList"
             << "formList" << QString::fromUtf8("Управление списками номеров") << QString();
+        QTest::newRow("database") << "mnuDatabase"
+                                  << "formDatabase" << QString::fromUtf8("База данных") << QString();
         QTest::newRow("about") << "mnuAbout"
                                << "formAbout" << QString::fromUtf8("О программе")
                                << QString::fromUtf8("версия 1.3.0.400");
