@@ -248,6 +248,19 @@ ParsedMark ParseSendingMark(const std::string& mark) {
     return parsed;
 }
 
+bool ReleaseMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark) {
+    return db.Prepare("update NumberList set SendingMark=null where ID=:prmInt and SendingMark=:prmStr",
+                      {Binding::Int("prmInt", numberId), Binding::Text("prmStr", mark)})
+               .Execute() > 0;
+}
+
+bool FinishMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark) {
+    return db.Prepare("update NumberList set Processed=1, SendingMark=null where ID=:prmInt and "
+                      "SendingMark=:prmStr",
+                      {Binding::Int("prmInt", numberId), Binding::Text("prmStr", mark)})
+               .Execute() > 0;
+}
+
 std::optional<PendingNumber> ClaimNextNumber(Database& db, std::int64_t listId, const std::string& mark) {
     // The inner select may pick a number that another run takes first; the outer condition then changes
     // no row and the next one is tried.

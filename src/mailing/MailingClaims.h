@@ -41,7 +41,7 @@ using RunLiveness = std::function<bool(const ActiveRun&)>;
 // The copy's instance slot is held and its process is there (and, for this process's own slot, the row is
 // this process's).
 bool IsRunAlive(const ActiveRun& run);
-// The same with the instance slots of the given folder.
+// On a database file: by this machine's process and the instance slots of the given folder.
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory);
 
 // The start time as text that gives the same value back.
@@ -99,6 +99,12 @@ struct ParsedMark {
     MarkState state = MarkState::BodyOut;
 };
 ParsedMark ParseSendingMark(const std::string& mark);
+
+// The mark a run that has ended left on a number, settled by one run alone: several runs starting at once
+// may find it, and only the one whose statement still sees the mark acts on it. Released (the number is
+// offered again), or the number processed with its mark cleared; false when the mark had changed.
+bool ReleaseMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark);
+bool FinishMarkIfUnchanged(Database& db, std::int64_t numberId, const std::string& mark);
 
 // Takes the first unprocessed, unmarked number of the list (ascending ID) with a claim mark; empty when
 // none is left. Safe against any number of runs claiming at once.

@@ -384,7 +384,7 @@ void MailingRun::ResolveSendsInDoubt() {
             continue;
         }
         // Claimed before anything went to the modem, or refused by the modem: offered again.
-        Db([&] { ClearSendingMark(m_db, m.id); });
+        Db([&] { return ReleaseMarkIfUnchanged(m_db, m.id, m.mark); });
     }
     if (marked.empty())
         return;
@@ -398,7 +398,8 @@ void MailingRun::ResolveSendsInDoubt() {
                                  QuestionButtons::YesNo, Answer::No}) == Answer::Yes;
     if (resend) {
         for (const MarkedNumber& m : marked) {
-            Db([&] { ClearSendingMark(m_db, m.id); });
+            if (!Db([&] { return ReleaseMarkIfUnchanged(m_db, m.id, m.mark); }))
+                continue; // another run starting now settled it
             LogLine(FillIn(kResendUnknownLine, {m.number}));
             m_resent.push_back(m.number);
         }
@@ -421,12 +422,16 @@ void MailingRun::ResolveSendsInDoubt() {
         record.NumID = m.id;
         record.ListID = listId;
         record.IMEI = mark.imei;
-        Db([&] {
+        const bool settled = Db([&] {
             Transaction transaction(m_db);
+            if (!FinishMarkIfUnchanged(m_db, m.id, m.mark))
+                return false; // another run starting now settled it
             InsertSendRecordWithStart(m_db, record, mark.startTime);
-            FinishNumber(m_db, m.id);
             transaction.Commit();
+            return true;
         });
+        if (!settled)
+            continue;
         LogLine(FillIn(kUnknownResultLine, {m.number}));
         m_inDoubt.push_back(m.number);
     }

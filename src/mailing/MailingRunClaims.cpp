@@ -5,6 +5,7 @@
 #include "link/ResultLines.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
+#include "pdu/PhoneNumber.h"
 
 #include <algorithm>
 #include <chrono>
@@ -89,7 +90,10 @@ std::optional<PendingNumber> MailingRun::ClaimNext() {
         if (page.empty())
             return std::nullopt;
         for (const PendingNumber& candidate : page) {
-            if (imeis[ModemForNumber(candidate.number, imeis)] != m_imei)
+            // The number as it is sent, so that two ways of writing it pick the same modem.
+            std::string number = candidate.number;
+            ValidNumber(number);
+            if (imeis[ModemForNumber(number, imeis)] != m_imei)
                 continue;
             if (Db([&] { return ClaimNumber(m_db, candidate.id, mark); }))
                 return candidate;

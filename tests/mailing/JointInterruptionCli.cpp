@@ -224,7 +224,8 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     const std::string victimOut = victim.Out();
     switch (c.event) {
     case Event::Stop:
-        EXPECT_EQ(victimStatus, 3) << victimOut << victim.Err(); // the status of a stopped mailing
+        // A stopped mailing has an exit status of its own.
+        EXPECT_EQ(victimStatus, 3) << victimOut << victim.Err();
         EXPECT_NE(victimOut.find("Рассылка остановлена."), std::string::npos) << victimOut;
         EXPECT_EQ(victimOut.find("Результат отправки неизвестен"), std::string::npos) << victimOut;
         break;

@@ -1,6 +1,7 @@
 // smsvexlor-cli mail through several modems: one process with several --port, and copies of the program
 // joining one mailing with --join, each against a smsvexlor-modem-sim process of its own.
 #include "lists/ListStorage.h"
+#include "mailing/MailingClaims.h"
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
@@ -189,6 +190,20 @@ TEST_P(JointMailCliModems, CopiesOfTheProgramJoinOneMailing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modems, JointMailCliModems, ::testing::Values(2, 3));
+
+TEST_F(JointMailCliTest, SameModemSendsEachNumberThroughTheModemItsNumberPicks) {
+    StartSimulators(2, 20);
+    ImportList(12);
+    auto mail = Mail({0, 1}, {"--same-modem"}, "mail");
+    ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
+    const std::vector<std::string> imeis{ImeiOf(0), ImeiOf(1)};
+    const auto accepted = Accepted();
+    ASSERT_EQ(accepted.size(), 12u);
+    for (const auto& [number, sent] : accepted) {
+        ASSERT_EQ(sent.size(), 1u) << number;
+        EXPECT_EQ(sent[0], imeis[ModemForNumber(number, imeis)]) << number;
+    }
+}
 
 TEST_F(JointMailCliTest, WithoutJoinASecondCopyIsRefusedAsBefore) {
     StartSimulators(2, 150);

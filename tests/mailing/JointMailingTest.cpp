@@ -407,6 +407,24 @@ TEST_F(MailingEntryTest, AJoinerWaitsForTheListToBeSettledAndEndsWhenItNeverIs) 
     EXPECT_FALSE(ListActive()) << "the joiner was the last to leave";
 }
 
+TEST_F(MailingEntryTest, ALeftMarkIsSettledOnlyByTheRunThatStillSeesIt) {
+    MakeList("clients", "Hello", Numbers(1));
+    const std::string left = RunMarkText(46027.41, "356938035643800", 5, MarkState::BodyOut);
+    const std::string taken = RunMarkText(46027.41, "356938035643801", 6, MarkState::Claimed);
+    SetMark(0, taken); // another run settled the left mark and a live one claimed the number since
+    auto row = m_db.Prepare("select ID from NumberList");
+    ASSERT_TRUE(row.Step());
+    const std::int64_t id = row.IntAt(0);
+    EXPECT_FALSE(FinishMarkIfUnchanged(m_db, id, left));
+    EXPECT_FALSE(ReleaseMarkIfUnchanged(m_db, id, left));
+    EXPECT_EQ(ProcessedCount(), 0);
+    auto mark = m_db.Prepare("select SendingMark from NumberList");
+    ASSERT_TRUE(mark.Step());
+    EXPECT_EQ(mark.TextAt(0), taken) << "the live claim stays";
+    EXPECT_TRUE(FinishMarkIfUnchanged(m_db, id, taken));
+    EXPECT_EQ(ProcessedCount(), 1);
+}
+
 TEST_F(MailingEntryTest, AFlagWithoutRunsStaysARefusalEvenForAJoiner) {
     MakeList("clients", "Hello", Numbers(3));
     SetListActive(m_db, m_listId, true);

@@ -120,7 +120,7 @@ TEST_F(ServerMailCliTest, TheOtherMachineIsRefusedWhileOneMailsAndContinuesAfter
         << refused->Out();
 
     mailing->Signal(SIGINT);
-    EXPECT_EQ(mailing->Wait(), 0) << mailing->Err();
+    EXPECT_EQ(mailing->Wait(), 3) << mailing->Err(); // stopped
     EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
 
     auto rest = Start(second,
