@@ -29,6 +29,11 @@ struct NotifyParams {
     std::int32_t PopupOffset = 0; // horizontal offset in pixels
     PopupAppearance PopupDirect = PopupAppearance::SlideVertically;
     PopupCorner PopupPos = PopupCorner::BottomRight;
+    // "Стоп-лист по ответам": a received message that is exactly an opt-out keyword puts its sender on
+    // the stop list, one that is exactly an opt-in keyword takes it off. Keywords are separated by commas.
+    bool StopListByReplies = false;
+    std::string StopListOptOutWords = "СТОП, STOP, ОТПИСАТЬСЯ, ОТПИСКА, UNSUBSCRIBE";
+    std::string StopListOptInWords = "СТАРТ, START";
     bool operator==(const NotifyParams&) const = default;
 };
 

@@ -152,11 +152,13 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
     const TDateTime receiveTimeSC = AddMinutes(sms.SCTS, (context.LocalZone - sms.TimeZone) * 15.0);
     const bool single = !IsPartOfConcatenated(sms);
     std::optional<std::string> arrived;
+    std::int64_t storedKey = 0;
     {
         Transaction transaction(m_db);
         const std::optional<std::int64_t> key = KeyFor(sms);
         if (!key)
             return false;
+        storedKey = *key;
         Insert(*key, sms, context, receiveTimeSC, single);
         std::string joinedText;
         if (single)
@@ -167,6 +169,8 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
     }
     if (arrived)
         m_notifier.NotifyArrival(sms.Number, *arrived);
+    if (arrived && m_storedObserver != nullptr)
+        m_storedObserver->WholeMessageStored(storedKey, sms.Number, *arrived);
     return true;
 }
 

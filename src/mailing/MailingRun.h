@@ -5,6 +5,7 @@
 #include "journals/ReceivedStore.h"
 #include "journals/ReceivedStoreIntake.h"
 #include "journals/SendJournal.h"
+#include "journals/StopListReplies.h"
 #include "link/ModemChannel.h"
 #include "link/ResultLines.h"
 #include "mailing/DatabaseErrorLine.h"
@@ -58,6 +59,8 @@ struct MailingEnvironment {
     ChannelHooks hooks;
     ReferenceSource reference = &RandomReference;
     std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
+    // The stop list's reply settings for the messages that arrive during the run; none: not looked at.
+    StopListReplies::Settings stopListReplies;
 };
 
 enum class MailingOutcome {
@@ -124,6 +127,10 @@ private:
     bool RereadImeiWhenDue(int index);
     // Makes the row the current number and gives its text, both shown and logged.
     std::string BeginNumber(const PendingNumber& row);
+    // A number on the stop list gets a "В стоп-листе" record and is processed without a send; true then.
+    bool SkipStopListed(const std::string& text);
+    // The skips of earlier runs of a continued list, taken out of the sent count.
+    void CountEarlierSkips();
     NumberResult SendMessage(const std::string& text, bool moreNumbers);
     NumberResult SendPart(const OutgoingPart& piece, bool lastPart);
     void MarkNumberOnce();
@@ -187,6 +194,7 @@ private:
     std::unique_ptr<TemplateValues> m_values;
     std::unique_ptr<ReceivedStore> m_received;
     std::unique_ptr<ReceivedStoreIntake> m_intake;
+    std::unique_ptr<StopListReplies> m_replies;
 };
 
 template <typename Step> auto MailingRun::Db(Step&& step) -> decltype(step()) {

@@ -26,8 +26,8 @@ void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
     if (!RereadImeiWhenDue(index))
         return;
     const std::string text = BeginNumber(row);
-    const NumberResult result = SendMessage(text, index < count);
-    SettleNumber(result, text);
+    if (!SkipStopListed(text))
+        SettleNumber(SendMessage(text, index < count), text);
     m_observer.ProgressChanged(m_stats.processed, m_stats.total);
     ShowStatistics();
     LogLine(kNextNumberLine);

@@ -12,12 +12,12 @@ namespace vexlor {
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
 // per setting under the names the program has always used: "COMPort" (string), "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
-// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding"
-// (32-bit integers; booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1
-// for Windows-1251).
+// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "StopListByReplies", "StopListOptOutWords",
+// "StopListOptInWords" (the keywords as text), "TrunkEightIsRussian", "JournalCsvEncoding" (32-bit integers;
+// booleans as 0 or 1, any non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
-// when the main window closes. The command line only reads them.
+// when the main window closes. The command line reads them; only `stoplist auto` writes one.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
 // "PopupDirect", "PopupPos" and "JournalCsvEncoding" only within their ranges, then "SMSDelay" is clamped to
@@ -29,7 +29,7 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all fifteen values; false when the store could not be written (the caller says nothing).
+// Writes all eighteen values; false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

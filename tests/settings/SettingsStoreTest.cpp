@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -114,12 +114,16 @@ TEST_F(SettingsStoreTest, WritesAllFifteenValuesAndReadsThemBack) {
     settings.ReportWaitForMins = 30;
     settings.Notify = NotifyParams{
         false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft};
+    settings.Notify.StopListByReplies = true;
+    settings.Notify.StopListOptOutWords = "Хватит; ENOUGH";
+    settings.Notify.StopListOptInWords = "";
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 15);
+        EXPECT_EQ(store.allKeys().size(), 18);
+        EXPECT_EQ(store.value("StopListByReplies").toString(), "1");
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");

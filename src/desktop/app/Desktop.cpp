@@ -12,6 +12,7 @@
 #include "desktop/journals/SendJournalWindow.h"
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
+#include "desktop/lists/StopListWindow.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/main/ListFileDialog.h"
 #include "desktop/main/MainWindow.h"
@@ -68,6 +69,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     m_arrivals = std::make_unique<ArrivalNotification>(m_settings.Notify, m_main.get());
     ReceptionController::Options reception;
     reception.portName = [this] { return ModemPort(); };
+    m_replySettings->Set(StopListReplySettingsFrom(m_settings));
+    reception.setup.stopListReplies = [replies = m_replySettings] { return replies->Get(); };
     m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);
     QObject::connect(m_reception.get(), &ReceptionController::stateChanged, m_main.get(),
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
@@ -78,6 +81,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.settings = &m_settings;
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
+        context.environment.stopListReplies = [replies = m_replySettings] { return replies->Get(); };
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
                                        imei, startTime);
@@ -115,6 +119,9 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         if (NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify))
             SaveSettings();
     };
+    hooks.showStopList = [this] {
+        StopListWindow::ShowStopList(m_main.get(), m_operator, m_store, *m_windowMemory);
+    };
     hooks.settingsChanged = [this] { SaveSettings(); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
@@ -122,6 +129,7 @@ Desktop::Desktop(Operator& op, std::string portOverride)
 }
 
 void Desktop::SaveSettings() {
+    m_replySettings->Set(StopListReplySettingsFrom(m_settings));
     if (WriteSettings(m_settings) || m_settingsFailureShown)
         return;
     m_settingsFailureShown = true;

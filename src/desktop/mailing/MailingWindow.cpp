@@ -254,6 +254,7 @@ QGroupBox* MailingWindow::BuildStatisticsGroup() {
     m_sent = row(2, "Успешно отправлено:", "lblSentCaption", "lblSent").second;
     std::tie(m_reportsCaption, m_reports) =
         row(3, "Получено отчетов о доставке:", "lblReportsCaption", "lblReports");
+    m_stopListed = row(4, "Пропущено (стоп-лист):", "lblStopListedCaption", "lblStopListed").second;
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -302,8 +303,10 @@ void MailingWindow::Refresh() {
             });
         }
     }
-    if (const auto& s = figures.statistics)
+    if (const auto& s = figures.statistics) {
         OnStatistics(s->total, s->processed, s->sent, s->reports);
+        SetValue(m_stopListed, QString::number(s->stopListed));
+    }
     if (figures.progress) {
         m_progress->setMaximum(figures.progress->second);
         m_progress->setValue(figures.progress->first);

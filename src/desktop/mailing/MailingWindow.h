@@ -117,6 +117,7 @@ private:
     QLabel* m_sent = nullptr;
     QLabel* m_reportsCaption = nullptr;
     QLabel* m_reports = nullptr;
+    QLabel* m_stopListed = nullptr; // "Пропущено (стоп-лист):" numbers the run skipped
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_close = nullptr;

@@ -166,6 +166,7 @@ void MainWindow::BuildActions() {
     }
     AddCommand("mnuSelectGSM", "&Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
     AddCommand("mnuManageList", "&Управление списками...", {}, &MainWindow::ManageListsCommand);
+    AddCommand("mnuStopList", "Стоп-&лист...", {}, &MainWindow::ShowStopList);
     AddCommand("mnuExit", "В&ыход", {}, nullptr);
     connect(Command("mnuExit"), &QAction::triggered, this, &QWidget::close);
     AddCommand("mnuPopupTune", "&Параметры уведомления...", {}, &MainWindow::ShowNotifySettings);
@@ -198,7 +199,8 @@ void MainWindow::BuildMenus() {
         }
     };
     addMenu("mnuSystem", "&Система",
-            {"mnuSelectGSM", "mnuManageList", nullptr, "mnuStart", "mnuNumberLog", nullptr, "mnuExit"});
+            {"mnuSelectGSM", "mnuManageList", "mnuStopList", nullptr, "mnuStart", "mnuNumberLog", nullptr,
+             "mnuExit"});
     addMenu("mnuReception", "&Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
     addMenu("mnuNumberList", "Список &номеров",
             {"mnuNew", "mnuLoad", "mnuSave", nullptr, "mnuImport", "mnuExport", nullptr, "mnuClear",
@@ -628,6 +630,11 @@ void MainWindow::ShowReceivedLog() {
 void MainWindow::ShowModemWindow() {
     if (hooks.showModemWindow)
         hooks.showModemWindow();
+}
+
+void MainWindow::ShowStopList() {
+    if (hooks.showStopList)
+        hooks.showStopList();
 }
 
 void MainWindow::ShowNotifySettings() {

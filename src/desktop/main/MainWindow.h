@@ -57,6 +57,7 @@ public:
         std::function<void()> showReceivedLog;
         std::function<void()> showModemWindow;
         std::function<void()> showNotifySettings;
+        std::function<void()> showStopList; // "Стоп-лист..." of the menu Система
         // The reception switches.
         std::function<void()> startReception;
         std::function<void()> stopReception;
@@ -112,6 +113,7 @@ public:
     void ShowReceivedLog();
     void ShowModemWindow();
     void ShowNotifySettings();
+    void ShowStopList();
     void StartReception();
     void StopReception();
     // Reception reports whether it holds the port; the switches follow.
