@@ -1,6 +1,7 @@
 // smsvexlor-cli journal sent | received: the two journals with their filters, CSV export and deletion.
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
+#include "cli/JournalSummaryCommand.h"
 #include "journals/CsvWriter.h"
 #include "journals/DeliveryStatus.h"
 #include "journals/JournalText.h"
@@ -230,6 +231,7 @@ void AddJournalCommands(CLI::App& app) {
     journal->require_subcommand(1);
     AddSentCommand(*journal);
     AddReceivedCommand(*journal);
+    AddJournalSummaryCommand(*journal);
 }
 
 const CommandGroup group(&AddJournalCommands);

@@ -103,6 +103,30 @@ TEST_F(StopListCli, ListedNumberIsNeverSentAndTheJournalSaysWhy) {
     ASSERT_EQ(journal.status, 0) << journal.err;
     EXPECT_NE(journal.out.find("В стоп-листе"), std::string::npos) << journal.out;
 
+    const Result summary = Cli({"journal", "summary", "--list", "demo"});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(
+        summary.out.find("Номеров: 3\nОтправлено: 2\nОшибки отправки: 0\nДоставлено: 0\nНе доставлено: 0\n"
+                         "Временные ошибки: 0\nОтчет не получен: 2\nРезультат неизвестен: 0\n"
+                         "Пропущено (стоп-лист): 1\nОтправлено СМС по часам:\n"),
+        std::string::npos)
+        << summary.out;
+    const Result json = Cli({"journal", "summary", "--list", "demo", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto figures = nlohmann::json::parse(json.out);
+    EXPECT_EQ(figures["numbers"], 3);
+    EXPECT_EQ(figures["sent"], 2);
+    EXPECT_EQ(figures["stop_listed"], 1);
+    int perHour = 0;
+    for (const auto& hour : figures["per_hour"])
+        perHour += hour["messages"].get<int>();
+    EXPECT_EQ(perHour, 2);
+    const Result unknown = Cli({"journal", "summary", "--list", "demo", "--start", "01.01.2020 00:00:00"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err,
+              "В журнале отправки нет рассылки списка \"demo\" со стартом 01.01.2020 00:00:00.\n");
+    EXPECT_EQ(Cli({"journal", "summary", "--list", "demo", "--start", "yesterday"}).status, 2);
+
     // A run that starts the list over skips it again.
     const Result again = Cli(
         {"mail", "--name", "demo", "--port", Modem(), "--restart", "--yes", "--pause", "0", "--no-report"});
