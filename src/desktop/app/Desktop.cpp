@@ -8,6 +8,7 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
 #include "desktop/app/PlatformChoice.h"
+#include "desktop/journals/MailingSummaryWindow.h"
 #include "desktop/journals/ReceivedJournalWindow.h"
 #include "desktop/journals/SendJournalWindow.h"
 #include "desktop/lists/ListManagerDialog.h"
@@ -85,6 +86,10 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.openJournal = [this](const std::string& imei, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
                                        imei, startTime);
+        };
+        context.openSummary = [this](const std::string& listName, const std::string& startTime) {
+            MailingSummaryWindow::ShowSummary(m_main.get(), m_operator, *m_windowMemory,
+                                              m_settings.JournalCsvEncoding, listName, startTime);
         };
         MailingWindow::ShowMailing(m_main.get(), context,
                                    MailingSetup{ModemPort(), request.listId, request.listName, request.text});

@@ -1,9 +1,15 @@
 #include "desktop/journals/SendJournalWindow.h"
 
+#include "base/Operator.h"
+#include "desktop/app/QtText.h"
+#include "desktop/app/Widgets.h"
+#include "desktop/journals/MailingSummaryWindow.h"
 #include "desktop/journals/SendFilterDialog.h"
 #include "journals/SendLogView.h"
 
+#include <QAction>
 #include <QTableView>
+#include <QToolBar>
 
 namespace vexlor::desktop {
 namespace {
@@ -19,8 +25,29 @@ const JournalWindow::Journal kSendJournal = {.objectName = "formNumberLog",
 SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, AppSettings& settings,
                                      QSettings& windowMemory, SendLogFilter& filter)
     : JournalWindow(parent, op, settings, windowMemory, kSendJournal), m_filter(filter),
-      m_model(new SendLogModel(this)) {
+      m_model(new SendLogModel(this)), m_op(op), m_settings(settings), m_windowMemory(windowMemory) {
     SetUp(*m_model, Grid());
+    ToolBar()->addSeparator();
+    QAction* summary = ToolBar()->addAction(QIcon::fromTheme("x-office-spreadsheet"), "Итоги рассылки");
+    summary->setObjectName("btnSummaryAction");
+    summary->setToolTip("Итоги рассылки выбранной записи");
+    Named(ToolBar()->widgetForAction(summary), "btnSummary", "Итоги рассылки");
+    connect(summary, &QAction::triggered, this, &SendJournalWindow::ShowSummary);
+}
+
+void SendJournalWindow::ShowSummary() {
+    const QModelIndex current = Grid()->currentIndex();
+    if (!current.isValid()) {
+        m_op.ShowMessage("Выберите запись рассылки, итоги которой нужно показать.", kCaptionInformation,
+                         MessageIcon::Information);
+        return;
+    }
+    // The grid shows a stored start "yyyy.mm.dd hh:nn:ss" as "dd.mm.yyyy hh:nn:ss"; any other as stored.
+    const std::string name = ToUtf8(m_model->index(current.row(), 8).data().toString());
+    std::string start = ToUtf8(m_model->index(current.row(), 9).data().toString());
+    if (start.size() == 19 && start[2] == '.' && start[5] == '.')
+        start = start.substr(6, 4) + "." + start.substr(3, 2) + "." + start.substr(0, 2) + start.substr(10);
+    MailingSummaryWindow::ShowSummary(this, m_op, m_windowMemory, m_settings.JournalCsvEncoding, name, start);
 }
 
 SendJournalWindow::~SendJournalWindow() = default;

@@ -26,6 +26,9 @@ public:
 
     SendLogModel* Model() const { return m_model; }
 
+    // "Итоги рассылки": the figures of the current record's mailing.
+    void ShowSummary();
+
 protected:
     void OpenView() override;
     bool IsFiltered() const override;
@@ -37,6 +40,9 @@ protected:
 private:
     SendLogFilter& m_filter;
     SendLogModel* m_model;
+    Operator& m_op;
+    AppSettings& m_settings;
+    QSettings& m_windowMemory;
 };
 
 } // namespace vexlor::desktop

@@ -135,11 +135,15 @@ void MailingWindow::BuildWindow() {
     m_stop = Button("Стоп", "btnStop", this);
     m_close = Button("Закрыть", "btnClose", this);
     m_journal = Button("Журнал", "btnShowNumberLog", this);
+    m_summary = Button("Итоги", "btnSummary", this);
+    m_summary->setToolTip("Итоги рассылки");
+    m_summary->setAccessibleName("Итоги рассылки");
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
     buttons->addWidget(m_close);
     buttons->addStretch(1);
     buttons->addWidget(m_journal);
+    buttons->addWidget(m_summary);
     layout->addLayout(buttons);
     // A fixed size, taken once: the labels that change during a run do not lay the window out again.
     layout->activate();
@@ -153,6 +157,10 @@ void MailingWindow::BuildWindow() {
     connect(m_journal, &QPushButton::clicked, this, [this] {
         if (m_context.openJournal)
             m_context.openJournal(m_worker->Imei(), m_worker->StartTime());
+    });
+    connect(m_summary, &QPushButton::clicked, this, [this] {
+        if (m_context.openSummary)
+            m_context.openSummary(m_setup.listName, FormatStartTime(m_worker->StartTime()));
     });
 }
 
@@ -338,6 +346,7 @@ void MailingWindow::Open(const MailingSetup& setup) {
     m_close->setEnabled(true);
     m_stop->setEnabled(false);
     m_journal->setEnabled(false);
+    m_summary->setEnabled(false);
     m_journalAvailable = false;
     m_textGuard->Change([this] { m_text->clear(); });
     m_shownText.clear();
@@ -359,6 +368,7 @@ void MailingWindow::OnStart() {
     m_start->setEnabled(false);
     m_close->setEnabled(false);
     m_journal->setEnabled(false);
+    m_summary->setEnabled(false);
     m_runStarted = false;
     m_worker->Start(m_setup, MailingOptionsFrom(*m_context.settings));
 }
@@ -452,6 +462,7 @@ void MailingWindow::OnFinished() {
     m_stop->setEnabled(false);
     SetSettingsReadOnly(false);
     m_journal->setEnabled(m_journalAvailable);
+    m_summary->setEnabled(m_journalAvailable);
     if (m_runStarted) {
         // The operator sees that nothing is going on any more: the waiting stage's red goes too.
         SetValue(m_stage, QString::fromUtf8(kRunOverText));

@@ -37,6 +37,8 @@ struct MailingWindowContext {
     SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
     // "Журнал": the send journal restricted to the run's IMEI and start time.
     std::function<void(const std::string& imei, TDateTime startTime)> openJournal;
+    // "Итоги": the figures of the run's mailing (the list and its start as the journal stores it).
+    std::function<void(const std::string& listName, const std::string& startTime)> openSummary;
     // The run's own database connection, opened on its thread; null: the program's database.
     std::function<Database()> openDatabase;
     MailingEnvironment environment;
@@ -122,6 +124,7 @@ private:
     QPushButton* m_stop = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_journal = nullptr;
+    QPushButton* m_summary = nullptr;
 };
 
 } // namespace vexlor::desktop
