@@ -77,6 +77,11 @@ NotificationSettingsDialog::NotificationSettingsDialog(QWidget* parent) : QDialo
     stopLayout->addRow("Слова отписки (через запятую):", m_optOut);
     m_optIn = Named(new QLineEdit(this), "edStopListOptIn", "Слова подписки (через запятую):");
     stopLayout->addRow("Слова подписки (через запятую):", m_optIn);
+    // The default keywords show whole.
+    const int words =
+        m_optOut->fontMetrics().horizontalAdvance(QString::fromUtf8(NotifyParams{}.StopListOptOutWords));
+    for (QLineEdit* edit : {m_optOut, m_optIn})
+        edit->setMinimumWidth(words + 4 * m_optOut->fontMetrics().averageCharWidth());
     layout->addWidget(stopList);
 
     AddOkCancelRow(*this, *layout); // Escape does what "Отмена" does
