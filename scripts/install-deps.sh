@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang clang-format pkg-config ccache
     libsqlite3-dev sqlite3 zlib1g-dev
+    libpq-dev postgresql-15
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libclang-rt-14-dev libcanberra-dev

@@ -27,6 +27,11 @@ cmake --build build-asan --parallel "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+# A throw-away PostgreSQL server for the tests of the server engine, stopped whatever happens.
+pg_folder=$(mktemp -d /tmp/vexlor-pg.XXXXXX)
+trap 'scripts/pg-test-server.sh stop "$pg_folder"' EXIT
+SMSVEXLOR_TEST_POSTGRESQL=$(scripts/pg-test-server.sh start "$pg_folder")
+export SMSVEXLOR_TEST_POSTGRESQL
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
 cmake --preset fuzz -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" "${launcher[@]}" >/dev/null

@@ -5,6 +5,7 @@
 #include "base/TrafficLog.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOperator.h"
+#include "cli/JointMailCommand.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
@@ -23,7 +24,8 @@ namespace {
 
 struct MailOptions {
     std::string name;
-    std::string port;
+    std::vector<std::string> ports; // one run per port
+    bool join = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -244,13 +246,28 @@ int RunMail(const MailOptions& options) {
     if (options.wait)
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
-    const std::string port = options.port.empty() ? settings.COMPort : options.port;
+    mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
+    const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure("no modem port: give --port or set the COMPort setting");
 
     StartLogs(InstanceNumber());
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     MailOperator op(std::cout, options);
+    if (options.ports.size() > 1) {
+        InterruptAsStop interrupt;
+        try {
+            const int status = RunJointMail(
+                *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
+                [&op] { return op.LastText(); }, std::cout, terminal);
+            StopLogs();
+            return status;
+        } catch (...) {
+            FlushLogs();
+            StopLogs();
+            throw;
+        }
+    }
     PrintingObserver observer(std::cout, terminal);
     InterruptAsStop interrupt;
     MailingEnvironment environment;
@@ -297,7 +314,13 @@ void AddMailCommands(CLI::App& app) {
     auto options = std::make_shared<MailOptions>();
     auto* mail = app.add_subcommand("mail", "Mail a stored list through the modem (Ctrl-C stops)");
     mail->add_option("--name", options->name, "The stored list")->required();
-    mail->add_option("--port", options->port, "Serial device (default: the COMPort setting)");
+    mail->add_option("--port", options->ports,
+                     "Serial device (default: the COMPort setting); repeated, one modem per port mailing the "
+                     "list together")
+        ->take_all()
+        ->allow_extra_args(false);
+    mail->add_flag("--join", options->join,
+                   "Join the mailing of this list that another copy of the program runs, with this modem");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "A partly processed list: mail the numbers not processed yet");
     auto* restart =

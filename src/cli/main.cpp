@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     std::string dataDir;
     app.add_option("--data-dir", dataDir, "Data directory (same as the SMSVEXLOR_DATA_DIR variable)");
+    std::string database;
+    app.add_option("--database", database,
+                   "Database: postgresql://user@host:port/dbname for a PostgreSQL server, or an SQLite file "
+                   "(same as the SMSVEXLOR_DATABASE variable)");
     bool dataDirInfo = false;
     app.add_flag("--data-dir-info", dataDirInfo, "Print the data directory in use and why it was chosen");
     const vexlor::ProgramVersion version = vexlor::GetAppVersion();
@@ -75,6 +79,8 @@ int main(int argc, char** argv) {
     }
     if (!dataDir.empty())
         setenv("SMSVEXLOR_DATA_DIR", dataDir.c_str(), 1);
+    if (!database.empty())
+        setenv("SMSVEXLOR_DATABASE", database.c_str(), 1);
     if (dataDirInfo) {
         const vexlor::DataDirectoryChoice choice = vexlor::DataDirectoryInUse();
         std::cout << choice.path.string() << '\n' << vexlor::DataDirectorySourceText(choice.source) << '\n';

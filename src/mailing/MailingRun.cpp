@@ -9,6 +9,9 @@
 #include "pdu/PhoneNumber.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace vexlor {
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings) {
@@ -25,26 +28,32 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     m_options = options;
     const std::int64_t listId = m_setup.listId;
 
-    // A list that a mailing uses (here or in another copy of the program) is refused. The test sets the
-    // flag in the same write transaction, so that two copies starting at the same moment cannot both pass
-    // it; it is set again below, where the end steps take over.
-    if (!ClaimListActive(m_db, listId)) {
+    // A list that a mailing uses (here or in another copy of the program) is refused unless the run joins
+    // that mailing. The test and the run's row are one write transaction, so that two copies starting at
+    // the same moment cannot both open the list.
+    m_openedTold = false;
+    const EnteredRun entered = EnterList();
+    if (m_runId == 0) {
+        TellOpened(false);
         m_operator.ShowMessage(FillIn(kListInUseText, {m_setup.listName}), kCaptionWarning,
                                MessageIcon::Error);
         return MailingOutcome::Refused;
     }
     try {
         ResetForRun();
+        m_startTime = entered.startTime;
     } catch (...) {
-        SetListActive(m_db, listId, false);
+        TellOpened(false);
+        LeaveList();
         throw;
     }
     MailingOutcome outcome = MailingOutcome::Finished;
     try {
-        // From here on the end steps run whatever happens, and they clear the flag.
+        // From here on the end steps run whatever happens, and the last run of the list clears the flag.
         Db([&] { SetListActive(m_db, listId, true); });
         outcome = RunWithListActive();
     } catch (...) {
+        TellOpened(false);
         try {
             EndSteps();
         } catch (...) {
@@ -52,10 +61,47 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
         }
         throw;
     }
+    TellOpened(false);
     EndSteps();
     if (outcome == MailingOutcome::Finished)
         m_observer.InformationBeep();
     return outcome;
+}
+
+EnteredRun MailingRun::EnterList() {
+    m_runId = 0;
+    m_joined = false;
+    RunEntry entry{m_setup.listId, m_channel.ChannelClock().Now(), m_setup.portName,
+                   m_options.join == JoinRunning::Join || m_options.join == JoinRunning::JoinOpened};
+    EnteredRun entered = EnterMailing(m_db, entry, m_env.runAlive);
+    if (entered.result == EntryResult::JoinOffer && m_options.join == JoinRunning::Ask &&
+        m_operator.Ask({FillIn(kJoinQuestion, {m_setup.listName}), kCaptionQuestion, QuestionButtons::YesNo,
+                        Answer::No}) == Answer::Yes) {
+        entry.mayJoin = true;
+        entry.startTime = m_channel.ChannelClock().Now();
+        entered = EnterMailing(m_db, entry, m_env.runAlive);
+    }
+    if (entered.result == EntryResult::First || entered.result == EntryResult::Joined) {
+        m_runId = entered.runId;
+        m_joined = entered.result == EntryResult::Joined || m_options.join == JoinRunning::JoinOpened;
+    }
+    return entered;
+}
+
+void MailingRun::TellOpened(bool opened) {
+    if (m_openedTold)
+        return;
+    m_openedTold = true;
+    if (m_env.opened)
+        m_env.opened(opened);
+}
+
+void MailingRun::LeaveList() {
+    if (m_runId == 0)
+        return;
+    const std::int64_t runId = m_runId;
+    m_runId = 0;
+    Db([&] { LeaveMailing(m_db, m_setup.listId, runId, m_env.runAlive); });
 }
 
 // Nothing of an earlier run is left in the figures, the IMEI or the window.
@@ -74,6 +120,7 @@ void MailingRun::ResetForRun() {
     m_receptionWasOn = false;
     m_inDoubt.clear();
     m_resent.clear();
+    m_counts = {};
     m_writeFailure = nullptr;
     m_observer.ProgressChanged(0, 0);
     ShowStatistics();
@@ -84,8 +131,15 @@ void MailingRun::ResetForRun() {
 MailingOutcome MailingRun::RunWithListActive() {
     // Numbers an earlier run left with their message at the modem are settled before anything is counted.
     ResolveSendsInDoubt();
-    if (!PrepareDB())
-        return MailingOutcome::Declined;
+    if (m_joined) {
+        if (!PrepareJoined())
+            return MailingOutcome::Declined;
+    } else {
+        if (!PrepareDB())
+            return MailingOutcome::Declined;
+        Db([&] { SetRunOpened(m_db, m_runId); });
+    }
+    TellOpened(true);
 
     // The port has one owner at a time: the reception gives it up for the run and gets it back after.
     m_receptionWasOn = m_reception != nullptr && m_reception->IsReceptionActive();
@@ -191,19 +245,26 @@ MailingOutcome MailingRun::RunOnPort() {
     if (!prepared.ok)
         return MailingOutcome::PreparationFailed;
     m_imei = prepared.imei;
+    Db([&] { SetRunImei(m_db, m_runId, m_imei); });
 
-    // The numbers to send and the values of their placeholders are read once, before the first send.
+    // The values of the placeholders are read once, before the first send; the numbers are taken one at a
+    // time, each claimed by this run alone, so that other modems of the mailing take the others.
     const std::int64_t listId = m_setup.listId;
-    const std::vector<PendingNumber> numbers = Db([&] { return ReadUnprocessed(m_db, listId); });
     m_values = Db([&] { return std::make_unique<TemplateValues>(m_db, listId); });
 
     m_lastSignalTick = 0;
     m_sentAtLoopStart = m_stats.sent;
-    const int count = static_cast<int>(numbers.size());
     const std::size_t doubtsBefore = m_inDoubt.size();
-    for (int index = 1; index <= count && !m_channel.StopRequested(); ++index) {
+    for (int index = 1; !m_channel.StopRequested();) {
         try {
-            SendToNumber(index, count, numbers[static_cast<std::size_t>(index - 1)]);
+            const std::optional<PendingNumber> row = ClaimNext();
+            if (!row) {
+                if (WaitForNumbers())
+                    continue;
+                break;
+            }
+            const bool moreNumbers = Db([&] { return AnyUnclaimed(m_db, listId); });
+            SendToNumber(index++, moreNumbers, *row);
         } catch (const StoreError&) {
             // A refused write (a full disk, a read-only database) stops the run as Stop does; the send in
             // flight has been answered by then, and a number whose answer could not be recorded keeps its
@@ -256,9 +317,8 @@ void MailingRun::EndSteps() {
             // The reception reports its own failures; the mailing is over either way.
         }
     }
-    // Last, the list is free for another mailing.
-    const std::int64_t listId = m_setup.listId;
-    Db([&] { SetListActive(m_db, listId, false); });
+    // Last, the run leaves the list's mailing; the last one to leave frees the list for another mailing.
+    LeaveList();
 }
 
 void MailingRun::ShowStatistics() {
@@ -309,24 +369,29 @@ std::string WithNumbers(const char* pattern, const std::vector<std::string>& num
     return FillIn(pattern, {JoinNumbers(numbers)});
 }
 
-struct ParsedMark {
-    std::string startTime;
-    std::string imei;
-};
-
-ParsedMark ParseSendingMark(const std::string& mark) {
-    constexpr std::size_t kStartTimeLength = 19;
-    if (mark.size() < kStartTimeLength)
-        return {mark, {}};
-    ParsedMark parsed{mark.substr(0, kStartTimeLength), TrimBlanks(mark.substr(kStartTimeLength))};
-    return parsed;
-}
-
 } // namespace
 
 void MailingRun::ResolveSendsInDoubt() {
     const std::int64_t listId = m_setup.listId;
-    const std::vector<MarkedNumber> marked = Db([&] { return ReadMarkedNumbers(m_db, listId); });
+    const std::vector<MarkedNumber> all = Db([&] { return ReadMarkedNumbers(m_db, listId); });
+    if (all.empty())
+        return;
+    // Marks of runs that mail the list now are theirs; the others were left by runs that have ended.
+    std::vector<std::int64_t> live;
+    for (const ActiveRun& run : Db([&] { return LiveRuns(m_db, listId, m_env.runAlive); }))
+        live.push_back(run.id);
+    std::vector<MarkedNumber> marked;
+    for (const MarkedNumber& m : all) {
+        const ParsedMark mark = ParseSendingMark(m.mark);
+        if (mark.runId != 0 && std::find(live.begin(), live.end(), mark.runId) != live.end())
+            continue;
+        if (mark.state == MarkState::BodyOut) {
+            marked.push_back(m);
+            continue;
+        }
+        // Claimed before anything went to the modem, or refused by the modem: offered again.
+        Db([&] { ClearSendingMark(m_db, m.id); });
+    }
     if (marked.empty())
         return;
     std::vector<std::string> numbers;

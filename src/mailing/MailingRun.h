@@ -9,6 +9,7 @@
 #include "link/ModemChannel.h"
 #include "link/ResultLines.h"
 #include "mailing/DatabaseErrorLine.h"
+#include "mailing/MailingClaims.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingObserver.h"
 #include "mailing/ReceptionControl.h"
@@ -42,12 +43,26 @@ enum class UnknownSends {
     Resend, // sent again
 };
 
-// The three settings of the mailing window, and the choice about sends in doubt.
+// What a run does when its list is being mailed already through other modems.
+enum class JoinRunning {
+    Refuse, // the lock refusal
+    Ask,    // the operator is asked (default No: the lock refusal)
+    Join,   // the run joins the mailing with its own modem
+    // The run joins a mailing this process has seen opened (a joint mailing's further modems): it asks
+    // none of the start's questions, even when the mailing has ended meanwhile and the list is free.
+    JoinOpened,
+};
+
+// The three settings of the mailing window, and the choices about sends in doubt and joint mailings.
 struct MailingOptions {
     int pauseSeconds = 1;      // "SMSDelay"
     bool reportRequire = true; // "ReportRequire"
     int reportWaitMinutes = 5; // "ReportWaitForMins"
     UnknownSends unknownSends = UnknownSends::Ask;
+    JoinRunning join = JoinRunning::Refuse;
+    // "Отправлять номеру всегда с одного модема": in a joint mailing a number goes through the modem its
+    // number picks among the mailing's modems (see ModemForNumber), the next one when that one dropped out.
+    bool sameModemPerNumber = false;
 };
 
 MailingOptions MailingOptionsFrom(const AppSettings& settings);
@@ -61,10 +76,24 @@ struct MailingEnvironment {
     std::function<int()> localTimeZone = &LocalTimeZoneQuarters;
     // The stop list's reply settings for the messages that arrive during the run; none: not looked at.
     StopListReplies::Settings stopListReplies;
+    // Whether a run of the list's mailing still runs (its copy of the program is there).
+    RunLiveness runAlive = &IsRunAlive;
+    // Told once, on the run's thread: the run has settled the list (the questions of the start are
+    // answered) and other modems may take numbers (true), or it ended before (false). A joint mailing
+    // starts its further modems on it.
+    std::function<void(bool opened)> opened;
+};
+
+// What one run did with its own modem.
+struct RunCounts {
+    int sent = 0;       // numbers sent completely
+    int failed = 0;     // numbers the modem refused (offered again by the next mailing)
+    int inDoubt = 0;    // numbers whose answer did not come
+    int stopListed = 0; // numbers skipped for the stop list
 };
 
 enum class MailingOutcome {
-    Refused,           // the list is being mailed already; nothing changed
+    Refused,           // the list is being mailed already (and the run did not join); nothing changed
     Declined,          // PrepareDB said no
     PortFailed,        // the port did not open
     PreparationFailed, // the modem preparation failed
@@ -101,9 +130,24 @@ public:
     const std::vector<std::string>& NumbersInDoubt() const { return m_inDoubt; }
     // The numbers found marked at the start that this run sent again.
     const std::vector<std::string>& NumbersResent() const { return m_resent; }
+    // What this run's modem did, whatever other modems of the mailing did.
+    const RunCounts& Counts() const { return m_counts; }
+    // The run joined a mailing another run had opened.
+    bool Joined() const { return m_joined; }
 
 private:
+    // The run's row in the list's mailing, after the join question when there is one.
+    EnteredRun EnterList();
     MailingOutcome RunWithListActive();
+    // A joining run waits until the run that opened the mailing has settled the list; false when that
+    // run left without opening it.
+    bool PrepareJoined();
+    std::optional<PendingNumber> ClaimNext();
+    // When this run has no number to take now but one may still come to it (another modem's claim given
+    // back, or a number kept for a modem that has dropped out): waits a second and gives true.
+    bool WaitForNumbers();
+    void LeaveList();
+    void TellOpened(bool opened);
     MailingOutcome RunOnPort();
     bool PrepareDB();
     void ResolveSendsInDoubt();
@@ -121,7 +165,8 @@ private:
     };
 
     // One number of the list, from the signal and IMEI checks to its statistics.
-    void SendToNumber(int index, int count, const PendingNumber& row);
+    void SendToNumber(int index, bool moreNumbers, const PendingNumber& row);
+    void SetMark(MarkState state);
     void RefreshSignalWhenDue();
     // False when the IMEI could not be read and the run stops.
     bool RereadImeiWhenDue(int index);
@@ -177,6 +222,12 @@ private:
     bool m_receptionWasOn = false;
     bool m_waited = false;
     bool m_deviceLossReported = false;
+
+    std::int64_t m_runId = 0;
+    bool m_joined = false;
+    bool m_openedTold = false;
+    bool m_modemsPreparing = false; // numbers kept to their modems wait for every modem's IMEI
+    RunCounts m_counts;
 
     std::vector<std::string> m_inDoubt;
     std::vector<std::string> m_resent;

@@ -21,13 +21,17 @@ constexpr int kImeiEvery = 10;
 
 } // namespace
 
-void MailingRun::SendToNumber(int index, int count, const PendingNumber& row) {
+void MailingRun::SendToNumber(int index, bool moreNumbers, const PendingNumber& row) {
+    m_current = row;
     RefreshSignalWhenDue();
-    if (!RereadImeiWhenDue(index))
+    if (!RereadImeiWhenDue(index)) {
+        // The number was claimed for nothing: another modem of the mailing, or the next run, takes it.
+        Db([&] { ClearSendingMark(m_db, row.id); });
         return;
+    }
     const std::string text = BeginNumber(row);
     if (!SkipStopListed(text))
-        SettleNumber(SendMessage(text, index < count), text);
+        SettleNumber(SendMessage(text, moreNumbers), text);
     m_observer.ProgressChanged(m_stats.processed, m_stats.total);
     ShowStatistics();
     LogLine(kNextNumberLine);
@@ -120,9 +124,13 @@ MailingRun::NumberResult MailingRun::SendPart(const OutgoingPart& piece, bool la
 void MailingRun::MarkNumberOnce() {
     if (m_numberMarked)
         return;
-    const std::string mark = SendingMarkText(m_startTime, m_imei);
-    Db([&] { SetSendingMark(m_db, m_current.id, mark); });
+    SetMark(MarkState::BodyOut);
     m_numberMarked = true;
+}
+
+void MailingRun::SetMark(MarkState state) {
+    const std::string mark = RunMarkText(m_startTime, m_imei, m_runId, state);
+    Db([&] { SetSendingMark(m_db, m_current.id, mark); });
 }
 
 void MailingRun::SettleNumber(NumberResult result, const std::string& text) {
@@ -133,13 +141,16 @@ void MailingRun::SettleNumber(NumberResult result, const std::string& text) {
         CountSent();
         break;
     case NumberResult::Failed:
-        // Recorded as failed and offered again by the next run; counted as handled.
+        // Recorded as failed and offered again by the next mailing (no other modem of this one takes it);
+        // counted as handled.
+        SetMark(MarkState::Failed); // a text too long for any message has no record with the mark yet
+        ++m_counts.failed;
         ++m_stats.processed;
         break;
     case NumberResult::Abandoned:
-        // Stopped or cut off before anything went out: not handled, no record, offered again.
-        if (m_numberMarked)
-            Db([&] { ClearSendingMark(m_db, m_current.id); });
+        // Stopped or cut off before anything went out: not handled, no record; the claim is given back, so
+        // that another modem of the mailing, or the next run, takes it.
+        Db([&] { ClearSendingMark(m_db, m_current.id); });
         break;
     case NumberResult::InDoubt:
         if (m_numberFinished) {
@@ -150,6 +161,7 @@ void MailingRun::SettleNumber(NumberResult result, const std::string& text) {
         LogLine(FillIn(kUnknownResultLine, {m_current.number}));
         FinishNumberWithRecord(text, kUnknownResultMR, false);
         m_inDoubt.push_back(m_current.number);
+        ++m_counts.inDoubt;
         ++m_stats.inDoubt;
         ++m_stats.processed;
         break;
@@ -157,6 +169,7 @@ void MailingRun::SettleNumber(NumberResult result, const std::string& text) {
 }
 
 void MailingRun::CountSent() {
+    ++m_counts.sent;
     ++m_stats.processed;
     ++m_stats.sent;
     RecomputeReports();
@@ -168,12 +181,10 @@ void MailingRun::FinishNumberWithRecord(const std::string& text, int reference, 
     const bool processed = reference != kFailedSendMR;
     Transaction transaction(m_db);
     RecordSend(text, reference, ok);
-    Db([&] {
-        if (processed)
-            FinishNumber(m_db, m_current.id);
-        else
-            ClearSendingMark(m_db, m_current.id);
-    });
+    if (processed)
+        Db([&] { FinishNumber(m_db, m_current.id); });
+    else
+        SetMark(MarkState::Failed);
     transaction.Commit();
     m_numberFinished = processed;
 }

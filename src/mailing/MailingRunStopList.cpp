@@ -31,6 +31,7 @@ bool MailingRun::SkipStopListed(const std::string& text) {
     transaction.Commit();
     ++m_stats.processed;
     ++m_stats.stopListed;
+    ++m_counts.stopListed;
     return true;
 }
 

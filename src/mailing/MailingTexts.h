@@ -58,4 +58,11 @@ inline constexpr const char* kResendUnknownLine =
 inline constexpr const char* kTooManyPartsLine =
     "Текст СМС для номера %s требует %d частей (больше 255) и не отправлен.";
 
+// A list another run mails now (here or in another copy): this modem may join that mailing.
+inline constexpr const char* kJoinQuestion =
+    "Список \"%s\" уже рассылается. Присоединить этот модем к рассылке?";
+inline constexpr const char* kJoinedLine = "Модем присоединен к рассылке списка, начатой %s.";
+inline constexpr const char* kNotOpenedLine =
+    "Рассылка, к которой присоединялся модем, закончилась до начала отправки.";
+
 } // namespace vexlor

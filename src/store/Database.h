@@ -5,18 +5,26 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
 
 namespace vexlor {
 
-// One connection to the program's SQLite database (RAII: closed when destroyed; movable, not copyable).
+namespace engine {
+class ConnectionEngine;
+}
+
+// One connection to the program's database (RAII: closed when destroyed; movable, not copyable): an
+// SQLite file, the embedded default, or a PostgreSQL server given by its address (see Connect).
 //
-// Opening sets up what every part of the program relies on: the journal in WAL mode and a busy time-out,
-// so that up to 20 processes read and write the same file at once; upper() folding Latin and Cyrillic
-// letters (see TextCase.h); LIKE that respects letter case. ":memory:" opens a private in-memory database.
-// A connection belongs to one thread at a time (each worker opens its own), so it takes no locks of its own.
+// Opening an SQLite file sets up what every part of the program relies on: the journal in WAL mode and a busy
+// time-out, so that up to 20 processes read and write the same file at once; upper() folding Latin and
+// Cyrillic letters (see TextCase.h); LIKE that respects letter case. ":memory:" opens a private in-memory
+// database. A connection belongs to one thread at a time (each worker opens its own), so it takes no locks of
+// its own.
 class Database {
 public:
     // Waiting for another process's write lock before giving up with "database is locked". A list save
@@ -33,7 +41,15 @@ public:
                              // its lock and journal files; only right while nobody writes the file
     };
 
+    enum class Engine { Sqlite, Postgres };
+
     explicit Database(const std::filesystem::path& file, Access access = Access::ReadWrite);
+    // Connects to a PostgreSQL server: "postgresql://user@host:port/dbname" or any libpq connection
+    // string. The password comes from libpq's password file or service file, never from the program.
+    // StoreError carries the server's message (without any password the address held).
+    static Database Connect(const std::string& address);
+    // Whether a database location names a server rather than a file.
+    static bool IsServerAddress(std::string_view location);
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -51,12 +67,17 @@ public:
     bool InTransaction() const;
     // Whether writes are refused: opened for reading, or SQLite could open the file only for reading.
     bool ReadOnly() const;
-    sqlite3* Handle() const { return m_db; }
+    Engine Kind() const { return m_kind; }
+    // The SQLite connection; null on a server.
+    sqlite3* Handle() const;
 
 private:
-    void Configure(bool inMemory, Access access);
+    friend class Transaction;
+    Database(std::unique_ptr<engine::ConnectionEngine> connection, Engine kind);
+    void BeginWriting();
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<engine::ConnectionEngine> m_connection;
+    Engine m_kind = Engine::Sqlite;
 };
 
 } // namespace vexlor

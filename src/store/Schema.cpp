@@ -33,6 +33,11 @@ constexpr const char* kCreateStatements[] = {
     "PDU TEXT, StartTime TEXT, IMEI TEXT, SMSCount INTEGER, SMSNo INTEGER, FullSMS BOOLEAN, RefNum INTEGER, "
     "MainHash INTEGER)",
 
+    // The runs that mail a list now, one row each: several modems may mail one list together.
+    "CREATE TABLE IF NOT EXISTS MailingRun ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, ListID INTEGER, StartTime TEXT, StartValue TEXT, IMEI TEXT, "
+    "Port TEXT, Slot INTEGER, Pid INTEGER, Opened BOOLEAN DEFAULT 0)",
+
     // The lookups that run per number or per message.
     "CREATE INDEX IF NOT EXISTS NumberList_ListID_ID ON NumberList(ListID, ID)",
     "CREATE INDEX IF NOT EXISTS UserValues_NumberID_ID ON UserValues(NumberID, ID)",
@@ -44,6 +49,7 @@ constexpr const char* kCreateStatements[] = {
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_Number_SMSCount_RefNum ON ReceivedSMS(Number, SMSCount, RefNum)",
     // The received journal view pages in arrival order.
     "CREATE INDEX IF NOT EXISTS ReceivedSMS_ReceiveTimeClient_Hash ON ReceivedSMS(ReceiveTimeClient, Hash)",
+    "CREATE INDEX IF NOT EXISTS MailingRun_ListID ON MailingRun(ListID)",
 };
 
 struct ListColumns {
@@ -66,13 +72,14 @@ ListColumns InspectList(Database& db) {
 }
 
 bool AllPresent(Database& db) {
-    auto count = db.Prepare("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
-                            "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', "
-                            "'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
-                            "'NumberLog_Number_MR', 'NumberLog_NumID_ID', 'ReceivedSMS_MainHash', "
-                            "'ReceivedSMS_Number_SMSCount_RefNum', 'ReceivedSMS_ReceiveTimeClient_Hash')");
+    auto count = db.Prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
+        "('List', 'NumberList', 'UserValues', 'NumberLog', 'ReceivedSMS', 'MailingRun', "
+        "'MailingRun_ListID', 'NumberList_ListID_ID', 'UserValues_NumberID_ID', 'NumberLog_IMEI_ID', "
+        "'NumberLog_Number_MR', 'NumberLog_NumID_ID', 'ReceivedSMS_MainHash', "
+        "'ReceivedSMS_Number_SMSCount_RefNum', 'ReceivedSMS_ReceiveTimeClient_Hash')");
     count.Step();
-    return count.IntAt(0) == 13;
+    return count.IntAt(0) == 15;
 }
 
 bool HasColumn(Database& db, const char* table, const char* column) {

@@ -1,5 +1,6 @@
 #include "store/Statement.h"
 
+#include "store/Engine.h"
 #include "store/StoreError.h"
 
 #include <cctype>
@@ -23,13 +24,6 @@ const char* ShownBool(bool value) {
 
 std::string ShownDateTime(TDateTime value) {
     return FormatDisplayDateTime(value);
-}
-
-bool OnlyBlanksAndSemicolons(const char* text) {
-    for (; *text != '\0'; ++text)
-        if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -92,60 +86,31 @@ std::vector<BoundValue> Shown(std::initializer_list<Binding> values) {
 
 } // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql, std::initializer_list<Binding> values) : m_db(db) {
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, &tail);
-    if (rc != SQLITE_OK)
-        throw StoreError(sqlite3_errmsg(db), rc, std::string(sql), Shown(values));
-    if (m_stmt == nullptr)
-        throw StoreError("no SQL statement", SQLITE_MISUSE, std::string(sql), Shown(values));
-    const std::string rest(tail, sql.data() + sql.size() - tail);
-    if (!OnlyBlanksAndSemicolons(rest.c_str())) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw StoreError("several SQL statements in one string: " + std::string(sql), SQLITE_MISUSE);
-    }
+Statement::Statement(engine::ConnectionEngine& connection, std::string_view sql,
+                     std::initializer_list<Binding> values) {
     try {
-        for (const Binding& value : values)
-            Bind(value);
-    } catch (...) {
-        // The destructor does not run for a constructor that throws.
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw;
+        m_engine = connection.Prepare(sql);
+    } catch (const StoreError& error) {
+        throw StoreError(error.Message(), error.Code(), std::string(sql), Shown(values));
     }
+    for (const Binding& value : values)
+        Bind(value);
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_upperNames(std::move(other.m_upperNames)), m_parameters(std::move(other.m_parameters)) {}
-
-Statement& Statement::operator=(Statement&& other) noexcept {
-    if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_db = std::exchange(other.m_db, nullptr);
-        m_stmt = std::exchange(other.m_stmt, nullptr);
-        m_upperNames = std::move(other.m_upperNames);
-        m_parameters = std::move(other.m_parameters);
-    }
-    return *this;
-}
+Statement::~Statement() = default;
+Statement::Statement(Statement&& other) noexcept = default;
+Statement& Statement::operator=(Statement&& other) noexcept = default;
 
 void Statement::Fail(const std::string& message, int code) const {
     std::vector<BoundValue> values;
     values.reserve(m_parameters.size());
     for (const Parameter& parameter : m_parameters)
         values.push_back({parameter.name, parameter.shown});
-    throw StoreError(message, code, sqlite3_sql(m_stmt), std::move(values));
+    throw StoreError(message, code, m_engine->Sql(), std::move(values));
 }
 
-void Statement::Check(int rc, const char* what) const {
-    if (rc != SQLITE_OK)
-        Fail(std::string(what) + ": " + sqlite3_errmsg(m_db), rc);
+void Statement::Fail(const StoreError& error) const {
+    Fail(error.Message(), error.Code());
 }
 
 Statement::Parameter& Statement::Slot(std::string_view name) {
@@ -155,51 +120,64 @@ Statement::Parameter& Statement::Slot(std::string_view name) {
     for (Parameter& known : m_parameters)
         if (known.name == name)
             return known;
-    std::string full(1, ':');
-    full.append(name);
-    const int index = sqlite3_bind_parameter_index(m_stmt, full.c_str());
+    const int index = m_engine->ParameterIndex(name);
     if (index == 0)
-        Fail("no parameter " + full, SQLITE_RANGE);
+        Fail("no parameter :" + std::string(name), SQLITE_RANGE);
     return m_parameters.emplace_back(Parameter{std::string(name), index, {}});
 }
 
 Statement& Statement::BindInt(std::string_view name, std::int64_t value) {
     Parameter& parameter = Slot(name);
     parameter.shown = std::to_string(value);
-    Check(sqlite3_bind_int64(m_stmt, parameter.index, value), "bind");
+    try {
+        m_engine->BindInt(parameter.index, value);
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
     return *this;
 }
 
 Statement& Statement::BindText(std::string_view name, std::string_view value) {
     Parameter& parameter = Slot(name);
     parameter.shown = value;
-    Check(sqlite3_bind_text64(m_stmt, parameter.index, value.data(), value.size(), SQLITE_TRANSIENT,
-                              SQLITE_UTF8),
-          "bind");
+    try {
+        m_engine->BindText(parameter.index, value);
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
     return *this;
 }
 
 Statement& Statement::BindBool(std::string_view name, bool value) {
     Parameter& parameter = Slot(name);
     parameter.shown = ShownBool(value);
-    Check(sqlite3_bind_int64(m_stmt, parameter.index, value ? 1 : 0), "bind");
+    try {
+        m_engine->BindInt(parameter.index, value ? 1 : 0);
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
     return *this;
 }
 
 Statement& Statement::BindDateTime(std::string_view name, TDateTime value) {
     Parameter& parameter = Slot(name);
     parameter.shown = ShownDateTime(value);
-    const std::string stored = FormatIsoDateTime(value);
-    Check(sqlite3_bind_text64(m_stmt, parameter.index, stored.data(), stored.size(), SQLITE_TRANSIENT,
-                              SQLITE_UTF8),
-          "bind");
+    try {
+        m_engine->BindText(parameter.index, FormatIsoDateTime(value));
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
     return *this;
 }
 
 Statement& Statement::BindNull(std::string_view name) {
     Parameter& parameter = Slot(name);
     parameter.shown.clear();
-    Check(sqlite3_bind_null(m_stmt, parameter.index), "bind");
+    try {
+        m_engine->BindNull(parameter.index);
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
     return *this;
 }
 
@@ -220,33 +198,29 @@ Statement& Statement::Bind(const Binding& value) {
 }
 
 bool Statement::Step() {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const std::string message = sqlite3_errmsg(m_db);
-    sqlite3_reset(m_stmt);
-    Fail(message, rc);
+    try {
+        return m_engine->Step();
+    } catch (const StoreError& error) {
+        Fail(error);
+    }
 }
 
 int Statement::Execute() {
     while (Step()) {
     }
-    return sqlite3_changes(m_db);
+    return m_engine->Changes();
 }
 
 void Statement::Reset() {
-    sqlite3_reset(m_stmt);
+    m_engine->Reset();
 }
 
 int Statement::ColumnCount() const {
-    return sqlite3_column_count(m_stmt);
+    return m_engine->ColumnCount();
 }
 
 std::string Statement::ColumnName(int index) const {
-    const char* name = sqlite3_column_name(m_stmt, index);
-    return name != nullptr ? name : "";
+    return m_engine->ColumnName(index);
 }
 
 int Statement::ColumnIndex(std::string_view name) const {
@@ -264,49 +238,41 @@ int Statement::ColumnIndex(std::string_view name) const {
 }
 
 bool Statement::IsNullAt(int index) const {
-    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+    return m_engine->Kind(index) == engine::ValueKind::Null;
 }
 
 std::string Statement::TextAt(int index) const {
-    const auto* text = sqlite3_column_text(m_stmt, index);
-    if (text == nullptr)
-        return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, index)));
+    return std::string(m_engine->TextAt(index));
 }
 
 std::string_view Statement::TextViewAt(int index) const {
-    const auto* text = sqlite3_column_text(m_stmt, index);
-    if (text == nullptr)
-        return {};
-    return std::string_view(reinterpret_cast<const char*>(text),
-                            static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, index)));
+    return m_engine->TextAt(index);
 }
 
 std::int64_t Statement::IntAt(int index) const {
-    return sqlite3_column_int64(m_stmt, index);
+    return m_engine->IntAt(index);
 }
 
 bool Statement::BoolAt(int index) const {
-    switch (sqlite3_column_type(m_stmt, index)) {
-    case SQLITE_NULL:
+    switch (m_engine->Kind(index)) {
+    case engine::ValueKind::Null:
         return false;
-    case SQLITE_TEXT: {
+    case engine::ValueKind::Text: {
         const std::string text = AsciiUpper(TextAt(index));
         return text == "TRUE" || text == "1";
     }
     default:
-        return sqlite3_column_int64(m_stmt, index) != 0;
+        return m_engine->IntAt(index) != 0;
     }
 }
 
 TDateTime Statement::DateTimeAt(int index) const {
-    switch (sqlite3_column_type(m_stmt, index)) {
-    case SQLITE_NULL:
+    switch (m_engine->Kind(index)) {
+    case engine::ValueKind::Null:
         return 0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, index);
+    case engine::ValueKind::Integer:
+    case engine::ValueKind::Float:
+        return m_engine->FloatAt(index);
     default: {
         TDateTime value = 0;
         return ParseIsoDateTime(TextAt(index), value) ? value : 0;

@@ -5,14 +5,17 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace vexlor {
+
+namespace engine {
+class ConnectionEngine;
+class StatementEngine;
+} // namespace engine
 
 // A value for a named parameter, given with the SQL to Database::Prepare: a statement that cannot be
 // prepared still names the values it was given in its error.
@@ -47,7 +50,8 @@ private:
 // ":prmInt" are the same parameter); binding a name the statement does not have raises StoreError, so a
 // misspelt name never goes unnoticed. Values from outside the program reach SQL only this way.
 //
-// Storage forms: booleans are 0 or 1, date-times ISO text "YYYY-MM-DD HH:MM:SS.zzz". Reading accepts
+// Storage forms, the same with either engine: booleans are 0 or 1, date-times ISO text
+// "YYYY-MM-DD HH:MM:SS.zzz". Reading accepts
 // what other writers may have left: a boolean also as the words 'true' / 'false', a blank (null)
 // boolean reads as false, a null date-time as 0.
 //
@@ -58,8 +62,6 @@ private:
 // True or False, a date-time as the program shows it), so that the traffic log can name what failed.
 class Statement {
 public:
-    // Prepares the SQL and binds the values given with it.
-    Statement(sqlite3* db, std::string_view sql, std::initializer_list<Binding> values = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -101,6 +103,11 @@ public:
     TDateTime DateTimeAt(int index) const;
 
 private:
+    friend class Database;
+    // Prepares the SQL and binds the values given with it.
+    Statement(engine::ConnectionEngine& connection, std::string_view sql,
+              std::initializer_list<Binding> values);
+
     struct Parameter {
         std::string name; // without its colon
         int index = 0;
@@ -109,11 +116,11 @@ private:
 
     // The parameter of that name, looked up in the statement the first time it is bound.
     Parameter& Slot(std::string_view name);
-    void Check(int rc, const char* what) const;
+    // Raises the engine's failure again with the statement and its values.
+    [[noreturn]] void Fail(const StoreError& error) const;
     [[noreturn]] void Fail(const std::string& message, int code) const;
 
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<engine::StatementEngine> m_engine;
     mutable std::vector<std::string> m_upperNames;
     std::vector<Parameter> m_parameters; // in the order they were first bound
 };

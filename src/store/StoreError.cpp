@@ -48,6 +48,10 @@ std::string StoreErrorReason(const StoreError& error) {
         return "база данных отклонила изменение";
     case SQLITE_TOOBIG:
         return "слишком большое значение";
+    case StoreError::kServerUnavailable:
+        return "нет связи с сервером базы данных";
+    case StoreError::kForeignTables:
+        return "в базе данных есть таблицы другой программы с теми же именами";
     default:
         return "операция не выполнена";
     }

@@ -13,11 +13,18 @@ struct BoundValue {
     std::string value;
 };
 
-// A failed database operation. The text is SQLite's own message, with the statement when there is one:
-// it is for the traffic log and the exception log. What the user is shown is StoreErrorText().
+// A failed database operation. The text is the engine's own message (SQLite's, or the PostgreSQL
+// server's, never with a password), with the statement when there is one: it is for the traffic log and
+// the exception log. What the user is shown is StoreErrorText().
 class StoreError : public std::runtime_error {
 public:
-    // `code` is SQLite's (extended) result code; SQLITE_ERROR when the store's own check failed.
+    // The connection to the database server is lost or cannot be made (a code SQLite never gives).
+    static constexpr int kServerUnavailable = 240;
+    // The database holds tables of the program's names that another program made (see SchemaCheck.h).
+    static constexpr int kForeignTables = 241;
+
+    // `code` is SQLite's (extended) result code, a server's failure given the nearest SQLite code (see
+    // PostgresEngine.h) or kServerUnavailable; SQLITE_ERROR when the store's own check failed.
     explicit StoreError(const std::string& message, int code = kGenericCode)
         : std::runtime_error(message), m_code(code) {}
     // The failure of a statement: the text is the message, " in: " and the statement's SQL.

@@ -2,9 +2,12 @@
 
 #include "base/DataDirectory.h"
 #include "base/PrivateFiles.h"
+#include "store/PostgresEngine.h"
 #include "store/Schema.h"
+#include "store/SchemaCheck.h"
 #include "store/StoreError.h"
 
+#include <cstdlib>
 #include <optional>
 #include <sqlite3.h>
 #include <system_error>
@@ -38,8 +41,29 @@ std::filesystem::path DatabaseFile() {
     return DatabaseDirectory() / "vexlor.sqlite3";
 }
 
+std::string DatabaseLocation() {
+    const char* variable = std::getenv("SMSVEXLOR_DATABASE");
+    if (variable != nullptr && *variable != '\0')
+        return variable;
+    return DatabaseFile().string();
+}
+
 Database OpenStore() {
-    return OpenStore(DatabaseFile());
+    const std::string location = DatabaseLocation();
+    if (Database::IsServerAddress(location))
+        return OpenServerStore(location);
+    return OpenStore(std::filesystem::path(location));
+}
+
+Database OpenServerStore(const std::string& address) {
+    Database db = Database::Connect(address);
+    RefuseForeignTables(db);
+    CreateMissingTables(db);
+    return db;
+}
+
+std::string ShownLocation(const std::string& location) {
+    return Database::IsServerAddress(location) ? engine::ShownAddress(location) : location;
 }
 
 Database OpenStoreForReading(const std::filesystem::path& file) {

@@ -17,7 +17,7 @@ Transaction::Transaction(Database& db) : m_db(db) {
         m_savepoint = NewSavepointName();
         db.Execute("SAVEPOINT " + m_savepoint);
     } else {
-        db.Execute("BEGIN IMMEDIATE");
+        db.BeginWriting();
     }
 }
 

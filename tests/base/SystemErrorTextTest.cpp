@@ -14,6 +14,10 @@ struct RussianCase {
     const char* text;
 };
 
+void PrintTo(const RussianCase& c, std::ostream* out) {
+    *out << "errno " << c.code;
+}
+
 class SystemErrorTextTest : public ::testing::TestWithParam<RussianCase> {};
 
 TEST_P(SystemErrorTextTest, IsInTheUsersWords) {

@@ -1,6 +1,7 @@
 #include "store/Transaction.h"
 
 #include "store/Database.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -8,18 +9,28 @@
 namespace vexlor {
 namespace {
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    void SetUp() override { db.Execute("CREATE TABLE T (V INTEGER)"); }
+    void SetUp() override {
+        if (!store.Available())
+            GTEST_SKIP() << test::kNoTestServer;
+        db = store.Open();
+        db.Execute("CREATE TABLE T (V INTEGER)");
+    }
     long long Rows() {
         auto count = db.Prepare("SELECT count(*) FROM T");
         count.Step();
         return count.IntAt(0);
     }
+    test::TestDatabase store{GetParam()};
     Database db{":memory:"};
 };
 
-TEST_F(TransactionTest, CommitKeepsTheChanges) {
+INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest,
+                         ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::EngineNamer());
+
+TEST_P(TransactionTest, CommitKeepsTheChanges) {
     Transaction transaction(db);
     db.Execute("INSERT INTO T VALUES (1)");
     transaction.Commit();
@@ -27,7 +38,7 @@ TEST_F(TransactionTest, CommitKeepsTheChanges) {
     EXPECT_EQ(Rows(), 1);
 }
 
-TEST_F(TransactionTest, AnExceptionUndoesEverything) {
+TEST_P(TransactionTest, AnExceptionUndoesEverything) {
     try {
         Transaction transaction(db);
         db.Execute("INSERT INTO T VALUES (1)");
@@ -39,7 +50,7 @@ TEST_F(TransactionTest, AnExceptionUndoesEverything) {
     EXPECT_EQ(Rows(), 0);
 }
 
-TEST_F(TransactionTest, InnerGuardUndoesOnlyItsOwnPart) {
+TEST_P(TransactionTest, InnerGuardUndoesOnlyItsOwnPart) {
     Transaction outer(db);
     db.Execute("INSERT INTO T VALUES (1)");
     {

@@ -22,7 +22,7 @@
 #include "desktop/reception/NotificationSettingsDialog.h"
 #include "desktop/reception/ReceptionController.h"
 #include "link/SimulatedModem.h"
-#include "lists/StoreStartup.h"
+#include "lists/StoreInUse.h"
 #include "settings/SettingsStore.h"
 #include "store/StoreLocation.h"
 
@@ -177,7 +177,7 @@ std::optional<int> ClaimSlotOrRefuse(Operator& op) {
 }
 
 bool OpenStoreOrRefuse(Operator& op) {
-    const StoreAtStart store = OpenStoreAtStart(DatabaseFile(), true);
+    const StoreAtStart store = OpenStoreInUseAtStart(true);
     if (!store.notice.empty()) {
         std::fprintf(stderr, "%s\n", store.notice.c_str());
         if (store.db)

@@ -1,0 +1,232 @@
+// smsvexlor-cli mail through several modems: one process with several --port, and copies of the program
+// joining one mailing with --join, each against a smsvexlor-modem-sim process of its own.
+#include "lists/ListStorage.h"
+#include "store/StoreLocation.h"
+#include "support/CliRunner.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Steady = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
+    const auto end = Steady::now() + limit;
+    while (Steady::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return condition();
+}
+
+std::string ImeiOf(int modem) {
+    return "86091201234567" + std::to_string(modem);
+}
+
+class JointMailCliTest : public ::testing::Test {
+protected:
+    JointMailCliTest() {
+        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
+                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
+                 {"HOME", m_dir.Path().string()}};
+    }
+    ~JointMailCliTest() override {
+        for (auto& sim : m_sims) {
+            if (sim) {
+                sim->Signal(SIGTERM);
+                sim->Wait();
+            }
+        }
+    }
+
+    void StartSimulators(int count, int answerDelayMs) {
+        for (int i = 0; i < count; ++i) {
+            const fs::path scenario = m_dir / ("scenario" + std::to_string(i) + ".json");
+            std::ofstream(scenario) << nlohmann::json{{"imei", ImeiOf(i)},
+                                                      {"answer_delay_ms", answerDelayMs}};
+            m_sims.push_back(std::make_unique<test::ChildProcess>(
+                std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(i), "--scenario",
+                                         scenario.string(), "--log", SimLog(i).string()},
+                m_env, m_dir.Path(), "sim" + std::to_string(i)));
+            ASSERT_TRUE(WaitFor([this, i] { return fs::exists(Modem(i)); }));
+        }
+    }
+
+    std::string Modem(int i) const { return (m_dir / ("modem" + std::to_string(i))).string(); }
+    fs::path SimLog(int i) const { return m_dir / ("sim" + std::to_string(i) + ".log"); }
+
+    int Submits(int i) const {
+        std::ifstream in(SimLog(i));
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find("\"submit\"") != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    void ImportList(int numbers) {
+        std::ofstream file(m_dir / "list.txt");
+        for (int i = 1; i <= numbers; ++i)
+            file << "79160" << (100000 + i) << ";name" << i << "\n";
+        file.close();
+        auto import = Start(
+            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello, [№1]"},
+            "import");
+        ASSERT_EQ(import->Wait(), 0) << import->Err();
+    }
+
+    std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& tag) {
+        args.insert(args.begin(), {"--data-dir", m_dir.Path().string()});
+        return test::StartCli(args, m_env, m_dir.Path(), tag);
+    }
+
+    // `mail` through the given modems, with the given flags after them.
+    std::unique_ptr<test::ChildProcess> Mail(const std::vector<int>& modems, std::vector<std::string> more,
+                                             const std::string& tag) {
+        std::vector<std::string> args{"mail", "--name", "demo", "--pause", "0", "--no-report"};
+        for (const int modem : modems) {
+            args.push_back("--port");
+            args.push_back(Modem(modem));
+        }
+        args.insert(args.end(), more.begin(), more.end());
+        return Start(args, tag);
+    }
+
+    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+
+    int Count(const std::string& sql) {
+        Database db = Store();
+        auto query = db.Prepare(sql);
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
+    }
+
+    // Numbers of the list, each with the IMEIs its accepted sends were recorded with.
+    std::map<std::string, std::vector<std::string>> Accepted() {
+        Database db = Store();
+        auto query = db.Prepare("select Number, IMEI from NumberLog where SendResultOK<>0");
+        std::map<std::string, std::vector<std::string>> accepted;
+        while (query.Step())
+            accepted[query.Text("Number")].push_back(query.Text("IMEI"));
+        return accepted;
+    }
+
+    // Every number of the list accepted exactly once, the records of each modem as many as it was given.
+    void ExpectEveryNumberOnce(int numbers, int modems) {
+        const auto accepted = Accepted();
+        EXPECT_EQ(static_cast<int>(accepted.size()), numbers);
+        std::map<std::string, int> byImei;
+        for (const auto& [number, imeis] : accepted) {
+            EXPECT_EQ(imeis.size(), 1u) << number;
+            for (const std::string& imei : imeis)
+                ++byImei[imei];
+        }
+        for (int i = 0; i < modems; ++i) {
+            EXPECT_EQ(byImei[ImeiOf(i)], Submits(i)) << "modem " << i;
+            EXPECT_GT(Submits(i), 0) << "modem " << i << " took no number";
+        }
+        EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
+        EXPECT_EQ(Count("select count(*) from MailingRun"), 0);
+        EXPECT_EQ(Count("select count(*) from NumberList where SendingMark is not null"), 0);
+    }
+
+    test::TempDir m_dir;
+    std::map<std::string, std::string> m_env;
+    std::vector<std::unique_ptr<test::ChildProcess>> m_sims;
+};
+
+class JointMailCliModems : public JointMailCliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JointMailCliModems, OneProcessWithSeveralPortsSendsEachNumberOnce) {
+    const int modems = GetParam();
+    StartSimulators(modems, 40);
+    ImportList(30);
+    std::vector<int> ports;
+    for (int i = 0; i < modems; ++i)
+        ports.push_back(i);
+    auto mail = Mail(ports, {}, "mail");
+    ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
+
+    ExpectEveryNumberOnce(30, modems);
+    const std::string out = mail->Out();
+    EXPECT_NE(out.find("Итог: Всего номеров: 30; Обработано: 30 (100%); Успешно отправлено: 30 (100%); "
+                       "Ошибок: 0; Результат неизвестен: 0; Модемов: 0"),
+              std::string::npos)
+        << out;
+    for (int i = 0; i < modems; ++i)
+        EXPECT_NE(out.find("Модем " + Modem(i) + ": IMEI " + ImeiOf(i) + "; отправлено " +
+                           std::to_string(Submits(i)) + "; ошибок 0; Закончил"),
+                  std::string::npos)
+            << out;
+}
+
+TEST_P(JointMailCliModems, CopiesOfTheProgramJoinOneMailing) {
+    const int modems = GetParam();
+    StartSimulators(modems, 120);
+    ImportList(30);
+    auto first = Mail({0}, {}, "first");
+    ASSERT_TRUE(WaitFor([this] { return Count("select count(*) from List where Active<>0") == 1; }));
+    std::vector<std::unique_ptr<test::ChildProcess>> joiners;
+    for (int i = 1; i < modems; ++i)
+        joiners.push_back(Mail({i}, {"--join"}, "join" + std::to_string(i)));
+    ASSERT_EQ(first->Wait(), 0) << first->Out() << first->Err();
+    for (auto& joiner : joiners)
+        ASSERT_EQ(joiner->Wait(), 0) << joiner->Out() << joiner->Err();
+
+    ExpectEveryNumberOnce(30, modems);
+    EXPECT_EQ(Count("select count(distinct StartTime) from NumberLog"), 1) << "one mailing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, JointMailCliModems, ::testing::Values(2, 3));
+
+TEST_F(JointMailCliTest, WithoutJoinASecondCopyIsRefusedAsBefore) {
+    StartSimulators(2, 150);
+    ImportList(20);
+    auto first = Mail({0}, {}, "first");
+    ASSERT_TRUE(WaitFor([this] { return Count("select count(*) from List where Active<>0") == 1; }));
+    auto second = Mail({1}, {}, "second");
+    EXPECT_EQ(second->Wait(), 1);
+    EXPECT_NE(second->Err().find("Список \"demo\" нельзя использовать, т.к. по нему идет рассылка."),
+              std::string::npos)
+        << second->Err();
+    EXPECT_EQ(Submits(1), 0);
+    ASSERT_EQ(first->Wait(), 0) << first->Err();
+    EXPECT_EQ(Accepted().size(), 20u);
+}
+
+TEST_F(JointMailCliTest, APulledModemDropsOutAndTheOthersFinish) {
+    StartSimulators(3, 80);
+    ImportList(30);
+    auto mail = Mail({0, 1, 2}, {}, "mail");
+    ASSERT_TRUE(WaitFor([this] { return Submits(1) >= 2; }));
+    m_sims[1]->Signal(SIGKILL); // the pseudo-terminal goes with the simulator: a modem pulled out
+    m_sims[1]->Wait();
+    m_sims[1].reset();
+    ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
+
+    const std::string out = mail->Out();
+    EXPECT_NE(out.find("Модем " + Modem(1) + ": IMEI " + ImeiOf(1)), std::string::npos) << out;
+    EXPECT_NE(out.find("Выбыл: Модем отключен от компьютера. Рассылка остановлена."), std::string::npos)
+        << out;
+    const auto accepted = Accepted();
+    for (const auto& [number, imeis] : accepted)
+        EXPECT_EQ(imeis.size(), 1u) << number;
+    const int inDoubt = Count("select count(*) from NumberLog where MR=257");
+    EXPECT_LE(inDoubt, 1);
+    EXPECT_EQ(static_cast<int>(accepted.size()) + inDoubt, 30);
+    EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
+}
+
+} // namespace
+} // namespace vexlor
