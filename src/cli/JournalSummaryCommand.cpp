@@ -50,10 +50,10 @@ int ShowSummary(const SummaryOptions& options) {
         throw CliFailure("В журнале отправки нет рассылки списка \"" + options.list + "\" со стартом " +
                          StartTimeForDisplay(start) + ".");
     if (options.json) {
-        nlohmann::json object{{"list", summary.listName}, {"start", summary.startTime}};
+        nlohmann::ordered_json object{{"list", summary.listName}, {"start", summary.startTime}};
         for (const SummaryFigure& figure : SummaryFigures(summary))
             object[figure.key] = figure.value;
-        nlohmann::json hours = nlohmann::json::array();
+        nlohmann::ordered_json hours = nlohmann::ordered_json::array();
         for (const MailingSummary::Hour& hour : summary.perHour)
             hours.push_back(
                 {{"hour", FormatStartTime(hour.start).substr(0, 13) + ":00"}, {"messages", hour.messages}});
