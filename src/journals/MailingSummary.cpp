@@ -62,11 +62,11 @@ MailingSummary SummariseMailing(Database& db, const std::string& listName, const
                                  "where Name=:prmStr and StartTime=:prmStr2 order by ID",
                                  {Binding::Text("prmStr", listName), Binding::Text("prmStr2", startTime)});
     // Keyed by the number's row, or by the number itself for a record without one.
-    std::map<std::string, NumberState> numbers;
+    std::map<std::pair<std::int64_t, std::string>, NumberState> numbers;
     std::map<TDateTime, int> hours;
     while (query.Step()) {
         const std::int64_t numberId = query.Int("NumID");
-        NumberState& state = numbers[numberId != 0 ? "#" + std::to_string(numberId) : query.Text("Number")];
+        NumberState& state = numbers[{numberId, numberId != 0 ? std::string() : query.Text("Number")}];
         const int mr = query.IsNull("MR") ? 0 : static_cast<int>(query.Int("MR"));
         if (!query.Bool("SendResultOK")) {
             state.stopListed = state.stopListed || mr == kStopListedMR;

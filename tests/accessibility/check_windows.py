@@ -33,7 +33,7 @@ MAIN_TITLE = re.compile(r"^Рассылка и прием СМС Vexlor \d+\.\d+
 APP_TITLE = "Рассылка и прием СМС"
 SEPARATOR = "---"
 MENUS = [
-    ("Система", ["Выбрать GSM-шлюз...", "Управление списками...", SEPARATOR, "Запуск рассылки...",
+    ("Система", ["Выбрать GSM-шлюз...", "Управление списками...", "Стоп-лист...", SEPARATOR, "Запуск рассылки...",
                  "Открыть журнал отправки СМС...", SEPARATOR, "Выход"]),
     ("Прием СМС", ["Включить", "Выключить", "Открыть журнал принятых СМС...", "Параметры уведомления..."]),
     ("Список номеров", ["Новый", "Загрузить...", "Сохранить...", SEPARATOR, "Импорт...", "Экспорт...",
@@ -989,6 +989,28 @@ def list_management_checks(program, frame, sent):
     C.check("list name kept after list management", [f"Имя списка: {LIST_NAME}"], status_text(frame))
 
 
+def stop_list_checks(program, frame):
+    press(menu_item(frame, "Система", "Стоп-лист..."))
+    dialog = program.window("Стоп-лист")
+    if not C.check_true("stop list: caption 'Стоп-лист'", dialog is not None, f"{program.top_names()}"):
+        return
+    view = find(dialog, lambda a: name(a) == "Номера стоп-листа")
+    if C.check_true("stop list: list view", view is not None, "\n".join(dump(dialog))):
+        table = view.queryTable()
+        C.check("stop list: column titles", ["Номер", "Добавлен", "Как добавлен", "Ключ ответа", "Примечание"],
+                [name(table.getColumnHeader(c)) or table.getColumnDescription(c) for c in range(table.nColumns)])
+    for text in ("Поиск", "Номер", "Примечание"):
+        C.check_true(f"stop list: field {text!r}", by_name(dialog, text, ("text",)) is not None,
+                     "\n".join(dump(dialog)))
+    for text in ("Добавить", "Удалить", "Импорт из файла", "Экспорт в файл"):
+        C.check_true(f"stop list: button {text!r}", by_name(dialog, text, ("push button",)) is not None,
+                     "\n".join(dump(dialog)))
+    close = by_name(dialog, "Закрыть", ("push button",))
+    if C.check_true("stop list: button 'Закрыть'", close is not None):
+        press(close)
+        C.check_true("stop list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
+
+
 def notify_settings_checks(program, frame):
     press(menu_item(frame, "Прием СМС", "Параметры уведомления..."))
     dialog = program.window("Параметры уведомления")
@@ -1560,6 +1582,7 @@ def run(binary):
         step(filter_date_checks, sent)
     step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:")
     step(notify_settings_checks)
+    step(stop_list_checks)
     received = step(reception_checks)
     step(received_journal_checks, received)
     step(delete_question_checks, "Открыть журнал принятых СМС", "Журнал принятых СМС", "Будет удалено СМС:")
