@@ -2,6 +2,7 @@
 
 #include "base/Operator.h"
 #include "base/SystemErrorText.h"
+#include "desktop/app/OffTheWindow.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
 #include "desktop/main/ListFileDialog.h"
@@ -192,7 +193,11 @@ void StopListWindow::ImportFile() {
     if (file.isEmpty())
         return;
     StopListImportResult result;
-    if (!Guarded(m_op, [&] { result = ImportStopList(m_db, ToUtf8(file), NowLocal()); }))
+    // A list file may be large: it is read and stored off the window, with a connection of its own.
+    const std::string path = ToUtf8(file);
+    if (!Guarded(m_op, [&] {
+            RunOffTheWindow(this, [&](Database& db) { result = ImportStopList(db, path, NowLocal()); });
+        }))
         return;
     Refresh();
     std::string text = "Добавлено в стоп-лист: " + std::to_string(result.added) +
@@ -207,7 +212,9 @@ void StopListWindow::ExportFile() {
     if (file.isEmpty())
         return;
     bool written = false;
-    if (!Guarded(m_op, [&] { written = ExportStopList(m_db, ToUtf8(file)); }))
+    const std::string path = ToUtf8(file);
+    if (!Guarded(m_op,
+                 [&] { RunOffTheWindow(this, [&](Database& db) { written = ExportStopList(db, path); }); }))
         return;
     if (!written)
         m_op.ShowMessage("Стоп-лист пуст: файл не записан.", kCaptionWarning, MessageIcon::Warning);
