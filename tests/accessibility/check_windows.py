@@ -814,7 +814,8 @@ def send_journal_checks(program, frame, records):
     if not C.check_true("send journal: caption 'Журнал отправки СМС'", journal is not None,
                         f"{program.top_names()}"):
         return
-    C.check("send journal: tool button hints", JOURNAL_TOOLS, [t[0] for t in journal_tools(journal)])
+    C.check("send journal: tool button hints", JOURNAL_TOOLS + ["Итоги рассылки"],
+            [t[0] for t in journal_tools(journal)])
     C.check("send journal: status", f"Всего записей: {records}", journal_status(journal))
     grid = journal_grid(journal)
     C.check("send journal: rows", records, grid.queryTable().nRows)
