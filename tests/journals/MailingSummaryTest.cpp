@@ -2,6 +2,7 @@
 
 #include "journals/SendJournal.h"
 #include "support/JournalFixture.h"
+#include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -93,6 +94,47 @@ TEST_F(MailingSummaryTest, CsvHoldsTheFiguresAndTheHours) {
                          "Час;Отправлено СМС\r\n"
                          "\"04.01.2027 09:00\";6\r\n\"04.01.2027 10:00\";0\r\n\"04.01.2027 11:00\";2\r\n");
 }
+
+class MailingSummaryEngineTest : public ::testing::TestWithParam<test::Engine> {
+protected:
+    void SetUp() override {
+        if (!m_store.Available())
+            GTEST_SKIP() << test::kNoTestServer;
+    }
+    test::TestDatabase m_store{GetParam()};
+};
+
+TEST_P(MailingSummaryEngineTest, FiguresAndHoursOnTheEngine) {
+    Database db = m_store.OpenProgramStore();
+    const TDateTime start = At(2027, 1, 4, 9, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        SendRecord record;
+        record.Number = "7916000000" + std::to_string(i);
+        record.TextSMS = "Привет";
+        record.MR = i == 2 ? kStopListedMR : 10 + i;
+        record.SendTime = At(2027, 1, 4, 9 + 2 * i, 30, 0);
+        record.Name = "Клиенты";
+        record.StartTime = start;
+        record.SendResultOK = i != 2;
+        record.NumID = i + 1;
+        record.ListID = 1;
+        record.IMEI = "351234567890123";
+        InsertSendRecord(db, record);
+    }
+    EXPECT_EQ(LatestMailingStart(db, "Клиенты"), "2027.01.04 09:00:00");
+    const MailingSummary s = SummariseMailing(db, "Клиенты", "2027.01.04 09:00:00");
+    EXPECT_EQ(s.numbers, 3);
+    EXPECT_EQ(s.sent, 2);
+    EXPECT_EQ(s.noReport, 2);
+    EXPECT_EQ(s.stopListed, 1);
+    EXPECT_EQ(s.perHour, (std::vector<MailingSummary::Hour>{{At(2027, 1, 4, 9, 0, 0), 1},
+                                                            {At(2027, 1, 4, 10, 0, 0), 0},
+                                                            {At(2027, 1, 4, 11, 0, 0), 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MailingSummaryEngineTest,
+                         ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::EngineNamer());
 
 } // namespace
 } // namespace vexlor
