@@ -8,6 +8,13 @@ database: numbers the modem accepted twice, numbers neither accepted nor reporte
 numbers reported in doubt, numbers whose processed flag disagrees with their records, lists left locked.
 
     bench/mailing_interruptions.py --build build-asan [--trials 20] [--numbers 200] [--parallel 5]
+        [--modems 3]
+
+With --modems N (N > 1) the list goes out as a joint mailing through N simulated modems, each driven by a
+copy of the program of its own (the first opens the mailing, the others `--join` it); the interruption
+hits one copy chosen at random (Ctrl-C, SIGTERM, SIGKILL) or pulls one modem out (its simulator is
+killed), the other copies finish, and `mail --continue` goes on through all N modems in one process.
+With --one-process a single copy drives all N modems (repeated --port) and the signal hits it.
 
 Not a CI test: a full run takes several minutes of real time (the mailing's own waits).
 """
@@ -30,6 +37,8 @@ from concurrent.futures import ThreadPoolExecutor
 from simulator_log import sim_log
 
 EVENTS = {"stop": signal.SIGINT, "term": signal.SIGTERM, "kill": signal.SIGKILL}
+# A joint mailing can also lose one of its modems.
+JOINT_EVENTS = sorted(EVENTS) + ["pull"]
 
 
 def number(i):
@@ -134,9 +143,9 @@ class Trial:
             if not self.args.keep:
                 shutil.rmtree(self.dir, ignore_errors=True)
 
-    def figures(self, second_status, jammed, at_prompt):
+    def figures(self, second_status, jammed, at_prompt, logs=None):
         accepted = {}
-        for e in sim_log(self.log):
+        for e in (e for log in (logs or [self.log]) for e in sim_log(log)):
             if "submit" in e and not e.get("failed"):
                 n = e["submit"]["number"]
                 accepted[n] = accepted.get(n, 0) + 1
@@ -159,6 +168,126 @@ class Trial:
                 "processed_disagree": disagree, "locked": locked, "continue_status": second_status}
 
 
+class JointTrial(Trial):
+    """One interruption of a joint mailing through several modems, each with a copy of the program."""
+
+    def __init__(self, args, index, event, delay, victim):
+        super().__init__(args, index, event, delay)
+        self.victim = victim
+        self.modems = [os.path.join(self.dir, "modem%d" % i) for i in range(args.modems)]
+        self.logs = [os.path.join(self.dir, "sim%d.log" % i) for i in range(args.modems)]
+        self.sims = [None] * args.modems
+
+    def start_sim_at(self, i):
+        scenario = os.path.join(self.dir, "scenario%d.json" % i)
+        with open(scenario, "w") as f:
+            json.dump({"imei": "3569380356438%02d" % i}, f)
+        if os.path.lexists(self.modems[i]):
+            os.remove(self.modems[i])
+        self.sims[i] = subprocess.Popen([self.args.sim, "--link", self.modems[i], "--scenario", scenario,
+                                         "--log", self.logs[i]], env=self.env, cwd=self.dir,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(500):
+            if os.path.exists(self.modems[i]):
+                return
+            time.sleep(0.01)
+        raise RuntimeError("the simulator did not start")
+
+    def stop_sim_at(self, i):
+        if self.sims[i] is not None:
+            self.sims[i].send_signal(signal.SIGKILL)
+            self.sims[i].wait()
+            self.sims[i] = None
+
+    def active(self):
+        try:
+            db = sqlite3.connect(os.path.join(self.dir, "Local Tables", "vexlor.sqlite3"), timeout=10)
+            locked, = db.execute("select count(*) from List where Active<>0").fetchone()
+            db.close()
+            return locked > 0
+        except sqlite3.Error:
+            return False
+
+    def run(self):
+        for i in range(self.args.modems):
+            self.start_sim_at(i)
+        try:
+            with open(os.path.join(self.dir, "list.txt"), "w") as f:
+                for i in range(1, self.args.numbers + 1):
+                    f.write(number(i) + "\n")
+            imp = self.cli("list", "import", os.path.join(self.dir, "list.txt"), "--name", "demo", "--text",
+                           "Hello")
+            imp.communicate()
+            if imp.returncode != 0:
+                raise RuntimeError("import failed")
+
+            started = time.time()
+            ports = [a for m in self.modems for a in ("--port", m)]
+            if self.args.one_process:
+                copies = [self.cli("mail", "--name", "demo", *ports, "--pause", "0", "--no-report")]
+            else:
+                copies = [self.cli("mail", "--name", "demo", "--port", self.modems[0], "--pause", "0",
+                                   "--no-report")]
+                for _ in range(1000):
+                    if self.active():
+                        break
+                    time.sleep(0.01)
+                for i in range(1, self.args.modems):
+                    copies.append(self.cli("mail", "--name", "demo", "--port", self.modems[i], "--pause", "0",
+                                           "--no-report", "--join"))
+            outs = [None] * len(copies)
+
+            def read(k):
+                outs[k] = copies[k].communicate()
+            readers = [threading.Thread(target=read, args=(k,)) for k in range(len(copies))]
+            for r in readers:
+                r.start()
+            time.sleep(max(0.0, self.delay - (time.time() - started)))
+            if self.event == "pull":
+                self.stop_sim_at(self.victim)
+            else:
+                copies[self.victim if len(copies) > 1 else 0].send_signal(EVENTS[self.event])
+            for r in readers:
+                r.join()
+            at_prompt = jammed = False
+            for i in range(self.args.modems):
+                if self.sims[i] is None:
+                    continue
+                if not modem_answers_at(self.modems[i]):
+                    at_prompt = True
+                    # Only a copy killed outright may leave its modem at the prompt; the next program's
+                    # connection test must free it.
+                    test = self.cli("modem", "test", "--port", self.modems[i])
+                    try:
+                        test.communicate(timeout=10)
+                        jammed = jammed or test.returncode != 0 or self.event != "kill"
+                    except subprocess.TimeoutExpired:
+                        test.kill()
+                        test.communicate()
+                        jammed = True
+            if self.sims[self.victim] is None:
+                self.start_sim_at(self.victim)
+
+            second = self.cli("mail", "--name", "demo", *ports, "--pause", "0", "--no-report", "--continue")
+            out, _ = second.communicate()
+            status = second.returncode
+            if status != 0 and "Список полностью обработан. Начать рассылку заново? -> Нет" in out:
+                status = 0  # nothing was left for the continuation
+            result = self.figures(status, jammed, at_prompt, self.logs)
+            result["victim"] = self.victim
+            result["others_status"] = [c.returncode for k, c in enumerate(copies) if k != self.victim
+                                       and len(copies) > 1]
+            db = sqlite3.connect(os.path.join(self.dir, "Local Tables", "vexlor.sqlite3"))
+            result["runs_left"], = db.execute("select count(*) from MailingRun").fetchone()
+            result["locked"] += result["runs_left"]
+            return result
+        finally:
+            for i in range(self.args.modems):
+                self.stop_sim_at(i)
+            if not self.args.keep:
+                shutil.rmtree(self.dir, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-asan")
@@ -167,14 +296,23 @@ def main():
     parser.add_argument("--parallel", type=int, default=5)
     parser.add_argument("--seed", type=int, default=10)
     parser.add_argument("--keep", action="store_true", help="keep each trial's folder")
+    parser.add_argument("--modems", type=int, default=1, help="a joint mailing through this many modems")
+    parser.add_argument("--one-process", action="store_true",
+                        help="with --modems: one copy of the program drives every modem (repeated --port); "
+                             "Ctrl-C, SIGTERM and SIGKILL hit all of them, a pull one modem")
     args = parser.parse_args()
     args.cli = os.path.abspath(os.path.join(args.build, "src/cli/smsvexlor-cli"))
     args.sim = os.path.abspath(os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim"))
     rng = random.Random(args.seed)
     # About 0.9 s per number with the mailing's waits, after about 4 s of modem preparation.
-    span = 4 + 0.9 * args.numbers
-    trials = [Trial(args, i + 1, rng.choice(sorted(EVENTS)), rng.uniform(5, span * 0.9))
-              for i in range(args.trials)]
+    span = 4 + 0.9 * args.numbers / max(1, args.modems)
+    if args.modems > 1:
+        trials = [JointTrial(args, i + 1, rng.choice(JOINT_EVENTS), rng.uniform(5, span * 0.9),
+                             rng.randrange(args.modems)) for i in range(args.trials)]
+    else:
+        trials = [Trial(args, i + 1, rng.choice(sorted(EVENTS)), rng.uniform(5, span * 0.9))
+                  for i in range(args.trials)]
+    events = JOINT_EVENTS if args.modems > 1 else sorted(EVENTS)
     with ThreadPoolExecutor(max_workers=args.parallel) as pool:
         results = list(pool.map(lambda t: t.run(), trials))
     for r in results:
@@ -183,7 +321,10 @@ def main():
                                                      "locked")}
     soft = sum(r["in_doubt"] for r in results if r["event"] in ("stop", "term"))
     print("trials %d (%s), numbers %d" % (len(results), ", ".join(
-        "%s %d" % (e, sum(r["event"] == e for r in results)) for e in sorted(EVENTS)), args.numbers))
+        "%s %d" % (e, sum(r["event"] == e for r in results)) for e in events), args.numbers))
+    if args.modems > 1:
+        print("modems %d; other copies that did not finish with status 0: %d" % (
+            args.modems, sum(1 for r in results for s in r["others_status"] if s != 0)))
     print("accepted twice %d, jammed modems %d, neither sent nor reported %d, in doubt %d (after stop/term %d), "
           "processed flag disagreeing %d, lists left locked %d, failed continuations %d; "
           "left at the prompt by SIGKILL and freed by the next program %d"

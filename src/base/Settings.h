@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexlor {
 
@@ -39,7 +40,9 @@ struct NotifyParams {
 
 // The settings the main window holds for the whole run; the defaults are those of a first start.
 struct AppSettings {
-    std::string COMPort;                // empty when no port was chosen
+    std::string COMPort; // empty when no port was chosen
+    // The further modems that mail a list together with COMPort's; empty: one modem, as always.
+    std::vector<std::string> MoreCOMPorts;
     std::int32_t SMSDelay = 1;          // seconds between two messages of a mailing, 0..60
     bool ReportRequire = true;          // ask for delivery reports
     std::int32_t ReportWaitForMins = 5; // minutes to wait for outstanding reports, 1..60
@@ -53,8 +56,11 @@ inline constexpr std::int32_t kMinSMSDelay = 0;
 inline constexpr std::int32_t kMaxSMSDelay = 60;
 inline constexpr std::int32_t kMinReportWaitForMins = 1;
 inline constexpr std::int32_t kMaxReportWaitForMins = 60;
+// A 16-port modem pool: COMPort and fifteen more.
+inline constexpr std::size_t kMaxMoreCOMPorts = 15;
 
-// The clamps applied after reading, to stored values and defaults alike.
+// The clamps applied after reading, to stored values and defaults alike. Of the further ports an empty
+// name, a repeated one and COMPort's own are dropped, and only the first kMaxMoreCOMPorts are kept.
 void ClampSettings(AppSettings& settings);
 
 } // namespace vexlor

@@ -96,9 +96,11 @@ int RunJointMail(const TListName& list, const std::vector<std::string>& ports, c
     for (const JointRunResult& result : results)
         for (const std::string& number : result.inDoubt)
             out << "Результат отправки неизвестен: " << number << std::endl;
-    out << "Итог: " << TotalsLine(mailing.Totals()) << std::endl;
-    for (const ModemFigures& figures : mailing.Figures())
-        out << ModemLine(figures) << std::endl;
+    if (mailing.Opened()) {
+        out << "Итог: " << TotalsLine(mailing.Totals()) << std::endl;
+        for (const ModemFigures& figures : mailing.Figures())
+            out << ModemLine(figures) << std::endl;
+    }
     if (!anyFinished) {
         if (const std::exception_ptr error = mailing.FirstError()) {
             try {

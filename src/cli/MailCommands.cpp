@@ -26,6 +26,7 @@ struct MailOptions {
     std::string name;
     std::vector<std::string> ports; // one run per port
     bool join = false;
+    bool sameModem = false;
     bool continueList = false;
     bool restartList = false;
     bool yes = false;
@@ -247,6 +248,7 @@ int RunMail(const MailOptions& options) {
         mailing.reportWaitMinutes = *options.wait;
     mailing.unknownSends = options.resendUnknown ? UnknownSends::Resend : UnknownSends::Record;
     mailing.join = options.join ? JoinRunning::Join : JoinRunning::Refuse;
+    mailing.sameModemPerNumber = options.sameModem;
     const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure("no modem port: give --port or set the COMPort setting");
@@ -321,6 +323,9 @@ void AddMailCommands(CLI::App& app) {
         ->allow_extra_args(false);
     mail->add_flag("--join", options->join,
                    "Join the mailing of this list that another copy of the program runs, with this modem");
+    mail->add_flag("--same-modem", options->sameModem,
+                   "Several modems: send to each number always through the same modem (the next one when "
+                   "it drops out)");
     auto* cont = mail->add_flag("--continue", options->continueList,
                                 "A partly processed list: mail the numbers not processed yet");
     auto* restart =

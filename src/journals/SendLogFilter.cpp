@@ -2,6 +2,8 @@
 
 #include "journals/JournalText.h"
 
+#include <algorithm>
+
 namespace vexlor {
 
 void ResetFilter(SendLogFilter& filter) {
@@ -51,12 +53,20 @@ SqlWhere BuildSendWhere(const SendLogFilter& filter) {
 }
 
 void SelectMailingRun(SendLogFilter& filter, const std::string& imei, TDateTime startTime) {
-    const std::string trimmed = TrimBlanks(imei);
-    if (startTime == 0 || CharacterCount(trimmed) <= 14)
+    SelectMailingRun(filter, std::vector<std::string>{imei}, startTime);
+}
+
+void SelectMailingRun(SendLogFilter& filter, const std::vector<std::string>& imeis, TDateTime startTime) {
+    std::vector<std::string> kept;
+    for (const std::string& imei : imeis)
+        if (std::string trimmed = TrimBlanks(imei);
+            CharacterCount(trimmed) > 14 && std::find(kept.begin(), kept.end(), trimmed) == kept.end())
+            kept.push_back(std::move(trimmed));
+    if (startTime == 0 || kept.empty())
         return;
     ResetFilter(filter);
     filter.StartTimes = {FormatStartTime(startTime)};
-    filter.IMEIs = {trimmed};
+    filter.IMEIs = std::move(kept);
 }
 
 } // namespace vexlor

@@ -43,5 +43,8 @@ SqlWhere BuildSendWhere(const SendLogFilter& filter);
 // The filter that the mailing window's "Журнал" button applies: one run of one modem. Leaves the filter
 // unchanged unless the start time is set and the trimmed IMEI is longer than 14 characters.
 void SelectMailingRun(SendLogFilter& filter, const std::string& imei, TDateTime startTime);
+// The same for a mailing through several modems: its records under any of their IMEIs (those of fewer
+// than 15 characters left out; none left: the filter stays as it is).
+void SelectMailingRun(SendLogFilter& filter, const std::vector<std::string>& imeis, TDateTime startTime);
 
 } // namespace vexlor

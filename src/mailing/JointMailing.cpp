@@ -76,6 +76,7 @@ public:
             std::lock_guard lock(m_mailing.m_mutex);
             Seat& seat = *m_mailing.m_seats[m_index];
             seat.statistics = statistics;
+            seat.figures.reports = statistics.reports;
             CopyCounts(seat.figures);
         }
         m_mailing.Changed();
@@ -317,6 +318,11 @@ void JointMailing::Wait() {
 bool JointMailing::Running() const {
     std::lock_guard lock(m_mutex);
     return m_running > 0;
+}
+
+bool JointMailing::Opened() const {
+    std::lock_guard lock(m_mutex);
+    return m_opening == Opening::Open;
 }
 
 std::vector<ModemFigures> JointMailing::Figures() const {

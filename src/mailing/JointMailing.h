@@ -30,7 +30,9 @@
 //   mailing.Results()                          // after Wait(): each run's outcome, error, numbers in doubt
 // A modem that fails (its port, its preparation, the device gone, its IMEI lost, a refused database write)
 // drops out with its message and the others go on; the last run to leave clears the list's lock.
-// Questions and messages of all runs reach the operator one at a time.
+// Questions and messages of all runs reach the operator one at a time, from the runs' threads (the
+// desktop's QueuedOperator). The destructor stops and waits for every run: a window destroys the mailing
+// after `finished`, or once its questions are answered without it (the program quitting).
 namespace vexlor {
 
 class ReceptionControl;
@@ -67,6 +69,7 @@ struct ModemFigures {
     int errors = 0; // refused by the modem
     int inDoubt = 0;
     int stopListed = 0;        // skipped for the stop list
+    int reports = 0;           // delivery reports received for this modem's messages
     std::string currentNumber; // the number being sent, empty between numbers
     ModemRunState state = ModemRunState::Waiting;
     std::string message; // the last message the run showed (why it dropped out)
@@ -79,8 +82,8 @@ struct JointTotals {
     int sent = 0;       // sent completely, earlier runs included
     int errors = 0;     // refused in this mailing
     int inDoubt = 0;    // unknown result, earlier runs included
-    int stopListed = 0; // skipped for the stop list, earlier runs included
     int modems = 0;     // modems still at work
+    int stopListed = 0; // skipped for the stop list, earlier runs included
 };
 
 // What became of one run, after Wait().
@@ -130,6 +133,9 @@ public:
     // Waits for every run to end (their end steps done).
     void Wait();
     bool Running() const;
+    // The first run has settled the list and the modems share it (false while it asks, or when it
+    // declined or was refused).
+    bool Opened() const;
 
     std::vector<ModemFigures> Figures() const;
     JointTotals Totals() const;

@@ -108,6 +108,10 @@ std::uint64_t Mix(std::uint64_t x) {
 bool IsRunAlive(const ActiveRun& run) {
     if (const std::optional<bool> alive = ServerCopyAlive({run.slot, run.pid}))
         return *alive;
+    return IsRunAliveBySlots(run, DefaultInstanceSlotDirectory());
+}
+
+bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory) {
     const std::int64_t ownPid = getpid();
     const int ownSlot = InstanceNumber();
     if (run.pid == ownPid)
@@ -120,7 +124,7 @@ bool IsRunAlive(const ActiveRun& run) {
     if (run.slot < 0 || run.slot >= kInstanceSlotCount)
         return true;
     // A slot that can be taken is held by no copy: the one that ran the row has ended.
-    return !InstanceSlots().CheckFreeMutex(run.slot).has_value();
+    return !InstanceSlots(slotDirectory).CheckFreeMutex(run.slot).has_value();
 }
 
 std::string StartValueText(TDateTime value) {

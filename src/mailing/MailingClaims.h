@@ -5,6 +5,7 @@
 #include "store/Database.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ using RunLiveness = std::function<bool(const ActiveRun&)>;
 // The copy's instance slot is held and its process is there (and, for this process's own slot, the row is
 // this process's).
 bool IsRunAlive(const ActiveRun& run);
+// The same with the instance slots of the given folder.
+bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory);
 
 // The start time as text that gives the same value back.
 std::string StartValueText(TDateTime value);

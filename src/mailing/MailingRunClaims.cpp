@@ -40,7 +40,9 @@ bool MailingRun::PrepareJoined() {
         }
         if (opened)
             break;
-        if (!others || m_channel.StopRequested()) {
+        if (m_channel.StopRequested())
+            return false;
+        if (!others) {
             LogLine(kNotOpenedLine);
             return false;
         }

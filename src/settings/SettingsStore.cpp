@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <limits>
 #include <optional>
 
@@ -64,6 +65,9 @@ AppSettings ReadSettings(QSettings& store) {
     AppSettings settings;
     if (const QVariant port = store.value(QStringLiteral("COMPort")); port.isValid())
         settings.COMPort = port.toString().toStdString();
+    if (const QVariant ports = store.value(QStringLiteral("MoreCOMPorts")); ports.isValid())
+        for (const QString& port : ports.toStringList())
+            settings.MoreCOMPorts.push_back(port.toStdString());
     ReadInt(store, "SMSDelay", settings.SMSDelay);
     ReadBool(store, "ReportRequire", settings.ReportRequire);
     ReadInt(store, "ReportWaitForMins", settings.ReportWaitForMins);
@@ -102,6 +106,14 @@ std::string SettingsFileName() {
 bool WriteSettings(QSettings& store, const AppSettings& settings) {
     const NotifyParams& notify = settings.Notify;
     store.setValue(QStringLiteral("COMPort"), QString::fromStdString(settings.COMPort));
+    if (settings.MoreCOMPorts.empty()) {
+        store.remove(QStringLiteral("MoreCOMPorts"));
+    } else {
+        QStringList ports;
+        for (const std::string& port : settings.MoreCOMPorts)
+            ports.append(QString::fromStdString(port));
+        store.setValue(QStringLiteral("MoreCOMPorts"), ports);
+    }
     store.setValue(QStringLiteral("SMSDelay"), settings.SMSDelay);
     store.setValue(QStringLiteral("ReportRequire"), settings.ReportRequire ? 1 : 0);
     store.setValue(QStringLiteral("ReportWaitForMins"), settings.ReportWaitForMins);

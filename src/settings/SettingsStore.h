@@ -10,7 +10,8 @@ namespace vexlor {
 
 // The settings store: QSettings in INI format, user scope, organisation and application "SMS Vexlor" (the
 // file "SMS Vexlor/SMS Vexlor.ini" in the user's configuration folder, beside the window memory), one value
-// per setting under the names the program has always used: "COMPort" (string), "SMSDelay", "ReportRequire",
+// per setting under the names the program has always used: "COMPort" (string), "MoreCOMPorts" (a list of
+// strings, present only while further modems are chosen), "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
 // "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "StopListByReplies", "StopListOptOutWords",
 // "StopListOptInWords" (the keywords as text), "TrunkEightIsRussian", "JournalCsvEncoding" (32-bit integers;
@@ -29,7 +30,9 @@ AppSettings ReadSettings();
 // The user's settings file, for messages.
 std::string SettingsFileName();
 
-// Writes all eighteen values; false when the store could not be written (the caller says nothing).
+// Writes all eighteen values, and "MoreCOMPorts" when there are further ports (removed when there are
+// none, so that a one-modem file stays as it always was); false when the store could not be written (the
+// caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);
 bool WriteSettings(const AppSettings& settings);
 

@@ -176,7 +176,9 @@ PostgresSql TranslateForPostgres(std::string_view sql) {
                 ++number;
             if (number == result.parameters.size())
                 result.parameters.push_back(token.text);
-            token.text = "$" + std::to_string(number + 1);
+            // Built in place: GCC 12 at -O3 warns wrongly (-Wrestrict) on "$" + std::to_string(...).
+            token.text = std::to_string(number + 1);
+            token.text.insert(token.text.begin(), '$');
             break;
         }
         case TokenKind::QuotedName:
@@ -192,7 +194,7 @@ PostgresSql TranslateForPostgres(std::string_view sql) {
             if (word == "SQLITE_MASTER") {
                 token.text = kCatalogue;
             } else if (word == "TRUE" || word == "FALSE") {
-                token.text = word == "TRUE" ? "1" : "0";
+                token.text = std::string(word == "TRUE" ? "1" : "0");
             } else if (word == "UPPER" && !qualified && next != nullptr && next->text == "(") {
                 token.text = "pg_temp.vexlor_upper";
             } else if (word == "LIKE" && k + 1 < end) {

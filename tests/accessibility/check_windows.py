@@ -652,13 +652,17 @@ def modem_checks(program, frame):
     dialog = program.window("Выбрать GSM-шлюз")
     if not C.check_true("modem window: caption 'Выбрать GSM-шлюз'", dialog is not None, f"{program.top_names()}"):
         return
-    for text in ("СОМ-порт:", "Лог АТ-команд:", "Тест соединения", "Выбрать", "Отмена"):
+    for text in ("СОМ-порт:", "Еще модемы для рассылки:", "Добавить порт", "Лог АТ-команд:", "Тест соединения",
+                 "Выбрать", "Отмена"):
         C.check_true(f"modem window: element {text!r}", by_name(dialog, text) is not None)
+    # The further modems: a list labelled by its caption, its rows ticked with the space bar or a click.
+    C.check("modem window: 'Еще модемы для рассылки:' labels the list of further ports", ["list"],
+            [role(t) for t in label_targets(by_name(dialog, "Еще модемы для рассылки:", ("label",)))])
     # On Linux a combo box's accessible name is its text; the caption reaches it as its label.
     port = find(dialog, lambda a: role(a) == "combo box")
     C.check("modem window: 'СОМ-порт:' labels the port field", ["combo box"],
             [role(t) for t in label_targets(by_name(dialog, "СОМ-порт:", ("label",)))])
-    for text in ("Тест соединения", "Выбрать", "Отмена"):
+    for text in ("Тест соединения", "Добавить порт", "Выбрать", "Отмена"):
         button = by_name(dialog, text, ("push button",))
         C.check(f"modem window: button {text!r} enabled", True, button is not None and enabled(button))
     edit = find(port, lambda a: role(a) == "text") if port else None
@@ -685,6 +689,8 @@ def mailing_checks(program, frame, list_size):
         return False
     for group in ("Настройки", "Ход работы", "Статистика"):
         C.check_true(f"mailing window: group {group!r}", by_name(dialog, group) is not None)
+    # One modem: no rows of modems, the window it always was.
+    C.check_true("mailing window: no group 'Модемы' with one modem", by_name(dialog, "Модемы") is None)
     pause = by_name(dialog, "Пауза между СМС (сек.)", ("spin button",))
     wait = by_name(dialog, "После рассылки ждать отчеты о доставке (мин.)", ("spin button",))
     report = by_name(dialog, "Запросить отчет о доставке", ("check box",))

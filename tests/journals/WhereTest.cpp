@@ -196,6 +196,25 @@ TEST(ResetFilterTest, EmptiesEveryField) {
     EXPECT_EQ(received, ReceivedLogFilter{});
 }
 
+// A mailing through several modems: the whole IMEIs once each, in their order; none whole: no change.
+TEST(SelectMailingRunTest, SeveralModemsKeepTheirWholeImeis) {
+    SendLogFilter previous;
+    previous.Number = "7916";
+    SendLogFilter filter = previous;
+    SelectMailingRun(filter,
+                     std::vector<std::string>{"351234567890123", "", "35123456789012", " 359876543210987",
+                                              "351234567890123"},
+                     May12());
+    SendLogFilter expected;
+    expected.StartTimes = {"2016.05.12 17:30:00"};
+    expected.IMEIs = {"351234567890123", "359876543210987"};
+    EXPECT_EQ(filter, expected);
+
+    filter = previous;
+    SelectMailingRun(filter, std::vector<std::string>{"", "35123456789012"}, May12());
+    EXPECT_EQ(filter, previous);
+}
+
 TEST(SelectMailingRunTest, OnlyWithStartTimeAndFullImei) {
     SendLogFilter previous;
     previous.Number = "7916";

@@ -2,6 +2,7 @@
 #include "mailing/JointMailing.h"
 
 #include "base/FillIn.h"
+#include "base/InstanceSlots.h"
 #include "lists/StopList.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
@@ -13,6 +14,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vexlor::testing {
 namespace {
@@ -438,6 +441,29 @@ TEST_F(MailingEntryTest, AFlagWithoutRunsStaysARefusalEvenForAJoiner) {
     EXPECT_EQ(RunWith(Options(JoinRunning::Join)), MailingOutcome::Refused);
     EXPECT_TRUE(ListActive());
     EXPECT_EQ(RunRows(), 0);
+}
+
+TEST(RunLivenessTest, ARunIsDeadWhenItsProcessIsGoneOrItsSlotIsFree) {
+    test::TempDir slots;
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    ActiveRun own;
+    own.pid = getpid();
+    own.slot = InstanceNumber();
+    EXPECT_TRUE(IsRunAliveBySlots(own, slots.Path()));
+    ActiveRun ended = own;
+    ended.pid = child;
+    ended.slot = 19;
+    EXPECT_FALSE(IsRunAliveBySlots(ended, slots.Path())) << "the process is gone";
+    ActiveRun freed = own;
+    freed.pid = getppid(); // a process that runs, as another copy would
+    freed.slot = 19;
+    EXPECT_FALSE(IsRunAliveBySlots(freed, slots.Path())) << "its slot can be taken";
+    const auto held = InstanceSlots(slots.Path()).CheckFreeMutex(19);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(IsRunAliveBySlots(freed, slots.Path())) << "slot held, process there";
 }
 
 TEST(MailingRunTableTest, AnOlderDatabaseGetsTheTableAndKeepsItsRows) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace vexlor {
 namespace {
@@ -130,6 +131,56 @@ TEST_F(SettingsStoreTest, WritesAllEighteenValuesAndReadsThemBack) {
         EXPECT_EQ(store.value("UsePopup").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
+}
+
+// Further modems: one entry per port, in the order chosen; a one-modem file has no such entry at all.
+TEST_F(SettingsStoreTest, FurtherPortsAreWrittenOnlyWhileThereAreSome) {
+    AppSettings settings;
+    settings.COMPort = "ttyUSB0";
+    settings.MoreCOMPorts = {"ttyUSB2", "/dev/pts/7", "ttyUSB1"};
+    {
+        QSettings store(File(), QSettings::IniFormat);
+        ASSERT_TRUE(WriteSettings(store, settings));
+        EXPECT_EQ(store.allKeys().size(), 19);
+    }
+    EXPECT_EQ(Read(), settings);
+
+    settings.MoreCOMPorts.clear();
+    {
+        QSettings store(File(), QSettings::IniFormat);
+        ASSERT_TRUE(WriteSettings(store, settings));
+        EXPECT_FALSE(store.contains("MoreCOMPorts"));
+        EXPECT_EQ(store.allKeys().size(), 18);
+    }
+    EXPECT_EQ(Read(), settings);
+}
+
+TEST_F(SettingsStoreTest, FurtherPortsAreClampedOnReading) {
+    struct Case {
+        const char* what;
+        QVariant stored;
+        std::vector<std::string> expected;
+    };
+    QStringList pool;
+    std::vector<std::string> firstFifteen;
+    for (int i = 1; i <= 20; ++i) {
+        pool.append(QString("ttyUSB%1").arg(i));
+        if (i <= 15)
+            firstFifteen.push_back("ttyUSB" + std::to_string(i));
+    }
+    const Case cases[] = {
+        {"one port, written as a plain string", QString("ttyUSB1"), {"ttyUSB1"}},
+        {"empty names, repeats and COMPort's own dropped",
+         QStringList{"ttyUSB1", "", "ttyUSB0", "ttyUSB2", "ttyUSB1"},
+         {"ttyUSB1", "ttyUSB2"}},
+        {"a pool of twenty: the first fifteen", pool, firstFifteen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store("COMPort", "ttyUSB0");
+        Store("MoreCOMPorts", c.stored);
+        EXPECT_EQ(Read().MoreCOMPorts, c.expected);
+    }
 }
 
 // Files written by every earlier version hold these numbers: each corner and appearance is written as its

@@ -83,9 +83,13 @@ Desktop::Desktop(Operator& op, std::string portOverride)
         context.reception = m_reception.get();
         context.arrivals = m_arrivals.get();
         context.environment.stopListReplies = [replies = m_replySettings] { return replies->Get(); };
-        context.openJournal = [this](const std::string& imei, TDateTime startTime) {
+        // The simulated modem of a session may stand in for a port that is also among the further ones.
+        for (const std::string& port : m_settings.MoreCOMPorts)
+            if (port != ModemPort())
+                context.morePorts.push_back(port);
+        context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
             SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter,
-                                       imei, startTime);
+                                       imeis, startTime);
         };
         context.openSummary = [this](const std::string& listName, const std::string& startTime) {
             MailingSummaryWindow::ShowSummary(m_main.get(), m_operator, *m_windowMemory,
@@ -108,17 +112,23 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     hooks.showModemWindow = [this] {
         if (m_portOverride.empty()) {
-            if (m_modem->Choose(m_settings.COMPort))
+            if (m_modem->Choose(m_settings.COMPort, m_settings.MoreCOMPorts)) {
+                ClampSettings(m_settings);
                 SaveSettings();
+            }
             return;
         }
         // The simulated modem's port is the one of this session and shown as such; its pseudo-terminal
         // goes with the session, so only another port chosen here becomes the setting.
         std::string port = m_portOverride;
-        if (m_modem->Choose(port) && port != m_portOverride) {
+        std::vector<std::string> morePorts = m_settings.MoreCOMPorts;
+        if (!m_modem->Choose(port, morePorts))
+            return;
+        if (port != m_portOverride)
             m_settings.COMPort = port;
-            SaveSettings();
-        }
+        m_settings.MoreCOMPorts = morePorts;
+        ClampSettings(m_settings);
+        SaveSettings();
     };
     hooks.showNotifySettings = [this] {
         if (NotificationSettingsDialog::Edit(m_main.get(), m_settings.Notify))

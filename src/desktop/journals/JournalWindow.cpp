@@ -207,7 +207,11 @@ void JournalWindow::SetUp(JournalModel& model, QWidget* middle) {
     // The marker follows the current row.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_grid,
             [this] { m_grid->verticalHeader()->viewport()->update(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &JournalWindow::SizeColumns);
+    // The reset that brings the count keeps the widths the operator may have given the columns meanwhile.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_model->IsOpened())
+            SizeColumns();
+    });
     m_model->onOpened = [this](std::int64_t count) {
         m_status->showMessage(QString("Всего записей: %1").arg(count));
         if (count > 0)

@@ -93,7 +93,7 @@ protected:
 
 private:
     // Gives the columns their widths and hides the first, the record's key, then lets the journal show or
-    // hide the others; a reset model forgets them, so after every reset again.
+    // hide the others; after every reset of a new view again, not after the one that brings its count.
     void SizeColumns();
 
     Operator& m_operator;

@@ -53,6 +53,8 @@ public:
 
     // Forgets the rows (the query was closed); opening reads them again.
     virtual void Close() = 0;
+    // Whether the count of the view is known.
+    virtual bool IsOpened() const = 0;
     virtual std::int64_t Count() const = 0;
 
 private:
@@ -126,7 +128,7 @@ public:
         m_wanted.clear();
     }
 
-    bool IsOpened() const { return m_opened; }
+    bool IsOpened() const override { return m_opened; }
     std::int64_t Count() const override { return m_count; }
     // The row at a position when it has been read, else null (and it is asked for).
     const Row* RowAt(int row) const {
@@ -240,22 +242,24 @@ private:
         endResetModel();
     }
 
+    // The count comes as a reset, not an insertion of rows: the grid's row header makes a million
+    // sections for a reset in about half the time it takes to insert them, and the window waits for
+    // it. The pages read stay; the window moves to the first row when told the count.
     void Opened(unsigned generation, std::int64_t count) {
         if (generation != m_generation)
             return;
-        if (count > m_count) {
-            beginInsertRows({}, static_cast<int>(m_count), static_cast<int>(count - 1));
-            m_count = count;
-            endInsertRows();
-        } else if (count < m_count) {
-            // Rows went between the first page and the count: read them again.
+        // Already set during the reset, so that the window can tell it from the resets of a new view.
+        m_opened = true;
+        if (count != m_count) {
             beginResetModel();
+            // Rows went between the first page and the count: read them again.
+            if (count < m_count) {
+                m_pages.clear();
+                m_pending.clear();
+            }
             m_count = count;
-            m_pages.clear();
-            m_pending.clear();
             endResetModel();
         }
-        m_opened = true;
         if (onOpened)
             onOpened(count);
     }

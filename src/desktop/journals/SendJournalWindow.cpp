@@ -54,7 +54,13 @@ SendJournalWindow::~SendJournalWindow() = default;
 
 void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
                                 SendLogFilter& filter, const std::string& imei, TDateTime startTime) {
-    SelectMailingRun(filter, imei, startTime);
+    ShowLog(parent, op, settings, windowMemory, filter, std::vector<std::string>{imei}, startTime);
+}
+
+void SendJournalWindow::ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                                SendLogFilter& filter, const std::vector<std::string>& imeis,
+                                TDateTime startTime) {
+    SelectMailingRun(filter, imeis, startTime);
     SendJournalWindow window(parent, op, settings, windowMemory, filter);
     window.RefreshLog();
     window.exec();

@@ -5,6 +5,7 @@
 #include "journals/SendLogFilter.h"
 
 #include <string>
+#include <vector>
 
 namespace vexlor::desktop {
 
@@ -23,6 +24,9 @@ public:
     // window passes its modem's IMEI and the start of its run, and the journal shows only that run.
     static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
                         SendLogFilter& filter, const std::string& imei = {}, TDateTime startTime = 0);
+    // A mailing through several modems: its records under any of their IMEIs.
+    static void ShowLog(QWidget* parent, Operator& op, AppSettings& settings, QSettings& windowMemory,
+                        SendLogFilter& filter, const std::vector<std::string>& imeis, TDateTime startTime);
 
     SendLogModel* Model() const { return m_model; }
 

@@ -3,7 +3,9 @@
 #include "base/FillIn.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
+#include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
+#include "desktop/mailing/StillGroupBox.h"
 #include "mailing/MailingStatistics.h"
 #include "mailing/MailingTexts.h"
 #include "store/StoreLocation.h"
@@ -14,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +25,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -63,46 +63,6 @@ void SetValue(QLabel* label, const QString& text) {
     label->setAccessibleName(text);
 }
 
-// A group box that draws its frame and title once per size into a picture and then only copies it: the
-// labels inside change with every number, and each change paints the box under them again (a desktop
-// style may load its frame picture anew for every paint).
-class StillGroupBox : public QGroupBox {
-public:
-    StillGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const qreal ratio = devicePixelRatio();
-        if (m_frame.isNull() || m_frame.size() != size() * ratio || m_frame.devicePixelRatio() != ratio ||
-            m_title != title()) {
-            m_title = title();
-            m_frame = QPixmap(size() * ratio);
-            m_frame.setDevicePixelRatio(ratio);
-            m_frame.fill(Qt::transparent);
-            // As QGroupBox paints itself, with what a painter on the widget would start with.
-            QPainter painter(&m_frame);
-            painter.setPen(palette().color(foregroundRole()));
-            painter.setBrush(palette().brush(backgroundRole()));
-            painter.setFont(font());
-            painter.setLayoutDirection(layoutDirection());
-            QStyleOptionGroupBox option;
-            initStyleOption(&option);
-            style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
-        }
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, m_frame);
-    }
-    // Style, palette, font, enabled state: anything may change the look.
-    void changeEvent(QEvent* event) override {
-        m_frame = QPixmap();
-        QGroupBox::changeEvent(event);
-    }
-
-private:
-    QPixmap m_frame;
-    QString m_title;
-};
-
 } // namespace
 
 MailingWindow::MailingWindow(MailingWindowContext context, QWidget* parent)
@@ -128,6 +88,10 @@ void MailingWindow::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildSettingsGroup());
     layout->addWidget(BuildProgressGroup());
+    if (!m_context.morePorts.empty()) {
+        m_modems = new ModemRowsGroup(m_context.morePorts.size() + 1, this);
+        layout->addWidget(m_modems);
+    }
     layout->addWidget(BuildStatisticsGroup());
 
     auto* buttons = new QHBoxLayout;
@@ -156,7 +120,7 @@ void MailingWindow::BuildWindow() {
     connect(m_close, &QPushButton::clicked, this, &MailingWindow::reject);
     connect(m_journal, &QPushButton::clicked, this, [this] {
         if (m_context.openJournal)
-            m_context.openJournal(m_worker->Imei(), m_worker->StartTime());
+            m_context.openJournal(m_worker->Imeis(), m_worker->StartTime());
     });
     connect(m_summary, &QPushButton::clicked, this, [this] {
         if (m_context.openSummary)
@@ -311,6 +275,22 @@ void MailingWindow::Refresh() {
             });
         }
     }
+    if (m_modems != nullptr) {
+        // The first modem's run says what a single run would; the list's figures are the mailing's.
+        if (figures.modems && figures.totals) {
+            m_modems->Show(*figures.modems, *figures.totals);
+            m_totals = *figures.totals;
+            m_reportsCount = 0;
+            for (const ModemFigures& modem : *figures.modems)
+                m_reportsCount += modem.reports;
+            ShowTotals(*m_totals);
+        }
+        if (figures.progress && !(m_sendingStage && m_totals)) {
+            m_progress->setMaximum(figures.progress->second);
+            m_progress->setValue(figures.progress->first);
+        }
+        return;
+    }
     if (const auto& s = figures.statistics) {
         OnStatistics(s->total, s->processed, s->sent, s->reports);
         SetValue(m_stopListed, QString::number(s->stopListed));
@@ -318,6 +298,15 @@ void MailingWindow::Refresh() {
     if (figures.progress) {
         m_progress->setMaximum(figures.progress->second);
         m_progress->setValue(figures.progress->first);
+    }
+}
+
+void MailingWindow::ShowTotals(const JointTotals& totals) {
+    OnStatistics(totals.total, totals.processed, totals.sent, m_reportsCount);
+    SetValue(m_stopListed, QString::number(totals.stopListed));
+    if (m_sendingStage) {
+        m_progress->setMaximum(totals.total);
+        m_progress->setValue(totals.processed);
     }
 }
 
@@ -355,6 +344,14 @@ void MailingWindow::Open(const MailingSetup& setup) {
     m_progress->setValue(0);
     OnStatistics(0, 0, 0, 0);
     SetValue(m_currentNumber, kCurrentNumberLabel);
+    m_totals.reset();
+    m_reportsCount = 0;
+    m_sendingStage = false;
+    if (m_modems != nullptr) {
+        std::vector<std::string> ports{setup.portName};
+        ports.insert(ports.end(), m_context.morePorts.begin(), m_context.morePorts.end());
+        m_modems->Reset(ports);
+    }
 }
 
 void MailingWindow::OnStart() {
@@ -370,7 +367,13 @@ void MailingWindow::OnStart() {
     m_journal->setEnabled(false);
     m_summary->setEnabled(false);
     m_runStarted = false;
-    m_worker->Start(m_setup, MailingOptionsFrom(*m_context.settings));
+    m_totals.reset();
+    m_reportsCount = 0;
+    m_sendingStage = false;
+    MailingOptions options = MailingOptionsFrom(*m_context.settings);
+    // A list another copy of the program is mailing: the operator may join this copy's modems to it.
+    options.join = JoinRunning::Ask;
+    m_worker->Start(m_setup, options, m_context.morePorts);
 }
 
 void MailingWindow::OnStop() {
@@ -416,6 +419,7 @@ void MailingWindow::OnRunStarted() {
 
 void MailingWindow::OnStage(int stage) {
     Refresh();
+    m_sendingStage = static_cast<MailingStage>(stage) == MailingStage::Sending;
     SetValue(m_stage, ToQt(StageText(static_cast<MailingStage>(stage))));
     if (static_cast<MailingStage>(stage) == MailingStage::WaitingForReports)
         SetProgressRed(true);
@@ -481,6 +485,8 @@ void MailingWindow::showEvent(QShowEvent* event) {
         m_labelsPinned = true;
         for (QLabel* label : {m_currentNumber, m_total, m_processed, m_sent, m_reports})
             label->setFixedSize(label->size());
+        if (m_modems != nullptr)
+            m_modems->PinSizes();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -27,6 +28,8 @@ class QStyle;
 
 namespace vexlor::desktop {
 
+class ModemRowsGroup;
+
 // What the mailing window works with besides the list: the main window's operator and settings, its
 // reception, its arrival notification, the send journal and the sounds.
 struct MailingWindowContext {
@@ -35,17 +38,20 @@ struct MailingWindowContext {
     ReceptionControl* reception = nullptr; // may be null: no reception to hand the port over with
     ArrivalNotifier* arrivals = nullptr;   // messages that arrive during a run; may be null
     SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
-    // "Журнал": the send journal restricted to the run's IMEI and start time.
-    std::function<void(const std::string& imei, TDateTime startTime)> openJournal;
+    // "Журнал": the send journal restricted to the run's start time and IMEI (the IMEIs of all its modems).
+    std::function<void(const std::vector<std::string>& imeis, TDateTime startTime)> openJournal;
     // "Итоги": the figures of the run's mailing (the list and its start as the journal stores it).
     std::function<void(const std::string& listName, const std::string& startTime)> openSummary;
     // The run's own database connection, opened on its thread; null: the program's database.
     std::function<Database()> openDatabase;
     MailingEnvironment environment;
+    // The further modems that mail the list with the setup's port (the MoreCOMPorts setting); empty: one.
+    std::vector<std::string> morePorts;
 };
 
 // "Рассылка СМС": the modal mailing window. A run goes on a worker thread; the window shows its progress,
-// statistics and signal, and stays usable while the run waits on the modem.
+// statistics and signal, and stays usable while the run waits on the modem. With further modems a row per
+// modem stands above the statistics, which then count the whole list.
 // objectName "formStart", by which the tests and the accessibility check find it.
 class MailingWindow : public QDialog {
     Q_OBJECT
@@ -90,6 +96,7 @@ private:
     void SetSettingsReadOnly(bool readOnly);
     void ShowReportControls();
     void SetProgressRed(bool red);
+    void ShowTotals(const JointTotals& totals);
     void ScheduleRefresh();
     void Refresh();
 
@@ -100,6 +107,10 @@ private:
     // A run got past its questions and sent or waited: its end is then announced on the stage label.
     bool m_runStarted = false;
     bool m_labelsPinned = false;
+    // Several modems: the figures of the whole list, and the reports of all its modems.
+    std::optional<JointTotals> m_totals;
+    int m_reportsCount = 0;
+    bool m_sendingStage = false;
     QTimer m_refresh;
 
     QSpinBox* m_pause = nullptr;
@@ -119,7 +130,8 @@ private:
     QLabel* m_sent = nullptr;
     QLabel* m_reportsCaption = nullptr;
     QLabel* m_reports = nullptr;
-    QLabel* m_stopListed = nullptr; // "Пропущено (стоп-лист):" numbers the run skipped
+    QLabel* m_stopListed = nullptr;     // "Пропущено (стоп-лист):" numbers the run skipped
+    ModemRowsGroup* m_modems = nullptr; // with further modems only
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_close = nullptr;

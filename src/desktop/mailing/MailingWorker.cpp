@@ -1,7 +1,11 @@
 #include "desktop/mailing/MailingWorker.h"
 
+#include "base/TextTrim.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
+#include "journals/JournalText.h"
+
+#include <algorithm>
 
 namespace vexlor::desktop {
 
@@ -22,6 +26,7 @@ MailingWorker::~MailingWorker() {
         StopAnswering();
     RequestStop();
     Join();
+    m_joint.reset(); // waits for every modem's run
 }
 
 void MailingWorker::Join() {
@@ -29,19 +34,77 @@ void MailingWorker::Join() {
         m_thread.join();
 }
 
-bool MailingWorker::Start(const MailingSetup& setup, const MailingOptions& options) {
+bool MailingWorker::Start(const MailingSetup& setup, const MailingOptions& options,
+                          const std::vector<std::string>& morePorts) {
     if (m_running)
         return false;
     Join();
-    m_running = true;
     {
         const std::lock_guard lock(m_runLock);
         m_stopAsked = false;
+        m_joint.reset();
     }
+    m_running = true;
     m_error = nullptr;
     m_deviceLost = false;
+    m_jointRun = !morePorts.empty();
+    if (m_jointRun) {
+        StartJoint(setup, options, morePorts);
+        return true;
+    }
     m_thread = std::thread([this, setup, options] { RunOnThread(setup, options); });
     return true;
+}
+
+void MailingWorker::StartJoint(const MailingSetup& setup, const MailingOptions& options,
+                               const std::vector<std::string>& morePorts) {
+    JointMailing::Hooks hooks;
+    hooks.openDatabase = m_openDatabase;
+    hooks.environment = [this](std::size_t, const std::string&) { return m_environment; };
+    // The rows are read from the mailing when the window takes the figures, not copied at every change.
+    hooks.figuresChanged = [this] { UpdateFigures([this](Figures&) { m_modemsChanged = true; }); };
+    // On the last run's thread, which then only returns: joining it on the window's thread cannot wait
+    // for the window.
+    hooks.finished = [this] { QueueOn(this, [this] { FinishJoint(); }); };
+    hooks.reception = m_reception;
+    hooks.firstObserver = this;
+    JointMailingSetup joint{setup.listId, setup.listName, setup.messageTemplate, {setup.portName}};
+    joint.ports.insert(joint.ports.end(), morePorts.begin(), morePorts.end());
+    {
+        const std::lock_guard lock(m_runLock);
+        m_joint = std::make_unique<JointMailing>(m_operator, std::move(hooks));
+    }
+    m_joint->Start(joint, options);
+}
+
+void MailingWorker::FinishJoint() {
+    m_joint->Wait();
+    const std::vector<JointRunResult>& results = m_joint->Results();
+    const JointRunResult& first = results.front();
+    // As with one modem: a refused Start keeps the last run's journal entry.
+    if (first.outcome != MailingOutcome::Refused || first.error) {
+        m_imei = first.imei;
+        m_startTime = first.startTime;
+        m_imeis.clear();
+        for (const JointRunResult& result : results)
+            if (!result.imei.empty() && std::ranges::find(m_imeis, result.imei) == m_imeis.end())
+                m_imeis.push_back(result.imei);
+    }
+    m_deviceLost = std::ranges::any_of(results, [](const JointRunResult& r) { return r.deviceLost; });
+    m_error = m_joint->FirstError();
+    UpdateFigures([this](Figures&) { m_modemsChanged = true; });
+    // The journal once any modem has sent under the mailing's start time with a whole IMEI; the beep once
+    // any modem has gone to its end, as a single run beeps.
+    const bool journal = m_startTime != 0 && std::ranges::any_of(m_imeis, [](const std::string& imei) {
+                             return CharacterCount(TrimBlanks(imei)) >= 15;
+                         });
+    emit runEnded(journal);
+    if (std::ranges::any_of(results, [](const JointRunResult& r) {
+            return r.started && r.outcome == MailingOutcome::Finished && !r.error;
+        }))
+        emit informationBeep();
+    m_running = false;
+    emit finished();
 }
 
 void MailingWorker::RequestStop() {
@@ -50,6 +113,19 @@ void MailingWorker::RequestStop() {
     m_stopAsked = true;
     if (m_run != nullptr)
         m_run->RequestStop();
+    if (m_joint)
+        m_joint->RequestStop(); // every modem, each after its send in flight
+}
+
+// With several modems the mailing's end is told once, when every modem has ended (FinishJoint).
+void MailingWorker::RunEnded(bool journalAvailable) {
+    if (!m_jointRun)
+        emit runEnded(journalAvailable);
+}
+
+void MailingWorker::InformationBeep() {
+    if (!m_jointRun)
+        emit informationBeep();
 }
 
 // Shows the run to RequestStop for exactly as long as it exists.
@@ -100,6 +176,7 @@ void MailingWorker::RunOnThread(MailingSetup setup, MailingOptions options) {
         // A refused Start changes nothing of the window, the last run's journal entry included.
         if (outcome != MailingOutcome::Refused || error) {
             m_imei = imei;
+            m_imeis = {imei};
             m_startTime = startTime;
         }
         m_deviceLost = deviceLost;
@@ -121,9 +198,21 @@ template <class Change> void MailingWorker::UpdateFigures(Change change) {
 }
 
 MailingWorker::Figures MailingWorker::TakeFigures() {
-    const std::lock_guard lock(m_figuresLock);
-    m_figuresPosted = false;
-    return std::exchange(m_figures, {});
+    Figures figures;
+    bool modems = false;
+    {
+        const std::lock_guard lock(m_figuresLock);
+        m_figuresPosted = false;
+        modems = std::exchange(m_modemsChanged, false);
+        figures = std::exchange(m_figures, {});
+    }
+    // The mailing's own lock, not this one, guards its figures: a run's thread holds this one only to
+    // note that they changed.
+    if (modems && m_joint) {
+        figures.modems = m_joint->Figures();
+        figures.totals = m_joint->Totals();
+    }
+    return figures;
 }
 
 void MailingWorker::CurrentNumberChanged(const std::string& label) {

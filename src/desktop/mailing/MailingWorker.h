@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/app/QueuedOperator.h"
+#include "mailing/JointMailing.h"
 #include "mailing/MailingRun.h"
 #include "store/Database.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vexlor::desktop {
 
@@ -23,6 +25,11 @@ namespace vexlor::desktop {
 // number, text, statistics, progress) are not sent one by one: the run keeps their latest values, and
 // the window takes them when it shows them (TakeFigures); `figuresChanged` tells it, once, that there is
 // something new to take.
+//
+// With further ports the list goes out through all of them at once (a JointMailing: one run and one
+// thread per modem); the first port's run shows in the window as a single run does, and the rows of the
+// modems and the figures of the whole mailing come with the figures. The run's end (runEnded, the beep,
+// finished) is told once, when every modem has ended.
 class MailingWorker : public QObject, private MailingObserver {
     Q_OBJECT
 public:
@@ -34,14 +41,17 @@ public:
     MailingWorker(const MailingWorker&) = delete;
     MailingWorker& operator=(const MailingWorker&) = delete;
 
-    // Starts a run; false while one is still going.
-    bool Start(const MailingSetup& setup, const MailingOptions& options);
+    // Starts a run, through `setup.port` and every port of `morePorts`; false while one is still going.
+    bool Start(const MailingSetup& setup, const MailingOptions& options,
+               const std::vector<std::string>& morePorts = {});
     // The Stop button; the run ends at its next check. Any thread.
     void RequestStop();
     bool IsRunning() const { return m_running; }
 
     // What the last run ended with; valid after `finished`.
     const std::string& Imei() const { return m_imei; }
+    // Its modems' IMEIs, the first modem's first.
+    const std::vector<std::string>& Imeis() const { return m_imeis; }
     TDateTime StartTime() const { return m_startTime; }
     bool DeviceLost() const { return m_deviceLost; }
     // The error the last run ended with, to be raised again on the window's thread; null when none.
@@ -53,8 +63,12 @@ public:
         std::optional<std::string> text;
         std::optional<MailingStatistics> statistics;
         std::optional<std::pair<int, int>> progress; // position, maximum
+        // Several modems: their rows and the figures of the whole list.
+        std::optional<std::vector<ModemFigures>> modems;
+        std::optional<JointTotals> totals;
     };
-    // Takes what changed; the next change raises `figuresChanged` again. Any thread.
+    // Takes what changed; the next change raises `figuresChanged` again. On the worker's own thread (the
+    // window's).
     Figures TakeFigures();
 
 signals:
@@ -71,6 +85,9 @@ signals:
 
 private:
     void RunOnThread(MailingSetup setup, MailingOptions options);
+    void StartJoint(const MailingSetup& setup, const MailingOptions& options,
+                    const std::vector<std::string>& morePorts);
+    void FinishJoint();
     void Join();
 
     // MailingObserver, called on the worker thread.
@@ -81,8 +98,8 @@ private:
     void StatisticsChanged(const MailingStatistics& s) override;
     void ProgressChanged(int position, int maximum) override;
     void SignalChanged(const SignalIndicator& indicator) override;
-    void RunEnded(bool journalAvailable) override { emit runEnded(journalAvailable); }
-    void InformationBeep() override { emit informationBeep(); }
+    void RunEnded(bool journalAvailable) override;
+    void InformationBeep() override;
     void NotifyArrival(const std::string& sender, const std::string& text) override;
 
     // On the run's thread: notes a change, telling the window unless it was already told.
@@ -102,12 +119,19 @@ private:
     bool m_stopAsked = false;    // under m_runLock
 
     std::string m_imei;
+    std::vector<std::string> m_imeis;
     TDateTime m_startTime = 0;
     bool m_deviceLost = false;
     std::exception_ptr m_error;
 
+    // Several modems: set on this thread before the runs' threads start, kept after the end for its
+    // last figures until the next start.
+    std::unique_ptr<JointMailing> m_joint;
+    bool m_jointRun = false;
+
     std::mutex m_figuresLock;
     Figures m_figures;            // under m_figuresLock
+    bool m_modemsChanged = false; // under m_figuresLock
     bool m_figuresPosted = false; // under m_figuresLock
 };
 

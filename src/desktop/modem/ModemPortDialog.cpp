@@ -12,10 +12,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextDocument>
 #include <QtMath>
+#include <algorithm>
 
 namespace vexlor::desktop {
 namespace {
@@ -24,6 +27,23 @@ constexpr const char* kCaption = "Выбрать GSM-шлюз";
 // "СОМ" written with Cyrillic letters, as the window has always shown it.
 constexpr const char* kPortLabel = "\u0421\u041e\u041c-порт:";
 constexpr const char* kLogLabel = "Лог \u0410\u0422-команд:";
+constexpr const char* kMorePortsLabel = "Еще модемы для рассылки:";
+// Rows of the further ports' list shown without scrolling.
+constexpr int kMorePortsRows = 4;
+
+// One row of the list: the text's line or the check box, whichever is taller, and a little air.
+int PortRowHeight(const QListWidget* list) {
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list);
+    return std::max(list->fontMetrics().height(), indicator) + 4;
+}
+
+QListWidgetItem* AddPortItem(QListWidget* list, const QString& port, bool ticked) {
+    auto* item = new QListWidgetItem(port, list);
+    item->setSizeHint(QSize(0, PortRowHeight(list)));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
 
 } // namespace
 
@@ -47,17 +67,29 @@ ModemPortDialog::ModemPortDialog(Operator& op, QWidget* parent, std::filesystem:
     m_test->setAutoDefault(false);
     grid->addWidget(m_test, 0, 1, 2, 1);
 
-    grid->addWidget(Named(new QLabel(kLogLabel, this), "lblLog"), 2, 0, 1, 2);
+    // The further modems of a mailing: the system's ports and any other name added, each ticked or not.
+    auto* moreLabel = Named(new QLabel(kMorePortsLabel, this), "lblMorePorts");
+    grid->addWidget(moreLabel, 2, 0, 1, 2);
+    m_morePorts = Named(new QListWidget(this), "lstMorePorts", kMorePortsLabel);
+    m_morePorts->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    m_morePorts->setFixedHeight(kMorePortsRows * PortRowHeight(m_morePorts) + 2 * m_morePorts->frameWidth());
+    moreLabel->setBuddy(m_morePorts);
+    grid->addWidget(m_morePorts, 3, 0);
+    m_addPort = Named(new QPushButton("Добавить порт", this), "btnAddPort", "Добавить порт");
+    m_addPort->setAutoDefault(false);
+    grid->addWidget(m_addPort, 3, 1, Qt::AlignTop);
+
+    grid->addWidget(Named(new QLabel(kLogLabel, this), "lblLog"), 4, 0, 1, 2);
     m_log = Named(new QPlainTextEdit(this), "memoLog", kLogLabel);
     m_log->setReadOnly(true);
     m_logGuard = new ReadOnlyTextGuard(m_log);
     // Seven lines of the exchange: 140 pixels with the usual font, more with a larger one.
     const int frame = 2 * (m_log->frameWidth() + qCeil(m_log->document()->documentMargin()));
     m_log->setFixedHeight(std::max(140, 7 * m_log->fontMetrics().lineSpacing() + frame));
-    grid->addWidget(m_log, 3, 0, 1, 2);
+    grid->addWidget(m_log, 5, 0, 1, 2);
     m_busy = Named(new QLabel("Идет проверка соединения...", this), "lblBusy", "Идет проверка соединения...");
     m_busy->setVisible(false);
-    grid->addWidget(m_busy, 4, 0, 1, 2);
+    grid->addWidget(m_busy, 6, 0, 1, 2);
 
     // "Выбрать" rather than OK: a row of its own.
     auto* buttons = new QHBoxLayout;
@@ -66,10 +98,11 @@ ModemPortDialog::ModemPortDialog(Operator& op, QWidget* parent, std::filesystem:
     buttons->addStretch(1);
     buttons->addWidget(m_select);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons, 7, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_test, &QPushButton::clicked, this, &ModemPortDialog::RunTest);
+    connect(m_addPort, &QPushButton::clicked, this, &ModemPortDialog::AddPort);
     connect(m_select, &QPushButton::clicked, this, [this] {
         m_chosen = true;
         accept();
@@ -92,7 +125,7 @@ QString ModemPortDialog::PortText() const {
     return m_port->currentText();
 }
 
-void ModemPortDialog::Prepare(const std::string& currentPort) {
+void ModemPortDialog::Prepare(const std::string& currentPort, const std::vector<std::string>& morePorts) {
     m_chosen = false;
     m_logGuard->Change([this] { m_log->clear(); });
     // With no port set the field keeps what was typed last (empty at first use): the system's first
@@ -103,6 +136,49 @@ void ModemPortDialog::Prepare(const std::string& currentPort) {
     for (const std::string& port : ports)
         m_port->addItem(ToQt(port));
     m_port->setEditText(currentPort.empty() ? typed : ToQt(currentPort));
+
+    m_morePorts->clear();
+    const auto ticked = [&](const std::string& port) {
+        return std::ranges::find(morePorts, port) != morePorts.end();
+    };
+    for (const std::string& port : ports)
+        AddPortItem(m_morePorts, ToQt(port), ticked(port));
+    for (const std::string& port : morePorts)
+        if (std::ranges::find(ports, port) == ports.end())
+            AddPortItem(m_morePorts, ToQt(port), true);
+}
+
+std::vector<std::string> ModemPortDialog::MorePorts() const {
+    const std::string first = ToUtf8(PortText());
+    std::vector<std::string> ports;
+    for (int row = 0; row < m_morePorts->count(); ++row) {
+        const QListWidgetItem* item = m_morePorts->item(row);
+        const std::string port = ToUtf8(item->text().trimmed());
+        if (item->checkState() != Qt::Checked || port.empty() || port == first ||
+            std::ranges::find(ports, port) != ports.end())
+            continue;
+        ports.push_back(port);
+    }
+    return ports;
+}
+
+void ModemPortDialog::AddPort() {
+    // A port the system does not list (a modem pool's own device names, a simulator's pseudo-terminal):
+    // a new ticked row, its name typed in place.
+    QListWidgetItem* item = AddPortItem(m_morePorts, QString(), true);
+    m_morePorts->setCurrentItem(item);
+    m_morePorts->setFocus();
+    m_morePorts->editItem(item);
+}
+
+bool ModemPortDialog::Choose(std::string& port, std::vector<std::string>& morePorts) {
+    Prepare(port, morePorts);
+    exec();
+    if (!Chosen())
+        return false;
+    port = ToUtf8(PortText()); // as typed: not trimmed, not checked
+    morePorts = MorePorts();
+    return true;
 }
 
 bool ModemPortDialog::Choose(std::string& port) {
@@ -110,14 +186,14 @@ bool ModemPortDialog::Choose(std::string& port) {
     exec();
     if (!Chosen())
         return false;
-    port = ToUtf8(PortText()); // as typed: not trimmed, not checked
+    port = ToUtf8(PortText());
     return true;
 }
 
 bool ModemPortDialog::ChoosePort(QWidget* parent, Operator& op, std::string& port,
-                                 const std::filesystem::path& ttyRoot) {
+                                 std::vector<std::string>& morePorts, const std::filesystem::path& ttyRoot) {
     ModemPortDialog window(op, parent, ttyRoot);
-    return window.Choose(port);
+    return window.Choose(port, morePorts);
 }
 
 void ModemPortDialog::SetTesting(bool testing) {
@@ -126,6 +202,8 @@ void ModemPortDialog::SetTesting(bool testing) {
     m_select->setEnabled(!testing);
     m_cancel->setEnabled(!testing);
     m_port->setEnabled(!testing);
+    m_morePorts->setEnabled(!testing);
+    m_addPort->setEnabled(!testing);
     m_busy->setVisible(testing);
     if (testing)
         QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -5,6 +5,7 @@
 #include "base/Windows1251.h"
 #include "desktop/Appearance.h"
 #include "desktop/app/QtText.h"
+#include "desktop/journals/JournalPaging.h"
 #include "desktop/journals/JournalWindow.h"
 #include "desktop/journals/NullableDateEdit.h"
 #include "support/desktop/WindowTest.h"
@@ -25,9 +26,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -165,5 +170,46 @@ inline std::string ReadFile(const QString& path) {
 inline QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files);
 }
+
+// Holds back the count of a view until the test lets it through, as a big journal's count comes well
+// after its first rows. A failed test that never lets it through waits no longer than half a minute.
+class CountGate {
+public:
+    void Open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// A journal's own page source whose count waits for the gate.
+template <class Row> class HeldCountSource : public desktop::JournalPageSource<Row> {
+public:
+    HeldCountSource(std::unique_ptr<desktop::JournalPageSource<Row>> source, CountGate& gate)
+        : m_source(std::move(source)), m_gate(gate) {}
+    std::string QueryText() const override { return m_source->QueryText(); }
+    std::int64_t Count() override {
+        m_gate.Wait();
+        return m_source->Count();
+    }
+    std::vector<Row> Page(std::int64_t first, int size, std::int64_t count) override {
+        return m_source->Page(first, size, count);
+    }
+
+private:
+    std::unique_ptr<desktop::JournalPageSource<Row>> m_source;
+    CountGate& m_gate;
+};
 
 } // namespace vexlor::test

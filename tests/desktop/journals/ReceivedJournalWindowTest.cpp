@@ -502,6 +502,57 @@ private slots:
         QCOMPARE(Cell(window, 0, 7), QString::fromUtf8(kTexts[0]));
         QCOMPARE(Cell(window, 1, 7), QString::fromUtf8(kTexts[3]));
     }
+
+    // Last: it adds messages. The count of a big view comes after its first rows: the view the operator
+    // chose meanwhile and the width given to a column stay; the grid goes to the first row, whose text
+    // the panel shows.
+    void countAfterTheFirstRowsKeepsTheViewAndGoesToTheFirstRow() {
+        {
+            Database db = OpenStore();
+            Transaction transaction(db);
+            Statement insert = db.Prepare(
+                "insert into receivedsms (Hash, Number, ReceiveTimeClient, TextSMS, StartTime, IMEI, "
+                "SMSCount, SMSNo, FullSMS, RefNum, MainHash) values (:prmInt, :prmStr, :prmDT, :prmStr2, "
+                "'', :prmStr3, 1, 1, 1, 0, 0)");
+            for (int i = 0; i < 250; ++i) {
+                insert.Reset();
+                insert.BindInt("prmInt", 900000 + i)
+                    .BindText("prmStr", kB)
+                    .BindDateTime("prmDT", AddMinutes(At(2017, 1, 1, 9, 0), i))
+                    .BindText("prmStr2", "bulk " + std::to_string(i))
+                    .BindText("prmStr3", kImei);
+                insert.Execute();
+            }
+            transaction.Commit();
+        }
+        ReceivedLogFilter filter;
+        ReceivedJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
+        window.show();
+        test::CountGate gate;
+        window.Model()->PagedJournalModel::Open(
+            [&filter, &gate](Database& db) -> std::unique_ptr<JournalPageSource<ReceivedLogRow>> {
+                return std::make_unique<test::HeldCountSource<ReceivedLogRow>>(
+                    std::make_unique<ReceivedPageSource>(db, filter), gate);
+            });
+        QTRY_VERIFY(window.Model()->IsRowLoaded(0));
+        QCOMPARE(window.Model()->rowCount(), 100);
+        QVERIFY(!window.Model()->IsOpened());
+        QTest::mouseClick(window.findChild<QRadioButton*>("rbFull"), Qt::LeftButton);
+        window.Grid()->horizontalHeader()->resizeSection(3, 222);
+        window.Grid()->setCurrentIndex(window.Model()->index(30, 2));
+
+        gate.Open();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 252);
+        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+                 QString::fromUtf8("Всего записей: 252"));
+        QCOMPARE(window.ViewMode(), ReceivedViewMode::Full);
+        QCOMPARE(ShownColumns(window), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(window.Grid()->columnWidth(3), 222);
+        QCOMPARE(window.Grid()->currentIndex(), window.Model()->index(0, 1));
+        QCOMPARE(window.findChild<QPlainTextEdit*>("memoTextSMS")->toPlainText(), Cell(window, 0, 7));
+        QVERIFY(!Cell(window, 0, 7).isEmpty());
+    }
 };
 
 int main(int argc, char** argv) {

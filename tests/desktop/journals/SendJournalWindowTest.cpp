@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -851,6 +852,45 @@ private slots:
             QCOMPARE(window.Model()->index(row, 1).data().toString(), QString::number(5000 + row - 3));
             QCOMPARE(window.Model()->index(row, 7).data().toString(), QString("bulk %1").arg(row - 3));
         }
+    }
+
+    // After the long run: the count of a big view comes after its first rows. The width the operator gave
+    // a column meanwhile stays; the grid goes to the first row and the top, as on every opening; the rows
+    // already read are not read again.
+    void countAfterTheFirstRowsKeepsTheColumnsAndGoesToTheFirstRow() {
+        SendLogFilter filter;
+        SendJournalWindow window(nullptr, m_operator, m_settings, m_windowMemory, filter);
+        window.resize(1100, 520);
+        window.show();
+        test::CountGate gate;
+        window.Model()->PagedJournalModel::Open(
+            [&filter, &gate](Database& db) -> std::unique_ptr<JournalPageSource<SendLogRow>> {
+                return std::make_unique<test::HeldCountSource<SendLogRow>>(
+                    std::make_unique<SendPageSource>(db, filter), gate);
+            });
+        QTRY_VERIFY(window.Model()->IsRowLoaded(0));
+        QCOMPARE(window.Model()->rowCount(), 100);
+        QVERIFY(!window.Model()->IsOpened());
+        QTableView* grid = window.Grid();
+        grid->horizontalHeader()->resizeSection(7, 333);
+        grid->setCurrentIndex(window.Model()->index(40, 3));
+        grid->scrollTo(window.Model()->index(90, 3));
+        QVERIFY(grid->verticalScrollBar()->value() > 0);
+
+        gate.Open();
+        WaitOpened(window);
+        QCOMPARE(window.Model()->rowCount(), 2503);
+        QCOMPARE(window.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+                 QString::fromUtf8("Всего записей: 2503"));
+        QVERIFY(window.Model()->IsRowLoaded(99));
+        QCOMPARE(grid->columnWidth(7), 333);
+        QVERIFY(grid->isColumnHidden(0));
+        QCOMPARE(grid->currentIndex(), window.Model()->index(0, 1));
+        QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{window.Model()->index(0, 1)});
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+        QVERIFY(grid->verticalScrollBar()->maximum() > 2400); // the whole view can be scrolled to
+        grid->scrollTo(window.Model()->index(2502, 1));
+        QCOMPARE(Cell(window, 2502, 7), QString("bulk 2499"));
     }
 
     // After the others: it takes a column away from the journal. The box says it in one Russian line;

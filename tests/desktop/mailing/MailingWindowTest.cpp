@@ -8,11 +8,14 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
 #include "desktop/app/UiThread.h"
+#include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
 #include "lists/StopList.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
+#include "support/CliRunner.h"
 #include "support/ScriptedOperator.h"
+#include "support/TempDir.h"
 #include "support/desktop/ModemWindowFixture.h"
 
 #include <QAccessible>
@@ -24,8 +27,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,11 +73,13 @@ class MailingWindowTest : public QObject {
 private:
     std::unique_ptr<WindowTestEnvironment> m_home;
     std::unique_ptr<Database> m_db;
+    std::string m_dbFile; // the window's runs' database
     std::unique_ptr<Modem> m_modem;
+    std::vector<std::unique_ptr<Modem>> m_modems;
     vexlor::test::ScriptedOperator m_operator;
     RecordingSounds m_sounds;
     AppSettings m_settings;
-    std::vector<std::pair<std::string, TDateTime>> m_journalCalls;
+    std::vector<std::pair<std::vector<std::string>, TDateTime>> m_journalCalls;
     std::vector<std::pair<std::string, std::string>> m_summaryCalls;
     std::unique_ptr<MailingWindow> m_window;
     std::int64_t m_listId = 0;
@@ -88,18 +95,20 @@ private:
 
     void StartModem(const sim::SimScenario& scenario) { m_modem = std::make_unique<Modem>(scenario); }
 
-    MailingWindow& OpenWindow(std::int64_t listId, const std::string& name, const std::string& text) {
+    MailingWindow& OpenWindow(std::int64_t listId, const std::string& name, const std::string& text,
+                              std::vector<std::string> morePorts = {}, std::string portName = {}) {
         MailingWindowContext context;
+        context.morePorts = std::move(morePorts);
         context.op = &m_operator;
         context.settings = &m_settings;
         context.sounds = &m_sounds;
-        context.openJournal = [this](const std::string& imei, TDateTime start) {
-            m_journalCalls.emplace_back(imei, start);
+        context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime start) {
+            m_journalCalls.emplace_back(imeis, start);
         };
         context.openSummary = [this](const std::string& listName, const std::string& start) {
             m_summaryCalls.emplace_back(listName, start);
         };
-        const std::string file = m_home->DatabasePath();
+        const std::string file = m_dbFile;
         context.openDatabase = [file] { return OpenStore(file); };
         context.environment.profile = QuickMailing();
         context.environment.hooks.log = [this](std::string_view text, LogKind) {
@@ -107,10 +116,49 @@ private:
             m_traffic.append(text);
         };
         m_window = std::make_unique<MailingWindow>(context);
-        const std::string port = m_modem ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
+        std::string port = m_modem ? m_modem->Path() : m_home->Root().toStdString() + "/no-modem";
+        if (!portName.empty())
+            port = portName;
         m_window->Open({port, listId, name, text});
         m_window->show();
         return *m_window;
+    }
+
+    // Three simulated modems, each with its own IMEI and signal.
+    void StartModems(std::uint32_t answerDelayMs) {
+        m_modems.clear();
+        const int rssi[] = {20, 15, 12};
+        for (int i = 0; i < 3; ++i) {
+            sim::SimScenario scenario;
+            scenario.imei = "35693803564380" + std::to_string(i + 1);
+            scenario.rssi = rssi[i];
+            scenario.answerDelayMs = answerDelayMs;
+            m_modems.push_back(std::make_unique<Modem>(scenario));
+        }
+    }
+    MailingWindow& OpenThreeModemWindow(std::int64_t listId, const std::string& name) {
+        return OpenWindow(listId, name, "Текст", {m_modems[1]->Path(), m_modems[2]->Path()},
+                          m_modems[0]->Path());
+    }
+    // The numbers a modem took a message for.
+    static std::vector<std::string> SubmittedNumbers(Modem& modem) {
+        std::vector<std::string> numbers;
+        for (const auto& entry : modem.Sim().LogEntries())
+            if (entry.contains("submit"))
+                numbers.push_back(entry["submit"]["number"].get<std::string>());
+        return numbers;
+    }
+    int Figure(const QString& name) { return W<QLabel>(qPrintable(name))->text().toInt(); }
+    int RowSent(int row) { return Figure(QStringLiteral("lblModemSent%1").arg(row)); }
+    QString RowText(const char* column, int row) {
+        return W<QLabel>(qPrintable(QStringLiteral("%1%2").arg(column).arg(row)))->text();
+    }
+    int MarkedCount() {
+        auto query =
+            m_db->Prepare("select count(*) from NumberList where ListID=:prmInt and SendingMark is not null");
+        query.BindInt("prmInt", m_listId);
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
     }
 
     template <typename T> T* W(const char* name) { return Child<T>(*m_window, name); }
@@ -128,7 +176,8 @@ private:
 private slots:
     void init() {
         m_home = std::make_unique<WindowTestEnvironment>();
-        m_db = std::make_unique<Database>(OpenStore(m_home->DatabasePath()));
+        m_dbFile = m_home->DatabasePath();
+        m_db = std::make_unique<Database>(OpenStore(m_dbFile));
         m_operator = {};
         m_sounds.played.clear();
         m_settings = {};
@@ -147,6 +196,7 @@ private slots:
         }
         m_window.reset();
         m_modem.reset();
+        m_modems.clear();
         m_db.reset();
         m_home.reset();
     }
@@ -366,7 +416,7 @@ private slots:
         // "Журнал" hands the run's IMEI and start time to the send journal.
         W<QPushButton>("btnShowNumberLog")->click();
         QCOMPARE(m_journalCalls.size(), std::size_t(1));
-        QCOMPARE(m_journalCalls[0].first, std::string("356938035643809"));
+        QCOMPARE(m_journalCalls[0].first, std::vector<std::string>{"356938035643809"});
         QVERIFY(m_journalCalls[0].second > 0);
 
         // Another copy takes the list: the refused Start leaves the journal of the last run usable.
@@ -572,6 +622,74 @@ private slots:
         QVERIFY(m_sounds.played.empty());
     }
 
+    // Another copy of the program (the command line, a process of its own on the same database) is
+    // mailing the list: Start asks whether this modem joins, No preselected. No is the lock's refusal as
+    // ever; Yes mails the rest of the list through both modems, each number once.
+    void listMailedByARunningCopyAsksToJoin_data() {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("Нет: refused") << false;
+        QTest::newRow("Да: joined") << true;
+    }
+    void listMailedByARunningCopyAsksToJoin() {
+        QFETCH(bool, join);
+        // The database the command line opens in the shared data directory.
+        m_dbFile = (m_home->DataDir() + "/Local Tables/vexlor.sqlite3").toStdString();
+        m_db = std::make_unique<Database>(OpenStore(m_dbFile));
+        const int count = 8;
+        m_listId = MakeList(*m_db, "Вместе", "Текст", count);
+        Modem other(sim::SimScenario{});
+        TempDir output;
+        auto copy = StartCli({"--data-dir", m_home->DataDir().toStdString(), "mail", "--name", "Вместе",
+                              "--port", other.Path(), "--pause", "1", "--no-report"},
+                             {}, output.Path(), "copy");
+        QTRY_VERIFY_WITH_TIMEOUT(other.Submits() >= 1, 20000);
+        QVERIFY(Active());
+
+        sim::SimScenario scenario;
+        scenario.imei = "356938035643877";
+        StartModem(scenario);
+        m_settings.ReportRequire = false;
+        MailingWindow& window = OpenWindow(m_listId, "Вместе", "Текст");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        m_operator.answers = {join ? Answer::Yes : Answer::No};
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        QCOMPARE(m_operator.questions.size(), std::size_t(1));
+        QCOMPARE(m_operator.questions[0].text,
+                 std::string("Список \"Вместе\" уже рассылается. Присоединить этот модем к рассылке?"));
+        QCOMPARE(m_operator.questions[0].caption, std::string("Вопрос"));
+        QCOMPARE(m_operator.defaults[0], Answer::No);
+        const int status = copy->Wait();
+        QVERIFY2(status == 0, copy->Err().c_str());
+        QVERIFY(!Active());
+        if (!join) {
+            QCOMPARE(m_operator.messages.size(), std::size_t(1));
+            QCOMPARE(m_operator.messages[0].text,
+                     std::string("Список \"Вместе\" нельзя использовать, т.к. по нему идет рассылка."));
+            QCOMPARE(m_modem->Commands("AT"), 0);
+            QCOMPARE(other.Submits(), count);
+            QVERIFY(!W<QPushButton>("btnShowNumberLog")->isEnabled());
+            return;
+        }
+        QVERIFY(m_operator.messages.empty());
+        QVERIFY(m_modem->Submits() >= 1);
+        std::vector<std::string> all = SubmittedNumbers(other);
+        for (const std::string& number : SubmittedNumbers(*m_modem))
+            all.push_back(number);
+        std::sort(all.begin(), all.end());
+        QVERIFY2(std::adjacent_find(all.begin(), all.end()) == all.end(), "a number went out twice");
+        QCOMPARE(static_cast<int>(all.size()), count);
+        QCOMPARE(ProcessedCount(*m_db, m_listId), count);
+        // This copy's records carry its own modem's IMEI, under the joint mailing's start time.
+        auto query =
+            m_db->Prepare("select count(*), count(distinct StartTime) from NumberLog where IMEI=:prmStr");
+        query.BindText("prmStr", "356938035643877");
+        query.Step();
+        QCOMPARE(static_cast<int>(query.IntAt(0)), m_modem->Submits());
+        QCOMPARE(static_cast<int>(query.IntAt(1)), 1);
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+    }
+
     void weakSignalQuestions_data() {
         QTest::addColumn<int>("rssi");
         QTest::addColumn<int>("ber");
@@ -672,6 +790,200 @@ private slots:
         // The number in doubt was recorded, not sent again, and nothing was sent.
         QCOMPARE(ProcessedCount(*m_db, m_listId), 2);
         QCOMPARE(m_modem->Submits(), 0);
+    }
+
+    // With one modem the window has no rows: it is the window it always was.
+    void oneModemShowsNoRows() {
+        m_listId = MakeList(*m_db, "Один", "Текст", 2);
+        MailingWindow& window = OpenWindow(m_listId, "Один", "Текст");
+        QVERIFY(window.findChild<QWidget*>("gbModems") == nullptr);
+    }
+
+    // Three modems mail one list: a row each, the statistics count the whole list, and the modem pulled
+    // out in the middle drops out with its message while the two others mail the rest. No number goes
+    // out twice; every number is sent or, the one the pulled modem had in flight, in doubt.
+    void threeModemsMailOneListAndOneIsPulledOut() {
+        StartModems(150);
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Три", "Текст", 40);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Три");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(RowText("lblModemPort", row), ToQt(m_modems[row - 1]->Path()));
+            QCOMPARE(RowText("lblModemSent", row), QString("0"));
+        }
+        QCOMPARE(W<QLabel>("lblModemsSent")->text(), QString("0"));
+
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(RowSent(1) >= 1 && RowSent(2) >= 2 && RowSent(3) >= 1, 20000);
+        QCOMPARE(RowText("lblModemImei", 2), QString("356938035643802"));
+        QCOMPARE(RowText("lblModemState", 1), QString("Рассылка"));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 3 из 3"));
+        QVERIFY(!W<QLabel>("imgModemSignal3")->pixmap().isNull());
+        QCOMPARE(W<QLabel>("imgModemSignal1")->toolTip(), ToQt(ShowSignalLevel(20, 0).hint));
+        QVERIFY(W<QLabel>("imgModemSignal1")->toolTip() != W<QLabel>("imgModemSignal3")->toolTip());
+        SaveScreenshot(window, "mailing-3-modems");
+
+        const std::vector<std::string> pulledNumbers = SubmittedNumbers(*m_modems[1]);
+        m_modems[1].reset(); // the second modem's cable
+        QTRY_COMPARE_WITH_TIMEOUT(RowText("lblModemState", 2), QString("Выбыл"), 20000);
+        QCOMPARE(W<QLabel>("lblModemState2")->toolTip(), QString(kDeviceLostText));
+        QVERIFY(!Finished(finished));
+        QVERIFY(!W<QPushButton>("btnClose")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+
+        QVERIFY(std::any_of(m_operator.messages.begin(), m_operator.messages.end(),
+                            [](const auto& message) { return message.text == kDeviceLostText; }));
+        std::vector<std::string> all = pulledNumbers;
+        for (int i : {0, 2})
+            for (const std::string& number : SubmittedNumbers(*m_modems[static_cast<std::size_t>(i)]))
+                all.push_back(number);
+        std::sort(all.begin(), all.end());
+        QVERIFY2(std::adjacent_find(all.begin(), all.end()) == all.end(), "a number went out twice");
+        // Each number of the list went out once; the one in doubt, if any, is settled, not left marked.
+        QCOMPARE(static_cast<int>(all.size()), 40);
+        QCOMPARE(ProcessedCount(*m_db, m_listId) + MarkedCount(), 40);
+
+        // The rows add up to the line below them and to the statistics: every number sent or, the one in
+        // flight when the cable went, counted with the pulled modem's errors.
+        int rowsSent = 0;
+        int rowsErrors = 0;
+        for (int row = 1; row <= 3; ++row) {
+            rowsSent += RowSent(row);
+            rowsErrors += Figure(QStringLiteral("lblModemErrors%1").arg(row));
+        }
+        QCOMPARE(rowsSent + rowsErrors, 40);
+        QVERIFY(rowsErrors <= 1);
+        QCOMPARE(Figure("lblModemsErrors"), rowsErrors);
+        QCOMPARE(Figure("lblModemsSent"), rowsSent);
+        QCOMPARE(Text("lblTotal"), QString("40"));
+        QCOMPARE(Text("lblSent"), ToQt(ShareText(rowsSent, 40)));
+        QCOMPARE(Text("lblProcessed"), QString("40 (100%)"));
+        QCOMPARE(RowText("lblModemState", 1), QString("Закончил"));
+        QCOMPARE(RowText("lblModemState", 3), QString("Закончил"));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 0 из 3"));
+        QCOMPARE(RowText("lblModemNumber", 1), QString());
+        QCOMPARE(RowText("lblModemImei", 3), QString("356938035643803"));
+        QVERIFY(!Active());
+        QVERIFY(W<QPushButton>("btnClose")->isEnabled());
+        QVERIFY(W<QPushButton>("btnStart")->isEnabled());
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(W<QPushButton>("btnShowNumberLog")->isEnabled());
+        SaveScreenshot(window, "mailing-3-modems-after");
+        // "Журнал": the mailing's records of all three modems, the pulled one's too.
+        W<QPushButton>("btnShowNumberLog")->click();
+        QCOMPARE(m_journalCalls.size(), std::size_t(1));
+        const std::vector<std::string> imeis{"356938035643801", "356938035643802", "356938035643803"};
+        QCOMPARE(m_journalCalls[0].first, imeis);
+        QVERIFY(m_journalCalls[0].second > 0);
+        QCOMPARE(m_sounds.played, std::vector<std::string>{kRunCompleteSound});
+    }
+
+    // The delivery reports of every modem count in the statistics, not only the first one's.
+    void threeModemsCountEveryModemsReports() {
+        StartModems(0);
+        m_settings.ReportRequire = true;
+        m_settings.ReportWaitForMins = 1;
+        m_listId = MakeList(*m_db, "Отчеты", "Текст", 9);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Отчеты");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 60000);
+        QCOMPARE(Text("lblSent"), QString("9 (100%)"));
+        QCOMPARE(Text("lblReports"), QString("9 (100%)"));
+        QVERIFY(RowSent(1) >= 1 && RowSent(2) >= 1 && RowSent(3) >= 1);
+        QVERIFY(m_operator.messages.empty());
+    }
+
+    // Stop stops every modem after its send in flight; the window stays until the last one has run its
+    // end steps.
+    void stopStopsEveryModem() {
+        StartModems(400);
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Стоп", "Текст", 60);
+        MailingWindow& window = OpenThreeModemWindow(m_listId, "Стоп");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        W<QPushButton>("btnStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(RowSent(1) >= 1 && RowSent(2) >= 1 && RowSent(3) >= 1, 20000);
+        W<QPushButton>("btnStop")->click();
+        QVERIFY(!W<QPushButton>("btnStop")->isEnabled());
+        window.reject();
+        window.close();
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(finished), 20000);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(RowText("lblModemState", row), QString("Остановлен"));
+        int submitted = 0;
+        for (const auto& modem : m_modems)
+            submitted += modem->Submits();
+        const int processed = ProcessedCount(*m_db, m_listId);
+        QVERIFY(processed < 60);
+        // A send in flight at Stop is finished, so nothing is left in doubt.
+        QCOMPARE(processed, submitted);
+        QCOMPARE(MarkedCount(), 0);
+        QCOMPARE(Figure("lblModemsSent"), processed);
+        QVERIFY(!Active());
+        W<QPushButton>("btnClose")->click();
+        QVERIFY(!window.isVisible());
+    }
+
+    // The rows at the normal size, with a dark palette and with a 14 pt font: every caption and figure
+    // shows whole and stands out from its background.
+    void modemRowsInEachLook_data() {
+        QTest::addColumn<int>("look"); // 0 normal, 1 dark, 2 14 pt
+        QTest::newRow("normal") << 0;
+        QTest::newRow("dark") << 1;
+        QTest::newRow("14pt") << 2;
+    }
+    void modemRowsInEachLook() {
+        QFETCH(int, look);
+        std::optional<LookScope> scope;
+        if (look > 0)
+            scope.emplace(look == 1);
+        m_listId = MakeList(*m_db, "Вид", "Текст", 3);
+        MailingWindow& window = OpenWindow(m_listId, "Вид", "Привет, это проверка текста",
+                                           {"ttyUSB1", "/dev/serial/by-id/usb-Modem-Pool-port2"}, "ttyUSB0");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* rows = window.findChild<ModemRowsGroup*>("gbModems");
+        QVERIFY(rows != nullptr);
+        std::vector<ModemFigures> figures(3);
+        const char* ports[] = {"ttyUSB0", "ttyUSB1", "/dev/serial/by-id/usb-Modem-Pool-port2"};
+        const ModemRunState states[] = {ModemRunState::Sending, ModemRunState::WaitingForReports,
+                                        ModemRunState::DroppedOut};
+        for (std::size_t i = 0; i < 3; ++i) {
+            figures[i].port = ports[i];
+            figures[i].imei = "35693803564380" + std::to_string(i + 1);
+            figures[i].hasSignal = true;
+            figures[i].signal = ShowSignalLevel(30 - 8 * static_cast<int>(i), 0);
+            figures[i].sent = 1234 * static_cast<int>(i + 1);
+            figures[i].errors = static_cast<int>(i);
+            figures[i].currentNumber = i == 0 ? "79160000123" : "";
+            figures[i].state = states[i];
+        }
+        figures[2].message = kDeviceLostText;
+        rows->Show(figures, JointTotals{10000, 7404, 7404, 3, 0, 2});
+        const QString name = look == 0 ? "normal" : scope->Name();
+        const QImage shot = SaveScreenshot(window, "mailing-3-modems-" + name);
+        for (QLabel* label : rows->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            QVERIFY2(LabelFits(*label), qPrintable(label->objectName()));
+            if (look == 1) {
+                const double contrast = TextContrastOf(shot, window, *label);
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(QString("%1: %2").arg(label->objectName()).arg(contrast)));
+            }
+        }
+        // The long port name is cut in its row and whole in its hint and for a screen reader.
+        QVERIFY(W<QLabel>("lblModemPort3")->text() != QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemPort3")->toolTip(), QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemPort3")->accessibleName(), QString(ports[2]));
+        QCOMPARE(W<QLabel>("lblModemState3")->toolTip(), QString(kDeviceLostText));
+        QCOMPARE(W<QLabel>("lblModemsState")->text(), QString("В работе: 2 из 3"));
+        QCOMPARE(W<QLabel>("lblModemsSent")->text(), QString("7404"));
+        // The message box keeps its size beside the wider rows.
+        QVERIFY(W<QPlainTextEdit>("memoTextSMS")->viewport()->height() >=
+                4 * W<QPlainTextEdit>("memoTextSMS")->fontMetrics().lineSpacing());
     }
 
     void signalPicturesRiseWithTheLevel() {

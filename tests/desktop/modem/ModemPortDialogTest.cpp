@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -38,6 +39,16 @@ private:
         fs::create_directories(dir);
         if (device)
             fs::create_directory_symlink("../../devices/platform/serial8250/" + name, dir / "device");
+    }
+
+    // Runs `steps` once the window is up, then closes it if the steps have not (a failed check returns
+    // from them early).
+    template <class Steps> static void AtShow(ModemPortDialog& window, Steps steps) {
+        QTimer::singleShot(0, &window, [&window, steps] {
+            steps();
+            if (window.isVisible())
+                window.reject();
+        });
     }
 
     static ChannelProfile Quick() {
@@ -136,6 +147,76 @@ private slots:
         ModemPortDialog fresh(m_operator, nullptr, tree.path().toStdString(), Quick());
         fresh.Prepare("");
         QCOMPARE(Child<QComboBox>(fresh, "cbCOM")->currentText(), QString());
+    }
+
+    // Further modems: the system's ports and the stored ones show in the list, the stored ones ticked; the
+    // operator ticks one more, adds a name the system does not know, and "Выбрать" gives them in the
+    // list's order without the port field's own. Esc keeps both settings.
+    void severalPortsAreTickedBesideTheFirst() {
+        QTemporaryDir tree;
+        for (const char* name : {"ttyS0", "ttyUSB0", "ttyUSB1"}) {
+            const fs::path dir = fs::path(tree.path().toStdString()) / name;
+            fs::create_directories(dir);
+            fs::create_directory_symlink(std::string("../../devices/platform/serial8250/") + name,
+                                         dir / "device");
+        }
+        ModemPortDialog window(m_operator, nullptr, tree.path().toStdString(), Quick());
+        auto* list = Child<QListWidget>(window, "lstMorePorts");
+        std::string port = "ttyUSB0";
+        std::vector<std::string> morePorts{"ttyUSB1", "/dev/pts/9"};
+
+        AtShow(window, [&] {
+            QCOMPARE(list->count(), 4);
+            const QStringList names{"ttyS0", "ttyUSB0", "ttyUSB1", "/dev/pts/9"};
+            const QList<Qt::CheckState> states{Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked};
+            for (int row = 0; row < list->count(); ++row) {
+                QCOMPARE(list->item(row)->text(), names[row]);
+                QCOMPARE(list->item(row)->checkState(), states[row]);
+            }
+            // Space ticks the current row: ttyS0, and the port field's own ttyUSB0 (which stays the first).
+            list->setFocus();
+            for (int row : {0, 1}) {
+                list->setCurrentRow(row);
+                QTest::keyClick(list, Qt::Key_Space);
+            }
+            QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+            Child<QPushButton>(window, "btnAddPort")->click();
+            QTRY_VERIFY(list->findChild<QLineEdit*>() != nullptr);
+            QLineEdit* editor = list->findChild<QLineEdit*>();
+            QTest::keyClicks(editor, "ttyACM5");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(list->item(4)->text(), QString("ttyACM5"));
+            QCOMPARE(list->item(4)->checkState(), Qt::Checked);
+            // A row added and left empty counts for nothing.
+            Child<QPushButton>(window, "btnAddPort")->click();
+            QTest::keyClick(list->findChild<QLineEdit*>(), Qt::Key_Return);
+            Child<QPushButton>(window, "btnSelect")->click();
+        });
+        QVERIFY(window.Choose(port, morePorts));
+        QCOMPARE(port, std::string("ttyUSB0"));
+        const std::vector<std::string> chosen{"ttyS0", "ttyUSB1", "/dev/pts/9", "ttyACM5"};
+        QCOMPARE(morePorts, chosen);
+
+        // Reopened: the chosen ones ticked; Esc after untick changes neither setting.
+        AtShow(window, [&] {
+            QCOMPARE(list->count(), 5);
+            QCOMPARE(list->item(4)->text(), QString("ttyACM5"));
+            QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+            list->item(0)->setCheckState(Qt::Unchecked);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        QVERIFY(!window.Choose(port, morePorts));
+        QCOMPARE(morePorts, chosen);
+
+        // Nothing ticked: one modem, as always.
+        AtShow(window, [&] {
+            for (int row = 0; row < list->count(); ++row)
+                list->item(row)->setCheckState(Qt::Unchecked);
+            Child<QPushButton>(window, "btnSelect")->click();
+        });
+        QVERIFY(window.Choose(port, morePorts));
+        QCOMPARE(port, std::string("ttyUSB0"));
+        QVERIFY(morePorts.empty());
     }
 
     void connectionTestAgainstTheSimulator_data() {

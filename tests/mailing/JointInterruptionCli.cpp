@@ -1,0 +1,332 @@
+// A joint mailing of three copies of smsvexlor-cli, each with a smsvexlor-modem-sim of its own, in which
+// the copy that opened the mailing is interrupted at an awkward moment of a send: stopped, killed, its
+// modem pulled, or its database writes refused. The other two finish the list; a continuation through all
+// three modems then leaves every number accepted once or reported with an unknown result, none twice, a
+// number processed exactly when it has a record, and the lock clear.
+#include "journals/SendJournal.h"
+#include "lists/ListStorage.h"
+#include "store/StoreLocation.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+namespace vexlor {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kNumbers = 12;
+constexpr int kModems = 3;
+// The copy that is interrupted: the one that opened the mailing.
+constexpr int kVictim = 0;
+
+fs::path BuildDir() {
+    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
+}
+
+bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(40000)) {
+    const auto end = Steady::now() + limit;
+    while (Steady::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return condition();
+}
+
+std::string NumberAt(int i) {
+    return "79160000" + std::to_string(100 + i);
+}
+
+std::string ImeiOf(int modem) {
+    return "35693803564381" + std::to_string(modem);
+}
+
+enum class Event { Stop, Kill, DeviceLoss, WriteRefused };
+enum class Moment { AfterPrompt, BeforeAnswer, BetweenNumbers };
+
+struct JointCase {
+    const char* name;
+    Event event;
+    Moment moment;
+};
+
+void PrintTo(const JointCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JointInterruptionTest : public ::testing::TestWithParam<JointCase> {
+protected:
+    JointInterruptionTest() {
+        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
+                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
+                 {"HOME", m_dir.Path().string()}};
+        m_sims.resize(kModems);
+    }
+    ~JointInterruptionTest() override {
+        for (int i = 0; i < kModems; ++i)
+            StopSimulator(i);
+    }
+
+    void StartSimulator(int i, nlohmann::json scenario) {
+        scenario["imei"] = ImeiOf(i);
+        const fs::path file = m_dir / ("scenario" + std::to_string(i) + ".json");
+        std::ofstream(file) << scenario.dump();
+        fs::remove(Modem(i));
+        m_sims[static_cast<std::size_t>(i)] = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
+                                     Modem(i), "--scenario", file.string(), "--log", SimLog(i).string()},
+            m_env, m_dir.Path(), "sim" + std::to_string(i) + "-" + std::to_string(++m_simStarts));
+        ASSERT_TRUE(WaitFor([this, i] { return fs::exists(Modem(i)); }));
+    }
+    void StopSimulator(int i) {
+        auto& sim = m_sims[static_cast<std::size_t>(i)];
+        if (!sim)
+            return;
+        sim->Signal(SIGKILL);
+        sim->Wait();
+        sim.reset();
+    }
+
+    std::string Modem(int i) const { return (m_dir / ("modem" + std::to_string(i))).string(); }
+    fs::path SimLog(int i) const { return m_dir / ("sim" + std::to_string(i) + ".log"); }
+
+    std::vector<nlohmann::json> SimEntries(int i) const {
+        std::vector<nlohmann::json> entries;
+        std::ifstream in(SimLog(i));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.back() == '}')
+                entries.push_back(nlohmann::json::parse(line));
+        return entries;
+    }
+    int Count(int i, const char* key, const std::string& prefix = {}) const {
+        int count = 0;
+        for (const auto& e : SimEntries(i))
+            if (e.contains(key) && (prefix.empty() || e[key].get<std::string>().rfind(prefix, 0) == 0))
+                ++count;
+        return count;
+    }
+    // Messages the modems took for sending, per recipient.
+    std::map<std::string, int> Accepted() const {
+        std::map<std::string, int> accepted;
+        for (int i = 0; i < kModems; ++i)
+            for (const auto& e : SimEntries(i))
+                if (e.contains("submit") && !e.value("failed", false))
+                    ++accepted[e["submit"]["number"].get<std::string>()];
+        return accepted;
+    }
+
+    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag) {
+        args.insert(args.begin(),
+                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", m_dir.Path().string()});
+        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
+    }
+
+    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+
+    int Query(const std::string& sql) {
+        Database db = Store();
+        auto query = db.Prepare(sql);
+        query.Step();
+        return static_cast<int>(query.IntAt(0));
+    }
+
+    void ImportList() {
+        std::ofstream file(m_dir / "list.txt");
+        for (int i = 1; i <= kNumbers; ++i)
+            file << NumberAt(i) << "\n";
+        file.close();
+        auto import = Cli(
+            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello"}, "import");
+        ASSERT_EQ(import->Wait(), 0) << import->Err();
+    }
+
+    // Refuses the writes of one modem's copy only, as its own full disk would: its journal records and
+    // the marks it writes on the numbers.
+    void RefuseWritesOf(int modem) {
+        Database db = Store();
+        const std::string imei = ImeiOf(modem);
+        db.Execute("create trigger refuse_log before insert on NumberLog when new.IMEI='" + imei +
+                   "' begin select raise(abort, 'database or disk is full'); end");
+        db.Execute("create trigger refuse_marks before update on NumberList when new.SendingMark like '% " +
+                   imei + " %' begin select raise(abort, 'database or disk is full'); end");
+    }
+    void AllowWrites() {
+        Database db = Store();
+        db.Execute("drop trigger refuse_log");
+        db.Execute("drop trigger refuse_marks");
+    }
+
+    test::TempDir m_dir;
+    std::map<std::string, std::string> m_env;
+    std::vector<std::unique_ptr<test::ChildProcess>> m_sims;
+    int m_simStarts = 0;
+};
+
+TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
+    const JointCase& c = GetParam();
+    // The interrupted modem holds back its prompt or its answer; the others answer at once.
+    nlohmann::json slow = nlohmann::json::object();
+    if (c.moment == Moment::AfterPrompt)
+        slow["prompt_delay_ms"] = 2500;
+    if (c.moment == Moment::BeforeAnswer)
+        slow["answer_delay_ms"] = 2500;
+    for (int i = 0; i < kModems; ++i)
+        StartSimulator(i, i == kVictim ? slow : nlohmann::json{{"answer_delay_ms", 300}});
+    ImportList();
+
+    const std::string pause = c.moment == Moment::BetweenNumbers ? "3" : "0";
+    std::vector<std::unique_ptr<test::ChildProcess>> copies;
+    copies.push_back(
+        Cli({"mail", "--name", "demo", "--port", Modem(0), "--pause", pause, "--no-report"}, "mail0"));
+    ASSERT_TRUE(WaitFor([this] { return Query("select count(*) from List where Active<>0") == 1; }));
+    for (int i = 1; i < kModems; ++i)
+        copies.push_back(
+            Cli({"mail", "--name", "demo", "--port", Modem(i), "--pause", "0", "--no-report", "--join"},
+                "mail" + std::to_string(i)));
+    // Every modem at work, then the interrupted one's next send at the moment.
+    ASSERT_TRUE(
+        WaitFor([this] { return Query("select count(*) from MailingRun where IMEI<>''") == kModems; }));
+    const char* key = c.moment == Moment::AfterPrompt ? "command" : "submit";
+    const std::string prefix = c.moment == Moment::AfterPrompt ? "AT+CMGS=" : "";
+    const int before = Count(kVictim, key, prefix);
+    ASSERT_TRUE(WaitFor([&] { return Count(kVictim, key, prefix) > before; }));
+    std::this_thread::sleep_for(milliseconds(c.moment == Moment::BetweenNumbers ? 1200 : 300));
+    ASSERT_LT(Query("select count(*) from NumberList where Processed<>0"), kNumbers - 2)
+        << "the others must still have numbers to send";
+
+    test::ChildProcess& victim = *copies[kVictim];
+    switch (c.event) {
+    case Event::Stop:
+        victim.Signal(SIGINT);
+        break;
+    case Event::Kill:
+        victim.Signal(SIGKILL);
+        break;
+    case Event::DeviceLoss:
+        StopSimulator(kVictim);
+        break;
+    case Event::WriteRefused:
+        RefuseWritesOf(kVictim);
+        break;
+    }
+    const int victimStatus = victim.Wait();
+    const std::string victimOut = victim.Out();
+    switch (c.event) {
+    case Event::Stop:
+        EXPECT_EQ(victimStatus, 0) << victimOut << victim.Err();
+        EXPECT_NE(victimOut.find("Рассылка остановлена."), std::string::npos) << victimOut;
+        EXPECT_EQ(victimOut.find("Результат отправки неизвестен"), std::string::npos) << victimOut;
+        break;
+    case Event::Kill:
+        EXPECT_EQ(victimStatus, -1);
+        break;
+    case Event::DeviceLoss:
+        EXPECT_NE(victimOut.find("Рассылка остановлена: модем отключен."), std::string::npos) << victimOut;
+        break;
+    case Event::WriteRefused:
+        EXPECT_EQ(victimStatus, 1);
+        EXPECT_EQ(victim.Err(),
+                  "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
+        break;
+    }
+    // The others go on to the end of the list.
+    for (int i = 1; i < kModems; ++i)
+        EXPECT_EQ(copies[static_cast<std::size_t>(i)]->Wait(), 0)
+            << copies[static_cast<std::size_t>(i)]->Out() << copies[static_cast<std::size_t>(i)]->Err();
+    if (c.event == Event::WriteRefused)
+        AllowWrites();
+    EXPECT_LE(Query("select count(*) from NumberList where Processed=0"), 1)
+        << "only the number the interrupted modem held may be left";
+    EXPECT_EQ(Query("select count(*) from List where Active<>0"), 0) << "the last one cleared the lock";
+    EXPECT_EQ(Query("select count(*) from MailingRun"), 0);
+
+    // The continuation through all three modems; a program killed at the prompt left its modem there,
+    // and the continuation's preparation closes it.
+    const bool leftAtPrompt = c.event == Event::Kill && c.moment == Moment::AfterPrompt;
+    for (int i = 0; i < kModems; ++i) {
+        if (leftAtPrompt && i == kVictim)
+            continue;
+        StopSimulator(i);
+        StartSimulator(i, nlohmann::json::object());
+    }
+    auto last = Cli({"mail", "--name", "demo", "--port", Modem(0), "--port", Modem(1), "--port", Modem(2),
+                     "--pause", "0", "--no-report", "--continue"},
+                    "continue");
+    const int lastStatus = last->Wait();
+    const std::string lastOut = last->Out();
+    // With every number handled (the one in doubt recorded as such) the list is offered for a new start,
+    // which --continue declines; otherwise the modems send what is left.
+    if (lastOut.find("Список полностью обработан. Начать рассылку заново? -> Нет") == std::string::npos) {
+        EXPECT_EQ(lastStatus, 0) << lastOut << last->Err();
+    }
+
+    std::string allOut = lastOut;
+    for (const auto& copy : copies)
+        allOut += copy->Out();
+    const auto accepted = Accepted();
+    Database db = Store();
+    EXPECT_FALSE(ListActiveByName(db, "demo"));
+    int inDoubt = 0;
+    for (int i = 1; i <= kNumbers; ++i) {
+        const std::string number = NumberAt(i);
+        const int times = accepted.contains(number) ? accepted.at(number) : 0;
+        EXPECT_LE(times, 1) << number << " accepted twice";
+        auto records =
+            db.Prepare("select sum(SendResultOK<>0), sum(MR=:prmInt) from NumberLog where Number=:prmStr");
+        records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
+        ASSERT_TRUE(records.Step());
+        const int ok = static_cast<int>(records.IntAt(0));
+        const int unknown = static_cast<int>(records.IntAt(1));
+        inDoubt += unknown;
+        EXPECT_LE(ok + unknown, 1) << number;
+        EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
+        if (unknown == 1) {
+            EXPECT_NE(allOut.find("Результат отправки неизвестен: " + number), std::string::npos)
+                << number << " not named";
+        }
+        auto row =
+            db.Prepare("select Processed<>0, SendingMark is not null from NumberList where Number=:prmStr");
+        row.BindText("prmStr", number);
+        ASSERT_TRUE(row.Step());
+        EXPECT_TRUE(row.BoolAt(0)) << number << " not processed";
+        EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
+    }
+    if (c.event == Event::Stop) {
+        EXPECT_EQ(inDoubt, 0);
+    }
+    if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
+        EXPECT_EQ(inDoubt, 1) << "the message at the modem when the program died";
+    }
+    EXPECT_EQ(Query("select count(*) from MailingRun"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joint, JointInterruptionTest,
+    ::testing::Values(JointCase{"stop_after_prompt", Event::Stop, Moment::AfterPrompt},
+                      JointCase{"stop_before_answer", Event::Stop, Moment::BeforeAnswer},
+                      JointCase{"stop_between_numbers", Event::Stop, Moment::BetweenNumbers},
+                      JointCase{"kill_after_prompt", Event::Kill, Moment::AfterPrompt},
+                      JointCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer},
+                      JointCase{"kill_between_numbers", Event::Kill, Moment::BetweenNumbers},
+                      JointCase{"device_loss_after_prompt", Event::DeviceLoss, Moment::AfterPrompt},
+                      JointCase{"device_loss_before_answer", Event::DeviceLoss, Moment::BeforeAnswer},
+                      JointCase{"device_loss_between_numbers", Event::DeviceLoss, Moment::BetweenNumbers},
+                      JointCase{"write_refused_after_prompt", Event::WriteRefused, Moment::AfterPrompt},
+                      JointCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer},
+                      JointCase{"write_refused_between_numbers", Event::WriteRefused,
+                                Moment::BetweenNumbers}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vexlor
