@@ -8,7 +8,7 @@ packages=(
     libpq-dev postgresql-15
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev
-    qt6-base-dev libclang-rt-14-dev libcanberra-dev
+    qt6-base-dev qt6-charts-dev libqt6opengl6-dev libclang-rt-14-dev libcanberra-dev
     qt6-translations-l10n
     lintian desktop-file-utils appstream
 )

@@ -33,6 +33,11 @@ struct NotifyParams {
     // "Выполнять при получении СМС": the command run on every whole message stored (empty: none), split
     // into arguments as base/EventCommand.h says.
     std::string RunOnReceive;
+    // "Стоп-лист по ответам": a received message that is exactly an opt-out keyword puts its sender on
+    // the stop list, one that is exactly an opt-in keyword takes it off. Keywords are separated by commas.
+    bool StopListByReplies = false;
+    std::string StopListOptOutWords = "СТОП, STOP, ОТПИСАТЬСЯ, ОТПИСКА, UNSUBSCRIBE";
+    std::string StopListOptInWords = "СТАРТ, START";
     bool operator==(const NotifyParams&) const = default;
 };
 

@@ -19,7 +19,8 @@ namespace {
 std::string TotalsLine(const JointTotals& t) {
     return "Всего номеров: " + std::to_string(t.total) + "; Обработано: " + ShareText(t.processed, t.total) +
            "; Успешно отправлено: " + ShareText(t.sent, t.total) + "; Ошибок: " + std::to_string(t.errors) +
-           "; Результат неизвестен: " + std::to_string(t.inDoubt) + "; Модемов: " + std::to_string(t.modems);
+           "; Результат неизвестен: " + std::to_string(t.inDoubt) + "; Модемов: " + std::to_string(t.modems) +
+           "; Пропущено (стоп-лист): " + std::to_string(t.stopListed);
 }
 
 std::string ModemLine(const ModemFigures& f) {
@@ -53,7 +54,7 @@ void ShowProgress(std::ostream& out, bool terminal, const JointTotals& totals, b
 
 bool SameTotals(const JointTotals& a, const JointTotals& b) {
     return a.total == b.total && a.processed == b.processed && a.sent == b.sent && a.errors == b.errors &&
-           a.inDoubt == b.inDoubt && a.modems == b.modems;
+           a.inDoubt == b.inDoubt && a.stopListed == b.stopListed && a.modems == b.modems;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "base/OutsideText.h"
 #include "cli/CliCommon.h"
 #include "cli/CsvOutput.h"
+#include "cli/JournalSummaryCommand.h"
 #include "cli/JsonOutput.h"
 #include "journals/CsvWriter.h"
 #include "journals/DeliveryStatus.h"
@@ -251,6 +252,7 @@ void AddJournalCommands(CLI::App& app) {
     journal->require_subcommand(1);
     AddSentCommand(*journal);
     AddReceivedCommand(*journal);
+    AddJournalSummaryCommand(*journal);
 }
 
 const CommandGroup group(&AddJournalCommands);

@@ -100,6 +100,7 @@ std::string StatisticsLine(const MailingStatistics& s) {
     return "Всего номеров: " + std::to_string(s.total) + "; Обработано: " + ShareText(s.processed, s.total) +
            "; Успешно отправлено: " + ShareText(s.sent, s.total) +
            "; Получено отчетов о доставке: " + ShareText(s.reports, s.total) +
+           "; Пропущено (стоп-лист): " + std::to_string(s.stopListed) +
            "; Результат неизвестен: " + std::to_string(s.inDoubt);
 }
 
@@ -346,6 +347,7 @@ int RunMail(const MailOptions& options) {
     observer.RunEventCommands(events, db);
     InterruptAsStop interrupt;
     MailingEnvironment environment;
+    environment.stopListReplies = [replies = StopListReplySettingsFrom(settings)] { return replies; };
     MailingRun* running = nullptr;
     environment.hooks.pump = [&running] {
         if (g_interrupted && running != nullptr)

@@ -142,6 +142,7 @@ int RunReceive(const ReceiveOptions& options) {
 
     ReceptionSetup setup;
     setup.portName = port;
+    setup.stopListReplies = [replies = StopListReplySettingsFrom(ReadSettings())] { return replies; };
     // Program notes go to the traffic log and to the screen, so that a refusal shows its cause.
     setup.log = [&out](std::string_view text, LogKind kind) {
         AddLog(text, kind);

@@ -64,6 +64,8 @@ std::string StatusCsvText(std::optional<int> statusSC) {
 std::string SendResultText(bool sendResultOK, int mr) {
     if (sendResultOK)
         return "Успех";
+    if (mr == kStopListedMR)
+        return "В стоп-листе";
     return mr == kUnknownResultMR ? "Результат неизвестен" : "Ошибка";
 }
 

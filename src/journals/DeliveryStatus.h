@@ -19,7 +19,8 @@ bool IsPendingRecord(bool sendResultOK, std::optional<int> statusSC);
 std::string StatusDisplayText(std::optional<int> statusSC);
 // The same in the CSV export, which shows the code only for unknown values.
 std::string StatusCsvText(std::optional<int> statusSC);
-// "Успех", "Ошибка", or "Результат неизвестен" for a record with the reference of an unknown result.
+// "Успех", "Ошибка", "Результат неизвестен" for a record with the reference of an unknown result, or
+// "В стоп-листе" for a number the mailing skipped.
 std::string SendResultText(bool sendResultOK, int mr = 0);
 
 // Background of a journal row as 0xRRGGBB, from the row's own status.

@@ -155,11 +155,13 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
     const bool single = !IsPartOfConcatenated(sms);
     std::optional<std::string> arrived;
     ReceivedLogRow record;
+    std::int64_t storedKey = 0;
     {
         Transaction transaction(m_db);
         const std::optional<std::int64_t> key = KeyFor(sms);
         if (!key)
             return false;
+        storedKey = *key;
         record.Hash = *key;
         record.ReceiveTimeClient = Insert(*key, sms, context, receiveTimeSC, single);
         std::string joinedText;
@@ -181,6 +183,8 @@ bool ReceivedStore::StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionCont
         record.PDU = sms.PDU;
         m_notifier.ArrivalStored(record);
     }
+    if (arrived && m_storedObserver != nullptr)
+        m_storedObserver->WholeMessageStored(storedKey, sms.Number, *arrived);
     return true;
 }
 

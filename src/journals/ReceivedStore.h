@@ -23,6 +23,14 @@ public:
     virtual void ArrivalStored(const ReceivedLogRow& /*record*/) {}
 };
 
+// Told of every whole message once its transaction has committed, with the key it is stored under (the
+// stop list takes opt-out replies from here). It must not throw: the message is stored whatever it does.
+class StoredMessageObserver {
+public:
+    virtual ~StoredMessageObserver() = default;
+    virtual void WholeMessageStored(std::int64_t key, const std::string& sender, const std::string& text) = 0;
+};
+
 // A program line for the traffic log, passed as the log takes program notes (ending in one CR).
 using ProgramLog = std::function<void(const std::string& line)>;
 
@@ -47,6 +55,9 @@ public:
     // False when the very same PDU is stored already. A refused write throws StoreError.
     bool StoreReceivedSMS(const TSMSDeliver& sms, const ReceptionContext& context);
 
+    // Told of each whole message after the notification; none by default.
+    void SetStoredMessageObserver(StoredMessageObserver* observer) { m_storedObserver = observer; }
+
 private:
     // The key the message is stored under; none when the very same PDU is stored already.
     std::optional<std::int64_t> KeyFor(const TSMSDeliver& sms);
@@ -61,6 +72,7 @@ private:
     ArrivalNotifier& m_notifier;
     ProgramLog m_log;
     Clock m_clock;
+    StoredMessageObserver* m_storedObserver = nullptr;
 };
 
 } // namespace vexlor

@@ -15,6 +15,9 @@ inline constexpr int kFailedSendMR = 256;
 // (a crash, a lost device, a refused database write) or the modem fell silent before the answer was
 // recorded. Such a record has SendResultOK false, so it belongs to the "Ошибка" class of the filter.
 inline constexpr int kUnknownResultMR = 257;
+// Message reference of a number the run skipped because it is on the stop list: nothing was sent. Such a
+// record has SendResultOK false too ("Ошибка" class of the filter); the journal shows "В стоп-листе".
+inline constexpr int kStopListedMR = 258;
 
 // One send-journal record as the mailing writes it: one per SMS, one per part of a concatenated text.
 struct SendRecord {

@@ -122,6 +122,7 @@ private:
         f.sent = m_run->Counts().sent;
         f.errors = m_run->Counts().failed;
         f.inDoubt = m_run->Counts().inDoubt;
+        f.stopListed = m_run->Counts().stopListed;
     }
     template <typename Change> void Update(Change&& change) {
         {
@@ -263,6 +264,7 @@ void JointMailing::RunSeat(std::size_t index) {
         figures.sent = result.counts.sent;
         figures.errors = result.counts.failed;
         figures.inDoubt = result.counts.inDoubt;
+        figures.stopListed = result.counts.stopListed;
     }
     Changed();
     bool last = false;
@@ -338,13 +340,15 @@ JointTotals JointMailing::Totals() const {
     totals.processed = m_base.processed;
     totals.sent = m_base.sent;
     totals.inDoubt = m_base.inDoubt;
+    totals.stopListed = m_base.stopListed;
     for (const auto& seat : m_seats) {
         const ModemFigures& f = seat->figures;
         totals.total = std::max(totals.total, seat->statistics.total);
-        totals.processed += f.sent + f.errors + f.inDoubt;
+        totals.processed += f.sent + f.errors + f.inDoubt + f.stopListed;
         totals.sent += f.sent;
         totals.errors += f.errors;
         totals.inDoubt += f.inDoubt;
+        totals.stopListed += f.stopListed;
         if (f.state == ModemRunState::Preparing || f.state == ModemRunState::Sending ||
             f.state == ModemRunState::WaitingForReports)
             ++totals.modems;

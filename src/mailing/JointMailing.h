@@ -68,6 +68,7 @@ struct ModemFigures {
     int sent = 0;
     int errors = 0; // refused by the modem
     int inDoubt = 0;
+    int stopListed = 0;        // skipped for the stop list
     int reports = 0;           // delivery reports received for this modem's messages
     std::string currentNumber; // the number being sent, empty between numbers
     ModemRunState state = ModemRunState::Waiting;
@@ -76,12 +77,13 @@ struct ModemFigures {
 
 // The line below the rows: the whole list.
 struct JointTotals {
-    int total = 0;     // numbers in the list
-    int processed = 0; // handled, earlier runs included
-    int sent = 0;      // sent completely, earlier runs included
-    int errors = 0;    // refused in this mailing
-    int inDoubt = 0;   // unknown result, earlier runs included
-    int modems = 0;    // modems still at work
+    int total = 0;      // numbers in the list
+    int processed = 0;  // handled, earlier runs included
+    int sent = 0;       // sent completely, earlier runs included
+    int errors = 0;     // refused in this mailing
+    int inDoubt = 0;    // unknown result, earlier runs included
+    int modems = 0;     // modems still at work
+    int stopListed = 0; // skipped for the stop list, earlier runs included
 };
 
 // What became of one run, after Wait().

@@ -198,12 +198,15 @@ bool MailingRun::PrepareDB() {
     m_stats.sent = counts.processed - counts.inDoubt;
     m_stats.inDoubt = counts.inDoubt;
     m_stats.reports = 0;
+    if (counts.processed > 0)
+        CountEarlierSkips();
 
     const auto restart = [&] {
         Db([&] { ResetProcessed(m_db, listId); });
         m_stats.processed = 0;
         m_stats.sent = 0;
         m_stats.inDoubt = 0;
+        m_stats.stopListed = 0;
     };
     if (counts.processed == counts.total) {
         if (m_operator.Ask({kRestartQuestion, kCaptionQuestion, QuestionButtons::YesNo, Answer::No}) !=
@@ -236,6 +239,9 @@ MailingOutcome MailingRun::RunOnPort() {
     m_received = std::make_unique<ReceivedStore>(m_db, m_observer, programLog,
                                                  [this] { return m_channel.ChannelClock().Now(); });
     m_intake = std::make_unique<ReceivedStoreIntake>(*m_received, programLog);
+    m_replies = std::make_unique<StopListReplies>(m_db, m_env.stopListReplies, programLog,
+                                                  [this] { return m_channel.ChannelClock().Now(); });
+    m_received->SetStoredMessageObserver(m_replies.get());
     PreparationContext context;
     context.variant = PreparationVariant::Mailing;
     context.timeZone = m_timeZone;

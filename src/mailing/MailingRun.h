@@ -5,6 +5,7 @@
 #include "journals/ReceivedStore.h"
 #include "journals/ReceivedStoreIntake.h"
 #include "journals/SendJournal.h"
+#include "journals/StopListReplies.h"
 #include "link/ModemChannel.h"
 #include "link/ResultLines.h"
 #include "mailing/DatabaseErrorLine.h"
@@ -86,6 +87,8 @@ struct MailingEnvironment {
     // waiting for midnight. Null: it drops out while other runs of the list's mailing go on, and the last
     // one waits.
     std::function<bool()> dropOutAtDailyLimit;
+    // The stop list's reply settings for the messages that arrive during the run; none: not looked at.
+    StopListReplies::Settings stopListReplies;
     // Whether a run of the list's mailing still runs (its copy of the program is there).
     RunLiveness runAlive = &IsRunAlive;
     // Told once, on the run's thread: the run has settled the list (the questions of the start are
@@ -96,9 +99,10 @@ struct MailingEnvironment {
 
 // What one run did with its own modem.
 struct RunCounts {
-    int sent = 0;    // numbers sent completely
-    int failed = 0;  // numbers the modem refused (offered again by the next mailing)
-    int inDoubt = 0; // numbers whose answer did not come
+    int sent = 0;       // numbers sent completely
+    int failed = 0;     // numbers the modem refused (offered again by the next mailing)
+    int inDoubt = 0;    // numbers whose answer did not come
+    int stopListed = 0; // numbers skipped for the stop list
 };
 
 enum class MailingOutcome {
@@ -195,6 +199,10 @@ private:
     bool RereadImeiWhenDue(int index);
     // Makes the row the current number and gives its text, both shown and logged.
     std::string BeginNumber(const PendingNumber& row);
+    // A number on the stop list gets a "В стоп-листе" record and is processed without a send; true then.
+    bool SkipStopListed(const std::string& text);
+    // The skips of earlier runs of a continued list, taken out of the sent count.
+    void CountEarlierSkips();
     NumberResult SendMessage(const std::string& text, bool moreNumbers);
     NumberResult SendPart(const OutgoingPart& piece, bool lastPart);
     void MarkNumberOnce();
@@ -265,6 +273,7 @@ private:
     std::unique_ptr<ReceivedStore> m_received;
     std::unique_ptr<ReceivedStoreIntake> m_intake;
     std::unique_ptr<SendingGate> m_gate;
+    std::unique_ptr<StopListReplies> m_replies;
 };
 
 template <typename Step> auto MailingRun::Db(Step&& step) -> decltype(step()) {

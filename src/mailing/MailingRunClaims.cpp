@@ -58,6 +58,8 @@ bool MailingRun::PrepareJoined() {
     m_stats.sent = counts.processed - counts.inDoubt;
     m_stats.inDoubt = counts.inDoubt;
     m_stats.reports = 0;
+    if (counts.processed > 0)
+        CountEarlierSkips();
     return true;
 }
 

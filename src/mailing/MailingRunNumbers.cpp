@@ -30,8 +30,8 @@ void MailingRun::SendToNumber(int index, bool moreNumbers, const PendingNumber& 
         return;
     }
     const std::string text = BeginNumber(row);
-    const NumberResult result = SendMessage(text, moreNumbers);
-    SettleNumber(result, text);
+    if (!SkipStopListed(text))
+        SettleNumber(SendMessage(text, moreNumbers), text);
     m_observer.ProgressChanged(m_stats.processed, m_stats.total);
     ShowStatistics();
     LogLine(kNextNumberLine);

@@ -12,6 +12,7 @@ struct MailingStatistics {
     int reports = 0; // "Получено отчетов о доставке:" numbers of this run whose reports are all in
     int inDoubt = 0; // numbers the journal records with an unknown result (counted in processed, not in
                      // sent; earlier runs included)
+    int stopListed = 0; // "Пропущено (стоп-лист):" numbers this run skipped (counted in processed)
     bool operator==(const MailingStatistics&) const = default;
 };
 

@@ -40,7 +40,10 @@ Reception::Reception(ReceptionSetup setup, Operator& op, Database& db, ArrivalNo
       m_clock(m_setup.clock != nullptr ? *m_setup.clock : SystemClock()),
       m_channel(m_setup.profile, op, HooksOf(m_setup)),
       m_store(db, notifier, ProgramLine(), [this] { return m_clock.Now(); }),
-      m_intake(m_store, ProgramLine()) {}
+      m_intake(m_store, ProgramLine()),
+      m_replies(db, m_setup.stopListReplies, ProgramLine(), [this] { return m_clock.Now(); }) {
+    m_store.SetStoredMessageObserver(&m_replies);
+}
 
 ProgramLog Reception::ProgramLine() {
     return [this](const std::string& line) { m_channel.LogLine(WithoutTrailingCr(line)); };

@@ -4,6 +4,7 @@
 #include "base/TickClock.h"
 #include "journals/ReceivedStore.h"
 #include "journals/ReceivedStoreIntake.h"
+#include "journals/StopListReplies.h"
 #include "link/ModemChannel.h"
 #include "mailing/ReceptionControl.h"
 #include "reception/ReceptionObserver.h"
@@ -41,6 +42,8 @@ struct ReceptionSetup {
     std::function<int()> localZone = &LocalTimeZoneQuarters;
     // Told of a switch-off the owner did not ask for, of the IMEI and of the signal; may be null.
     ReceptionObserver* observer = nullptr;
+    // The stop list's reply settings at the moment a message arrives; none keeps the stop list out of it.
+    StopListReplies::Settings stopListReplies;
 };
 
 // The reception of incoming SMS: while on, it holds the modem's port, reads what the modem sends on every
@@ -95,6 +98,7 @@ private:
     ModemChannel m_channel;
     ReceivedStore m_store;
     ReceivedStoreIntake m_intake;
+    StopListReplies m_replies;
 
     mutable std::mutex m_lock;
     std::atomic<bool> m_active{false}; // the port is open and the timer runs

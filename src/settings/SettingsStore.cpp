@@ -46,17 +46,17 @@ void ReadBool(QSettings& store, const char* name, bool& field) {
         field = *number != 0;
 }
 
+void ReadText(QSettings& store, const char* name, std::string& field) {
+    if (const QVariant value = store.value(QString::fromLatin1(name)); value.isValid())
+        field = value.toString().toStdString();
+}
+
 // The popup's corner and appearance and the CSV encoding are stored as their enumerators' numbers; a number
 // outside the enumeration (0..kLast) keeps what the field held (the default).
 template <auto kLast> void ReadEnum(QSettings& store, const char* name, decltype(kLast)& field) {
     const auto number = ReadNumber(store, name);
     if (number && *number >= 0 && *number <= static_cast<std::int64_t>(kLast))
         field = static_cast<decltype(kLast)>(*number);
-}
-
-void ReadText(QSettings& store, const char* name, std::string& field) {
-    if (const QVariant value = store.value(QString::fromLatin1(name)); value.isValid())
-        field = value.toString().toStdString();
 }
 
 } // namespace
@@ -84,6 +84,9 @@ AppSettings ReadSettings(QSettings& store) {
     ReadInt(store, "PopupOffset", notify.PopupOffset);
     ReadEnum<PopupAppearance::SlideHorizontally>(store, "PopupDirect", notify.PopupDirect);
     ReadEnum<PopupCorner::BottomRight>(store, "PopupPos", notify.PopupPos);
+    ReadBool(store, "StopListByReplies", notify.StopListByReplies);
+    ReadText(store, "StopListOptOutWords", notify.StopListOptOutWords);
+    ReadText(store, "StopListOptInWords", notify.StopListOptInWords);
     ReadBool(store, "TrunkEightIsRussian", settings.TrunkEightIsRussian);
     ReadEnum<CsvEncoding::Windows1251>(store, "JournalCsvEncoding", settings.JournalCsvEncoding);
     ReadText(store, "RunOnReceive", notify.RunOnReceive);
@@ -141,6 +144,9 @@ bool WriteSettings(QSettings& store, const AppSettings& settings) {
     store.setValue(QStringLiteral("PopupOffset"), notify.PopupOffset);
     store.setValue(QStringLiteral("PopupDirect"), static_cast<int>(notify.PopupDirect));
     store.setValue(QStringLiteral("PopupPos"), static_cast<int>(notify.PopupPos));
+    store.setValue(QStringLiteral("StopListByReplies"), notify.StopListByReplies ? 1 : 0);
+    store.setValue(QStringLiteral("StopListOptOutWords"), QString::fromStdString(notify.StopListOptOutWords));
+    store.setValue(QStringLiteral("StopListOptInWords"), QString::fromStdString(notify.StopListOptInWords));
     store.setValue(QStringLiteral("TrunkEightIsRussian"), settings.TrunkEightIsRussian ? 1 : 0);
     store.setValue(QStringLiteral("JournalCsvEncoding"), static_cast<int>(settings.JournalCsvEncoding));
     store.setValue(QStringLiteral("RunOnReceive"), QString::fromStdString(notify.RunOnReceive));

@@ -14,13 +14,14 @@ namespace vexlor {
 // strings, present only while further modems are chosen), "SameModemPerNumber" (present only while set),
 // "SMSDelay", "ReportRequire",
 // "ReportWaitForMins", "FlashOnToolBar", "SoundNotify", "UsePopup", "PopupWaitTimer", "PopupWidth",
-// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "TrunkEightIsRussian", "JournalCsvEncoding",
-// "QuietHours", "QuietHoursFrom", "QuietHoursTo", "DailySmsLimit" (32-bit integers; booleans as 0 or 1, any
-// non-zero number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251; the quiet hours'
-// bounds in minutes after midnight), "Database" (a string, present only while a server is chosen).
+// "PopupHeight", "PopupOffset", "PopupDirect", "PopupPos", "StopListByReplies", "StopListOptOutWords",
+// "StopListOptInWords" (the keywords as text), "TrunkEightIsRussian", "JournalCsvEncoding", "QuietHours",
+// "QuietHoursFrom", "QuietHoursTo", "DailySmsLimit" (32-bit integers; booleans as 0 or 1, any non-zero
+// number reading as true; the CSV encoding 0 for UTF-8, 1 for Windows-1251; the quiet hours' bounds in
+// minutes after midnight), "Database" (a string, present only while a server is chosen).
 //
 // `Desktop` reads all of them once at start and writes them whenever a window changed one, and once more
-// when the main window closes. The command line only reads them.
+// when the main window closes. The command line reads them; only `stoplist auto` writes one.
 
 // Every value present is taken (a value that is not a number where a number belongs keeps its default),
 // "PopupDirect", "PopupPos" and "JournalCsvEncoding" only within their ranges, then "SMSDelay" is clamped to
@@ -35,7 +36,7 @@ std::string SettingsFileName();
 
 // "RunOnReceive", "RunOnReport" and "RunOnMailEnd" are the event commands' lines (strings).
 //
-// Writes all twenty-two values, "MoreCOMPorts" when there are further ports, "SameModemPerNumber" when set
+// Writes all twenty-five values, "MoreCOMPorts" when there are further ports, "SameModemPerNumber" when set
 // and "Database" when a server is chosen (each removed otherwise, so that a file of the embedded database and
 // one modem stays as it always was); false when the store could not be written (the caller says nothing).
 bool WriteSettings(QSettings& store, const AppSettings& settings);

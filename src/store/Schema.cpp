@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "store/StopListTable.h"
 #include "store/StoreError.h"
 #include "store/TextCase.h"
 #include "store/Transaction.h"
@@ -99,6 +100,7 @@ bool TablesPresent(Database& db) {
 } // namespace
 
 void CreateMissingTables(Database& db) {
+    CreateStopListTable(db);
     // Checked first without the write lock: copies starting while another one saves need not wait.
     if (AllPresent(db) && HasColumn(db, "NumberList", "SendingMark"))
         return;

@@ -33,8 +33,9 @@ MAIN_TITLE = re.compile(r"^Рассылка и прием СМС Vexlor \d+\.\d+
 APP_TITLE = "Рассылка и прием СМС"
 SEPARATOR = "---"
 MENUS = [
-    ("Система", ["Выбрать GSM-шлюз...", "Управление списками...", SEPARATOR, "Запуск рассылки...",
-                 "Отправить одно СМС...", "Открыть журнал отправки СМС...", SEPARATOR, "Выход"]),
+    ("Система", ["Выбрать GSM-шлюз...", "Управление списками...", "Стоп-лист...", "База данных...", SEPARATOR,
+                 "Запуск рассылки...", "Отправить одно СМС...", "Открыть журнал отправки СМС...", SEPARATOR,
+                 "Выход"]),
     ("Прием СМС", ["Включить", "Выключить", "Открыть журнал принятых СМС...", "Параметры уведомления..."]),
     ("Список номеров", ["Новый", "Загрузить...", "Сохранить...", SEPARATOR, "Импорт...", "Экспорт...",
                         SEPARATOR, "Очистить", "Добавить строку", "Удалить строку", "Добавить столбец",
@@ -820,8 +821,8 @@ def send_journal_checks(program, frame, records):
     if not C.check_true("send journal: caption 'Журнал отправки СМС'", journal is not None,
                         f"{program.top_names()}"):
         return
-    # The send journal adds its resend of a mailing's failed numbers after the common tools.
-    C.check("send journal: tool button hints", JOURNAL_TOOLS + ["Повторить неудачные"],
+    # The send journal adds the mailing's summary and its resend of the failed numbers after the common tools.
+    C.check("send journal: tool button hints", JOURNAL_TOOLS + ["Итоги рассылки", "Повторить неудачные"],
             [t[0] for t in journal_tools(journal)])
     C.check("send journal: status", f"Всего записей: {records}", journal_status(journal))
     grid = journal_grid(journal)
@@ -995,6 +996,28 @@ def list_management_checks(program, frame, sent):
         press(close)
         C.check_true("list management: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
     C.check("list name kept after list management", [f"Имя списка: {LIST_NAME}"], status_text(frame))
+
+
+def stop_list_checks(program, frame):
+    press(menu_item(frame, "Система", "Стоп-лист..."))
+    dialog = program.window("Стоп-лист")
+    if not C.check_true("stop list: caption 'Стоп-лист'", dialog is not None, f"{program.top_names()}"):
+        return
+    view = find(dialog, lambda a: name(a) == "Номера стоп-листа")
+    if C.check_true("stop list: list view", view is not None, "\n".join(dump(dialog))):
+        table = view.queryTable()
+        C.check("stop list: column titles", ["Номер", "Добавлен", "Как добавлен", "Ключ ответа", "Примечание"],
+                [name(table.getColumnHeader(c)) or table.getColumnDescription(c) for c in range(table.nColumns)])
+    for text in ("Поиск", "Номер", "Примечание"):
+        C.check_true(f"stop list: field {text!r}", by_name(dialog, text, ("text",)) is not None,
+                     "\n".join(dump(dialog)))
+    for text in ("Добавить", "Удалить", "Импорт из файла", "Экспорт в файл"):
+        C.check_true(f"stop list: button {text!r}", by_name(dialog, text, ("push button",)) is not None,
+                     "\n".join(dump(dialog)))
+    close = by_name(dialog, "Закрыть", ("push button",))
+    if C.check_true("stop list: button 'Закрыть'", close is not None):
+        press(close)
+        C.check_true("stop list: 'Закрыть' closes it", wait_for(lambda: not showing(dialog), 5))
 
 
 def notify_settings_checks(program, frame):
@@ -1585,6 +1608,7 @@ def run(binary):
     step(delete_question_checks, "Открыть журнал отправки СМС", "Журнал отправки СМС", "Будет удалено записей:")
     step(notify_settings_checks)
     step(one_off_send_checks)
+    step(stop_list_checks)
     received = step(reception_checks)
     step(received_journal_checks, received)
     step(delete_question_checks, "Открыть журнал принятых СМС", "Журнал принятых СМС", "Будет удалено СМС:")

@@ -3,6 +3,7 @@
 
 #include "base/FillIn.h"
 #include "base/InstanceSlots.h"
+#include "lists/StopList.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/Schema.h"
@@ -165,6 +166,32 @@ TEST_P(JointMailingModems, EveryNumberGoesOutOnceThroughTheModemThatRecordsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modems, JointMailingModems, ::testing::Values(2, 3));
+
+TEST_F(JointMailingTest, StopListedNumbersAreSkippedByEveryModem) {
+    MakeList("clients", "Hello", Numbers(12));
+    for (const char* number : {"79160000003", "79160000007", "79160000011"})
+        ASSERT_TRUE(AddToStopList(m_db, {number, 0, StopListSource::Manual, std::nullopt, ""}));
+    StartModems(2);
+    JointMailing mailing(m_shared, Hooks());
+    mailing.Start(JointSetup(), Quick());
+    mailing.Wait();
+
+    ASSERT_FALSE(mailing.FirstError());
+    std::set<std::string> submitted;
+    for (const auto& modem : m_modems)
+        for (const auto& entry : modem->Sim().LogEntries())
+            if (entry.contains("submit"))
+                submitted.insert(entry["submit"]["number"].get<std::string>());
+    EXPECT_EQ(submitted.size(), 9u);
+    for (const char* number : {"79160000003", "79160000007", "79160000011"})
+        EXPECT_FALSE(submitted.contains(number)) << number;
+    EXPECT_EQ(CountRows("select count(*) from NumberLog where MR=258 and SendResultOK=0"), 3);
+    const JointTotals totals = mailing.Totals();
+    EXPECT_EQ(totals.processed, 12);
+    EXPECT_EQ(totals.sent, 9);
+    EXPECT_EQ(totals.stopListed, 3);
+    EXPECT_EQ(ProcessedCount(), 12);
+}
 
 TEST_F(JointMailingTest, APulledModemDropsOutWithItsMessageAndTheOthersFinishTheList) {
     MakeList("clients", "Hello", Numbers(30));

@@ -57,7 +57,7 @@ check "metainfo describes in Russian" grep -q '<p xml:lang="ru">' "$metainfo"
 check "maintainer has a real address" bash -c "dpkg-deb -f '$deb' Maintainer | grep -q '<[^@>]*@[^@>]*\\.[a-z]*>' &&
     ! dpkg-deb -f '$deb' Maintainer | grep -q '@localhost'"
 check "long description" test "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3
-for package in libqt6widgets6 libsqlite3-0 zlib1g libcanberra0; do
+for package in libqt6widgets6 libqt6charts6 libsqlite3-0 zlib1g libcanberra0; do
     check "depends on $package" grep -q "$package" <<<"$depends"
 done
 # Every library the programs load must come from a package the .deb depends on (or from libc/libstdc++).

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"JournalCsvEncoding", -1, kCsvEncoding, 0},
         StoredValue{"JournalCsvEncoding", "cp1251", kCsvEncoding, 0}));
 
-TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndTheServerAndReadsThemBack) {
+TEST_F(SettingsStoreTest, WritesAllTwentyFiveValuesAndTheServerAndReadsThemBack) {
     AppSettings settings;
     settings.COMPort = "ttyUSB0";
     settings.SMSDelay = 7;
@@ -133,6 +133,9 @@ TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndTheServerAndReadsThemBack) 
     settings.ReportWaitForMins = 30;
     settings.Notify = NotifyParams{
         false, false, true, 25, 320, 140, 15, PopupAppearance::SlideHorizontally, PopupCorner::TopLeft, {}};
+    settings.Notify.StopListByReplies = true;
+    settings.Notify.StopListOptOutWords = "Хватит; ENOUGH";
+    settings.Notify.StopListOptInWords = "";
     settings.TrunkEightIsRussian = false;
     settings.JournalCsvEncoding = CsvEncoding::Windows1251;
     settings.Notify.RunOnReceive = "'/opt/crm hook/sms' --from \"a b\"";
@@ -146,10 +149,11 @@ TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndTheServerAndReadsThemBack) 
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 23);
+        EXPECT_EQ(store.allKeys().size(), 26);
         EXPECT_EQ(store.value("QuietHours").toString(), "1");
         EXPECT_EQ(store.value("QuietHoursFrom").toString(), "1350");
         EXPECT_EQ(store.value("Database").toString(), "postgresql://sms@db.office:5432/vexlor");
+        EXPECT_EQ(store.value("StopListByReplies").toString(), "1");
         EXPECT_EQ(store.value("JournalCsvEncoding").toString(), "1");
         EXPECT_EQ(store.value("ReportRequire").toString(), "0");
         EXPECT_EQ(store.value("TrunkEightIsRussian").toString(), "0");
@@ -163,7 +167,7 @@ TEST_F(SettingsStoreTest, WritesAllTwentyTwoValuesAndTheServerAndReadsThemBack) 
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
         EXPECT_FALSE(store.contains("Database"));
-        EXPECT_EQ(store.allKeys().size(), 22);
+        EXPECT_EQ(store.allKeys().size(), 25);
     }
     EXPECT_EQ(Read(), settings);
 }
@@ -177,7 +181,7 @@ TEST_F(SettingsStoreTest, FurtherModemsAreWrittenOnlyWhileThereAreSome) {
     {
         QSettings store(File(), QSettings::IniFormat);
         ASSERT_TRUE(WriteSettings(store, settings));
-        EXPECT_EQ(store.allKeys().size(), 24);
+        EXPECT_EQ(store.allKeys().size(), 27);
         EXPECT_EQ(store.value("SameModemPerNumber").toString(), "1");
     }
     EXPECT_EQ(Read(), settings);
@@ -189,7 +193,7 @@ TEST_F(SettingsStoreTest, FurtherModemsAreWrittenOnlyWhileThereAreSome) {
         ASSERT_TRUE(WriteSettings(store, settings));
         EXPECT_FALSE(store.contains("MoreCOMPorts"));
         EXPECT_FALSE(store.contains("SameModemPerNumber"));
-        EXPECT_EQ(store.allKeys().size(), 22);
+        EXPECT_EQ(store.allKeys().size(), 25);
     }
     EXPECT_EQ(Read(), settings);
 }

@@ -8,10 +8,12 @@
 #include "desktop/app/Application.h"
 #include "desktop/app/DesktopOperator.h"
 #include "desktop/app/PlatformChoice.h"
+#include "desktop/journals/MailingSummaryWindow.h"
 #include "desktop/journals/ReceivedJournalWindow.h"
 #include "desktop/journals/SendJournalWindow.h"
 #include "desktop/lists/ListManagerDialog.h"
 #include "desktop/lists/ListPickerDialog.h"
+#include "desktop/lists/StopListWindow.h"
 #include "desktop/mailing/MailingWindow.h"
 #include "desktop/mailing/OneOffSendDialog.h"
 #include "desktop/main/ListFileDialog.h"
@@ -74,6 +76,8 @@ Desktop::Desktop(Operator& op, std::string portOverride)
     };
     ReceptionController::Options reception;
     reception.portName = [this] { return ModemPort(); };
+    m_replySettings->Set(StopListReplySettingsFrom(m_settings));
+    reception.setup.stopListReplies = [replies = m_replySettings] { return replies->Get(); };
     m_reception = std::make_unique<ReceptionController>(op, *m_arrivals, reception);
     QObject::connect(m_reception.get(), &ReceptionController::stateChanged, m_main.get(),
                      [this] { m_main->SetReceptionActive(m_reception->IsReceptionActive()); });
@@ -135,6 +139,9 @@ Desktop::Desktop(Operator& op, std::string portOverride)
                                    kCaptionInformation, MessageIcon::Information);
         }
     };
+    hooks.showStopList = [this] {
+        StopListWindow::ShowStopList(m_main.get(), m_operator, m_store, *m_windowMemory);
+    };
     hooks.settingsChanged = [this] { SaveSettings(); };
     hooks.startReception = [this] { m_reception->SwitchOn(); };
     hooks.stopReception = [this] { m_reception->SwitchOff(); };
@@ -147,6 +154,7 @@ MailingWindowContext Desktop::MailingContext() {
     context.settings = &m_settings;
     context.reception = m_reception.get();
     context.arrivals = m_arrivals.get();
+    context.environment.stopListReplies = [replies = m_replySettings] { return replies->Get(); };
     // The simulated modem of a session may stand in for a port that is also among the further ones.
     for (const std::string& port : m_settings.MoreCOMPorts)
         if (port != ModemPort())
@@ -154,6 +162,10 @@ MailingWindowContext Desktop::MailingContext() {
     context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime startTime) {
         SendJournalWindow::ShowLog(m_main.get(), m_operator, m_settings, *m_windowMemory, m_sendFilter, imeis,
                                    startTime);
+    };
+    context.openSummary = [this](const std::string& listName, const std::string& startTime) {
+        MailingSummaryWindow::ShowSummary(m_main.get(), m_operator, *m_windowMemory,
+                                          m_settings.JournalCsvEncoding, listName, startTime);
     };
     return context;
 }
@@ -178,6 +190,7 @@ SendJournalWindow::ResendFailed Desktop::ResendFailedHook() {
 }
 
 void Desktop::SaveSettings() {
+    m_replySettings->Set(StopListReplySettingsFrom(m_settings));
     if (WriteSettings(m_settings) || m_settingsFailureShown)
         return;
     m_settingsFailureShown = true;

@@ -6,6 +6,7 @@
 #include "desktop/mailing/MailingWindow.h"
 #include "journals/ReceivedLogFilter.h"
 #include "journals/SendLogFilter.h"
+#include "lists/StopList.h"
 #include "store/Database.h"
 
 #include <QSettings>
@@ -73,6 +74,8 @@ private:
 
     // The state outlives every window that is given it.
     AppSettings m_settings;
+    // What the workers read of the stop list's reply settings; renewed at every save of the settings.
+    std::shared_ptr<SharedReplySettings> m_replySettings = std::make_shared<SharedReplySettings>();
     Database m_store;
     std::unique_ptr<QSettings> m_windowMemory;
     // The journals' filters, kept from one opening to the next for the whole run of the program.

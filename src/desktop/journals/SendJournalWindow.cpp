@@ -1,7 +1,9 @@
 #include "desktop/journals/SendJournalWindow.h"
 
 #include "base/Operator.h"
+#include "desktop/app/QtText.h"
 #include "desktop/app/Widgets.h"
+#include "desktop/journals/MailingSummaryWindow.h"
 #include "desktop/journals/SendFilterDialog.h"
 #include "journals/SendLogView.h"
 
@@ -25,9 +27,14 @@ const JournalWindow::Journal kSendJournal = {.objectName = "formNumberLog",
 SendJournalWindow::SendJournalWindow(QWidget* parent, Operator& op, AppSettings& settings,
                                      QSettings& windowMemory, SendLogFilter& filter)
     : JournalWindow(parent, op, settings, windowMemory, kSendJournal), m_op(op), m_filter(filter),
-      m_model(new SendLogModel(this)) {
+      m_model(new SendLogModel(this)), m_settings(settings), m_windowMemory(windowMemory) {
     SetUp(*m_model, Grid());
     ToolBar()->addSeparator();
+    QAction* summary = ToolBar()->addAction(QIcon::fromTheme("x-office-spreadsheet"), "Итоги рассылки");
+    summary->setObjectName("btnSummaryAction");
+    summary->setToolTip("Итоги рассылки выбранной записи");
+    Named(ToolBar()->widgetForAction(summary), "btnSummary", "Итоги рассылки");
+    connect(summary, &QAction::triggered, this, &SendJournalWindow::ShowSummary);
     const QString resendText = "Повторить неудачные";
     m_resendAction = ToolBar()->addAction(style()->standardIcon(QStyle::SP_DialogRetryButton), resendText);
     m_resendAction->setObjectName("btnResendFailedAction");
@@ -61,6 +68,17 @@ void SendJournalWindow::ResendFailedCommand() {
     const std::string startTime = row->StartTime;
     m_resend(this, name, startTime);
     RefreshLog();
+}
+
+void SendJournalWindow::ShowSummary() {
+    const SendLogRow* row = m_model->RowAt(Grid()->currentIndex().row());
+    if (row == nullptr) {
+        m_op.ShowMessage("Выберите запись рассылки, итоги которой нужно показать.", kCaptionInformation,
+                         MessageIcon::Information);
+        return;
+    }
+    MailingSummaryWindow::ShowSummary(this, m_op, m_windowMemory, m_settings.JournalCsvEncoding, row->Name,
+                                      row->StartTime);
 }
 
 SendJournalWindow::~SendJournalWindow() = default;

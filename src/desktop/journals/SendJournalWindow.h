@@ -42,6 +42,9 @@ public:
 
     SendLogModel* Model() const { return m_model; }
 
+    // "Итоги рассылки": the figures of the current record's mailing.
+    void ShowSummary();
+
 protected:
     void OpenView() override;
     bool IsFiltered() const override;
@@ -56,6 +59,8 @@ private:
     SendLogModel* m_model;
     ResendFailed m_resend;
     QAction* m_resendAction = nullptr;
+    AppSettings& m_settings;
+    QSettings& m_windowMemory;
 };
 
 } // namespace vexlor::desktop

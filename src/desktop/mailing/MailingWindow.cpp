@@ -105,11 +105,15 @@ void MailingWindow::BuildWindow() {
     m_stop = Button("Стоп", "btnStop", this);
     m_close = Button("Закрыть", "btnClose", this);
     m_journal = Button("Журнал", "btnShowNumberLog", this);
+    m_summary = Button("Итоги", "btnSummary", this);
+    m_summary->setToolTip("Итоги рассылки");
+    m_summary->setAccessibleName("Итоги рассылки");
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
     buttons->addWidget(m_close);
     buttons->addStretch(1);
     buttons->addWidget(m_journal);
+    buttons->addWidget(m_summary);
     layout->addLayout(buttons);
     // A fixed size, taken once: the labels that change during a run do not lay the window out again.
     layout->activate();
@@ -123,6 +127,10 @@ void MailingWindow::BuildWindow() {
     connect(m_journal, &QPushButton::clicked, this, [this] {
         if (m_context.openJournal)
             m_context.openJournal(m_worker->Imeis(), m_worker->StartTime());
+    });
+    connect(m_summary, &QPushButton::clicked, this, [this] {
+        if (m_context.openSummary)
+            m_context.openSummary(m_setup.listName, FormatStartTime(m_worker->StartTime()));
     });
 }
 
@@ -238,6 +246,7 @@ QGroupBox* MailingWindow::BuildStatisticsGroup() {
     m_sent = row(2, "Успешно отправлено:", "lblSentCaption", "lblSent").second;
     std::tie(m_reportsCaption, m_reports) =
         row(3, "Получено отчетов о доставке:", "lblReportsCaption", "lblReports");
+    m_stopListed = row(4, "Пропущено (стоп-лист):", "lblStopListedCaption", "lblStopListed").second;
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -303,8 +312,10 @@ void MailingWindow::Refresh() {
         }
         return;
     }
-    if (const auto& s = figures.statistics)
+    if (const auto& s = figures.statistics) {
         OnStatistics(s->total, s->processed, s->sent, s->reports);
+        SetValue(m_stopListed, QString::number(s->stopListed));
+    }
     if (figures.progress) {
         m_progress->setMaximum(figures.progress->second);
         m_progress->setValue(figures.progress->first);
@@ -313,6 +324,7 @@ void MailingWindow::Refresh() {
 
 void MailingWindow::ShowTotals(const JointTotals& totals) {
     OnStatistics(totals.total, totals.processed, totals.sent, m_reportsCount);
+    SetValue(m_stopListed, QString::number(totals.stopListed));
     if (m_sendingStage) {
         m_progress->setMaximum(totals.total);
         m_progress->setValue(totals.processed);
@@ -353,6 +365,7 @@ void MailingWindow::Open(const MailingSetup& setup) {
     m_close->setEnabled(true);
     m_stop->setEnabled(false);
     m_journal->setEnabled(false);
+    m_summary->setEnabled(false);
     m_journalAvailable = false;
     m_textGuard->Change([this] { m_text->clear(); });
     m_shownText.clear();
@@ -382,6 +395,7 @@ void MailingWindow::OnStart() {
     m_start->setEnabled(false);
     m_close->setEnabled(false);
     m_journal->setEnabled(false);
+    m_summary->setEnabled(false);
     m_runStarted = false;
     m_totals.reset();
     m_reportsCount = 0;
@@ -489,6 +503,7 @@ void MailingWindow::OnFinished() {
     m_stop->setEnabled(false);
     SetSettingsReadOnly(false);
     m_journal->setEnabled(m_journalAvailable);
+    m_summary->setEnabled(m_journalAvailable);
     if (m_runStarted) {
         // The operator sees that nothing is going on any more: the waiting stage's red goes too.
         SetValue(m_stage, QString::fromUtf8(kRunOverText));

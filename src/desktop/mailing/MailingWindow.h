@@ -41,6 +41,8 @@ struct MailingWindowContext {
     SoundPlayer* sounds = nullptr;         // null: the desktop's sound theme
     // "Журнал": the send journal restricted to the run's start time and IMEI (the IMEIs of all its modems).
     std::function<void(const std::vector<std::string>& imeis, TDateTime startTime)> openJournal;
+    // "Итоги": the figures of the run's mailing (the list and its start as the journal stores it).
+    std::function<void(const std::string& listName, const std::string& startTime)> openSummary;
     // The run's own database connection, opened on its thread; null: the program's database.
     std::function<Database()> openDatabase;
     MailingEnvironment environment;
@@ -131,11 +133,13 @@ private:
     QLabel* m_sent = nullptr;
     QLabel* m_reportsCaption = nullptr;
     QLabel* m_reports = nullptr;
+    QLabel* m_stopListed = nullptr;     // "Пропущено (стоп-лист):" numbers the run skipped
     ModemRowsGroup* m_modems = nullptr; // with further modems only
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_journal = nullptr;
+    QPushButton* m_summary = nullptr;
 };
 
 } // namespace vexlor::desktop

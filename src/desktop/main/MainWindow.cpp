@@ -166,6 +166,7 @@ void MainWindow::BuildActions() {
     }
     AddCommand("mnuSelectGSM", "&Выбрать GSM-шлюз...", {}, &MainWindow::ShowModemWindow);
     AddCommand("mnuManageList", "&Управление списками...", {}, &MainWindow::ManageListsCommand);
+    AddCommand("mnuStopList", "Стоп-&лист...", {}, &MainWindow::ShowStopList);
     AddCommand("mnuOneOffSend", "Отп&равить одно СМС...", {}, &MainWindow::ShowOneOffSend);
     AddCommand("mnuDatabase", "&База данных...", {}, &MainWindow::ShowDatabaseSettings);
     AddCommand("mnuExit", "В&ыход", {}, nullptr);
@@ -200,8 +201,8 @@ void MainWindow::BuildMenus() {
         }
     };
     addMenu("mnuSystem", "&Система",
-            {"mnuSelectGSM", "mnuManageList", "mnuDatabase", nullptr, "mnuStart", "mnuOneOffSend",
-             "mnuNumberLog", nullptr, "mnuExit"});
+            {"mnuSelectGSM", "mnuManageList", "mnuStopList", "mnuDatabase", nullptr, "mnuStart",
+             "mnuOneOffSend", "mnuNumberLog", nullptr, "mnuExit"});
     addMenu("mnuReception", "&Прием СМС", {"mnuReceiveOn", "mnuReceiveOff", "mnuReadSMSLog", "mnuPopupTune"});
     addMenu("mnuNumberList", "Список &номеров",
             {"mnuNew", "mnuLoad", "mnuSave", nullptr, "mnuImport", "mnuExport", nullptr, "mnuClear",
@@ -636,6 +637,11 @@ void MainWindow::ShowModemWindow() {
 void MainWindow::ShowOneOffSend() {
     if (hooks.showOneOffSend)
         hooks.showOneOffSend();
+}
+
+void MainWindow::ShowStopList() {
+    if (hooks.showStopList)
+        hooks.showStopList();
 }
 
 void MainWindow::ShowNotifySettings() {

@@ -59,6 +59,7 @@ public:
         std::function<void()> showModemWindow;
         std::function<void()> showNotifySettings;
         std::function<void()> showDatabaseSettings;
+        std::function<void()> showStopList; // "Стоп-лист..." of the menu Система
         // The reception switches.
         std::function<void()> startReception;
         std::function<void()> stopReception;
@@ -116,6 +117,7 @@ public:
     void ShowOneOffSend();
     void ShowNotifySettings();
     void ShowDatabaseSettings();
+    void ShowStopList();
     void StartReception();
     void StopReception();
     // Reception reports whether it holds the port; the switches follow.

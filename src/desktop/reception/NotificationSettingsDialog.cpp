@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -65,6 +66,24 @@ NotificationSettingsDialog::NotificationSettingsDialog(QWidget* parent) : QDialo
     form->addRow("Смещение по Х:", m_offset);
     layout->addLayout(form);
 
+    // Replies that refuse further messages, after the popup's rows (the form stays the layout's item 3).
+    auto* stopList = Named(new QGroupBox("Стоп-лист", this), "gbStopList");
+    auto* stopLayout = new QFormLayout(stopList);
+    m_stopList =
+        Named(new QCheckBox("Стоп-лист по ответам", this), "chkStopListByReplies", "Стоп-лист по ответам");
+    m_stopList->setToolTip("Ответ, состоящий только из слова отписки, вносит номер отправителя в стоп-лист; "
+                           "слово подписки убирает его оттуда");
+    stopLayout->addRow(m_stopList);
+    m_optOut = Named(new QLineEdit(this), "edStopListOptOut", "Слова отписки (через запятую):");
+    stopLayout->addRow("Слова отписки (через запятую):", m_optOut);
+    m_optIn = Named(new QLineEdit(this), "edStopListOptIn", "Слова подписки (через запятую):");
+    stopLayout->addRow("Слова подписки (через запятую):", m_optIn);
+    // The default keywords show whole.
+    const int words =
+        m_optOut->fontMetrics().horizontalAdvance(QString::fromUtf8(NotifyParams{}.StopListOptOutWords));
+    for (QLineEdit* edit : {m_optOut, m_optIn})
+        edit->setMinimumWidth(words + 4 * m_optOut->fontMetrics().averageCharWidth());
+    layout->addWidget(stopList);
     // The command is the administrator's: the program splits it into arguments and runs no shell.
     auto* commandRow = new QFormLayout;
     m_command = Named(new QLineEdit(this), "edRunOnReceive", "Выполнять при получении СМС:");
@@ -93,6 +112,9 @@ void NotificationSettingsDialog::Fill(const NotifyParams& params) {
     m_width->setText(QString::number(params.PopupWidth));
     m_height->setText(QString::number(params.PopupHeight));
     m_offset->setText(QString::number(params.PopupOffset));
+    m_stopList->setChecked(params.StopListByReplies);
+    m_optOut->setText(QString::fromStdString(params.StopListOptOutWords));
+    m_optIn->setText(QString::fromStdString(params.StopListOptInWords));
     m_command->setText(ToQt(params.RunOnReceive));
     UpdatePopupControls();
 }
@@ -114,6 +136,9 @@ NotifyParams NotificationSettingsDialog::Result(const NotifyParams& previous) co
     params.FlashOnToolBar = m_flash->isChecked();
     params.SoundNotify = m_sound->isChecked();
     params.UsePopup = m_popup->isChecked();
+    params.StopListByReplies = m_stopList->isChecked();
+    params.StopListOptOutWords = m_optOut->text().toStdString();
+    params.StopListOptInWords = m_optIn->text().toStdString();
     params.RunOnReceive = ToUtf8(m_command->text().trimmed());
     if (!params.UsePopup)
         return params;

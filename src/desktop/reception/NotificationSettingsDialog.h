@@ -22,8 +22,9 @@ public:
     static bool Edit(QWidget* parent, NotifyParams& params);
 
     void Fill(const NotifyParams& params);
-    // What OK makes of `previous`: the switches always, the popup values only while "Всплывающее окно" is
-    // checked, and a size or offset field without a number keeps its previous value; the command always.
+    // What OK makes of `previous`: the switches and the stop list's reply settings always, the popup values
+    // only while "Всплывающее окно" is checked, and a size or offset field without a number keeps its
+    // previous value; the command always.
     NotifyParams Result(const NotifyParams& previous) const;
 
 private:
@@ -39,6 +40,9 @@ private:
     QLineEdit* m_height = nullptr;
     QLineEdit* m_offset = nullptr;
     QLineEdit* m_command = nullptr; // "Выполнять при получении СМС"
+    QCheckBox* m_stopList = nullptr;
+    QLineEdit* m_optOut = nullptr;
+    QLineEdit* m_optIn = nullptr;
 };
 
 } // namespace vexlor::desktop

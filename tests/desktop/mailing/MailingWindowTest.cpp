@@ -10,6 +10,7 @@
 #include "desktop/app/UiThread.h"
 #include "desktop/mailing/ModemRowsGroup.h"
 #include "desktop/mailing/SignalPictures.h"
+#include "lists/StopList.h"
 #include "mailing/MailingClaims.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
@@ -80,6 +81,7 @@ private:
     RecordingSounds m_sounds;
     AppSettings m_settings;
     std::vector<std::pair<std::vector<std::string>, TDateTime>> m_journalCalls;
+    std::vector<std::pair<std::string, std::string>> m_summaryCalls;
     std::unique_ptr<MailingWindow> m_window;
     std::int64_t m_listId = 0;
     std::mutex m_trafficLock;
@@ -103,6 +105,9 @@ private:
         context.sounds = &m_sounds;
         context.openJournal = [this](const std::vector<std::string>& imeis, TDateTime start) {
             m_journalCalls.emplace_back(imeis, start);
+        };
+        context.openSummary = [this](const std::string& listName, const std::string& start) {
+            m_summaryCalls.emplace_back(listName, start);
         };
         const std::string file = m_dbFile;
         context.openDatabase = [file] { return OpenStore(file); };
@@ -179,6 +184,7 @@ private slots:
         m_settings = {};
         m_settings.SMSDelay = 0;
         m_journalCalls.clear();
+        m_summaryCalls.clear();
         const std::lock_guard guard(m_trafficLock);
         m_traffic.clear();
     }
@@ -438,6 +444,29 @@ private slots:
         QCOMPARE(m_modem->Submits(), 3);
         QCOMPARE(m_sounds.played.size(), std::size_t(1)); // a declined run does not beep
         QVERIFY(!Active());
+    }
+
+    void stopListedNumberIsSkippedAndTheSummaryOpensAfterTheRun() {
+        StartModem({});
+        m_settings.SMSDelay = 0;
+        m_settings.ReportRequire = false;
+        m_listId = MakeList(*m_db, "Клиенты", "Текст", 3);
+        QVERIFY(AddToStopList(*m_db, {"79160000002", 0, StopListSource::Manual, std::nullopt, ""}));
+        MailingWindow& window = OpenWindow(m_listId, "Клиенты", "Текст");
+        QSignalSpy finished(&window, &MailingWindow::runFinished);
+        QCOMPARE(Text("lblStopListedCaption"), QString("Пропущено (стоп-лист):"));
+        QVERIFY(!W<QPushButton>("btnSummary")->isEnabled());
+        W<QPushButton>("btnStart")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(Text("lblStopListed"), QString("1"));
+        QCOMPARE(Text("lblProcessed"), QString("3 (100%)"));
+        QCOMPARE(Text("lblSent"), QString("2 (67%)"));
+        QCOMPARE(m_modem->Submits(), 2);
+        QVERIFY(W<QPushButton>("btnSummary")->isEnabled());
+        W<QPushButton>("btnSummary")->click();
+        QCOMPARE(m_summaryCalls.size(), std::size_t(1));
+        QCOMPARE(m_summaryCalls[0].first, std::string("Клиенты"));
+        QCOMPARE(m_summaryCalls[0].second.size(), std::size_t(19));
     }
 
     void stopDuringThePauseRefusesCloseUntilTheEndStepsRan() {

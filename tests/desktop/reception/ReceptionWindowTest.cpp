@@ -550,6 +550,25 @@ private slots:
         SaveScreenshot(dialog, "popup-tune");
     }
 
+    void settingsDialogEditsTheStopListReplies() {
+        NotifyParams previous;
+        NotificationSettingsDialog dialog;
+        dialog.Fill(previous);
+        auto* replies = Child<QCheckBox>(dialog, "chkStopListByReplies");
+        auto* optOut = Child<QLineEdit>(dialog, "edStopListOptOut");
+        QVERIFY2(!replies->isChecked(), "off by default");
+        QCOMPARE(optOut->text(), QString("СТОП, STOP, ОТПИСАТЬСЯ, ОТПИСКА, UNSUBSCRIBE"));
+        QCOMPARE(Child<QLineEdit>(dialog, "edStopListOptIn")->text(), QString("СТАРТ, START"));
+        // Taken whether or not the popup is on.
+        Child<QCheckBox>(dialog, "chkUsePopup")->click();
+        replies->click();
+        optOut->setText("Хватит, STOP");
+        const NotifyParams result = dialog.Result(previous);
+        QVERIFY(result.StopListByReplies);
+        QCOMPARE(result.StopListOptOutWords, std::string("Хватит, STOP"));
+        QCOMPARE(result.StopListOptInWords, std::string("СТАРТ, START"));
+    }
+
     // A screen reader changes the popup box with its toggle action, which is not a click; the popup's
     // controls follow all the same.
     void settingsDialogFollowsTheAccessibleToggle() {
