@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL server for the tests: "start FOLDER" makes a new cluster in FOLDER (which must be
-# empty or missing) and starts it listening only on a Unix socket in that folder; "stop FOLDER" stops it
-# and removes the folder. Started as root, the server runs as the unprivileged user "nobody" (PostgreSQL
-# refuses to run as root). "start" prints the address the tests take in SMSVEXLOR_TEST_POSTGRESQL.
+# empty or missing) and starts it listening only on a Unix socket in that folder; "restart FOLDER" restarts
+# it; "stop FOLDER" stops it and removes the folder. Started as root, the server runs as the unprivileged
+# user "nobody" (PostgreSQL refuses to run as root). "start" prints the address the tests take in SMSVEXLOR_TEST_POSTGRESQL.
 set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
@@ -10,7 +10,7 @@ role=vexlortest
 dbname=vexlortest
 
 usage() {
-    echo "usage: $0 start|stop FOLDER" >&2
+    echo "usage: $0 start|restart|stop FOLDER" >&2
     exit 2
 }
 
@@ -55,6 +55,10 @@ start)
     }
     as_server_user "$bin/createdb" -h "$folder" -U "$role" "$dbname"
     echo "postgresql://$role@/$dbname?host=$folder"
+    ;;
+restart)
+    # As a server restart under running programs: their sessions end, the options of "start" are kept.
+    as_server_user "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -s -m fast restart
     ;;
 stop)
     if [ -d "$folder/data" ]; then

@@ -8,6 +8,7 @@
 #include "store/StoreLocation.h"
 
 #include <mutex>
+#include <vector>
 
 namespace vexlor {
 namespace {
@@ -24,24 +25,40 @@ std::mutex& ServerSlotConnectionLock() {
     return lock;
 }
 
+// The server slots named by mailing runs, kept free for their copies while another slot is.
+std::vector<int> RunSlots(Database& db) {
+    std::vector<int> slots;
+    auto rows = db.Prepare("SELECT DISTINCT Slot FROM MailingRun WHERE Slot IS NOT NULL");
+    while (rows.Step())
+        slots.push_back(static_cast<int>(rows.IntAt(0)));
+    return slots;
+}
+
 } // namespace
 
 std::optional<ServerCopyIdentity> OwnServerCopy() {
     std::lock_guard guard(ServerSlotConnectionLock());
     if (!HeldServerSlot())
         return std::nullopt;
-    return ServerCopyIdentity{HeldServerSlot()->Number(), HeldServerSlot()->Backend()};
+    return ServerCopyIdentity{HeldServerSlot()->Number(), HeldServerSlot()->Token()};
 }
 
 std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy) {
     std::lock_guard guard(ServerSlotConnectionLock());
     if (!HeldServerSlot())
         return std::nullopt;
-    if (copy.backend == HeldServerSlot()->Backend())
+    // Every judgement first makes sure this copy still holds its own slot: after a server restart it is
+    // taken again here, the runs' checks serving as the keep-alive.
+    if (!HeldServerSlot()->Keep())
+        throw StoreError("другая копия программы заняла место этой копии на сервере после его перезапуска",
+                         StoreError::kServerUnavailable);
+    if (copy.backend == HeldServerSlot()->Token())
         return copy.slot == HeldServerSlot()->Number();
     if (copy.slot < 0 || copy.slot >= kInstanceSlotCount)
         return false;
-    return ServerSlotHeldBy(HeldServerSlot()->Connection(), copy.slot, copy.backend);
+    Database& db = HeldServerSlot()->Connection();
+    // Just after a restart the copy may not have taken its slot again yet.
+    return ServerSlotHeldBy(db, copy.slot, copy.backend) || ServerJustStarted(db);
 }
 
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
@@ -53,7 +70,7 @@ StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
     try {
         result.db.emplace(OpenServerStore(location));
         if (!HeldServerSlot()) {
-            HeldServerSlot() = ClaimServerSlot(location);
+            HeldServerSlot() = ClaimServerSlot(location, RunSlots(*result.db));
             if (!HeldServerSlot()) {
                 result.db.reset();
                 result.notice = InstanceLimitMessage();
@@ -63,8 +80,10 @@ StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
         result.readOnly = result.db->ReadOnly();
         if (prepareLists && !result.readOnly) {
             UpgradeListTable(*result.db);
-            // A copy on another machine may be mailing: the flags it set are its own.
-            RunIfOnlyCopyOnServer(*result.db, *HeldServerSlot(), [&] { ClearActiveFlags(*result.db); });
+            // A copy on another machine may be mailing: the flags it set are its own. Just after a server
+            // restart the copies that were mailing may not have taken their slots again yet.
+            if (RunSlots(*result.db).empty() || !ServerJustStarted(*result.db))
+                RunIfOnlyCopyOnServer(*result.db, *HeldServerSlot(), [&] { ClearActiveFlags(*result.db); });
         }
     } catch (const StoreError& error) {
         ProgramExceptionLog().WriteLog(shown + ": " + error.what());

@@ -16,7 +16,7 @@ namespace vexlor {
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists);
 
 // How this copy names itself in rows other copies judge (a mailing's runs): on a server its server slot
-// and the server's process id of the session holding it, which copies on other machines can test; empty
+// and the token held with it (`backend`), which copies on other machines can test; empty
 // on a database file, where the instance slot and the process id of this machine do.
 struct ServerCopyIdentity {
     int slot = -1;
@@ -24,7 +24,8 @@ struct ServerCopyIdentity {
 };
 std::optional<ServerCopyIdentity> OwnServerCopy();
 // Whether the copy that named itself so still holds its server slot; empty when this copy is not on a
-// server. Safe from any thread.
+// server. Safe from any thread. Takes this copy's slot again after a server restart; raises StoreError
+// (kServerUnavailable) when another copy took it meanwhile, so that the runs stop as on a refused write.
 std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy);
 
 } // namespace vexlor

@@ -8,9 +8,11 @@
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TestDatabases.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -52,17 +54,23 @@ std::string ImeiOf(int modem) {
     return "35693803564381" + std::to_string(modem);
 }
 
-enum class Event { Stop, Kill, DeviceLoss, WriteRefused };
+// ServerRestart: the PostgreSQL server all copies share is restarted under them.
+enum class Event { Stop, Kill, DeviceLoss, WriteRefused, ServerRestart };
 enum class Moment { AfterPrompt, BeforeAnswer, BetweenNumbers };
 
 struct JointCase {
     const char* name;
     Event event;
     Moment moment;
+    test::Engine engine = test::Engine::Sqlite;
 };
 
 void PrintTo(const JointCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+fs::path ServerScript() {
+    return fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh";
 }
 
 class JointInterruptionTest : public ::testing::TestWithParam<JointCase> {
@@ -76,7 +84,37 @@ protected:
     ~JointInterruptionTest() override {
         for (int i = 0; i < kModems; ++i)
             StopSimulator(i);
+        if (!m_serverFolder.empty())
+            std::system((ServerScript().string() + " stop " + m_serverFolder + " >/dev/null 2>&1").c_str());
     }
+
+    // On PostgreSQL every copy stands for a machine of its own: a data folder and instance slots of its
+    // own, the database shared. A restart needs a server of the test's own; the others take a database
+    // of the shared test server.
+    void SetUp() override {
+        if (GetParam().engine == test::Engine::Sqlite)
+            return;
+        if (!test::TestServer())
+            GTEST_SKIP() << test::kNoTestServer;
+        if (GetParam().event == Event::ServerRestart) {
+            // A short path: the server's socket lives in the folder.
+            char folder[] = "/tmp/vexlor-jr.XXXXXX";
+            ASSERT_NE(mkdtemp(folder), nullptr);
+            m_serverFolder = folder;
+            const std::string out = (m_dir / "server.address").string();
+            ASSERT_EQ(
+                std::system((ServerScript().string() + " start " + m_serverFolder + " >" + out).c_str()), 0);
+            std::ifstream(out) >> m_address;
+        } else {
+            m_database.emplace(*test::TestServer());
+            m_address = m_database->Address();
+        }
+        m_env["SMSVEXLOR_DATABASE"] = m_address;
+    }
+    void RestartServer() {
+        ASSERT_EQ(std::system((ServerScript().string() + " restart " + m_serverFolder).c_str()), 0);
+    }
+    bool OnServer() const { return !m_address.empty(); }
 
     void StartSimulator(int i, nlohmann::json scenario) {
         scenario["imei"] = ImeiOf(i);
@@ -126,13 +164,23 @@ protected:
         return accepted;
     }
 
-    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag) {
+    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag,
+                                            int machine = 0) {
+        fs::path data = m_dir.Path();
+        std::map<std::string, std::string> env = m_env;
+        if (OnServer()) {
+            data = m_dir / ("machine" + std::to_string(machine));
+            fs::create_directories(data);
+            env["XDG_RUNTIME_DIR"] = data.string();
+        }
         args.insert(args.begin(),
-                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", m_dir.Path().string()});
-        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
+                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", data.string()});
+        return std::make_unique<test::ChildProcess>(args, env, m_dir.Path(), tag);
     }
 
-    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+    Database Store() {
+        return OnServer() ? OpenServerStore(m_address) : OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
+    }
 
     int Query(const std::string& sql) {
         Database db = Store();
@@ -156,6 +204,16 @@ protected:
     void RefuseWritesOf(int modem) {
         Database db = Store();
         const std::string imei = ImeiOf(modem);
+        if (OnServer()) {
+            db.Execute("create function refuse() returns trigger language plpgsql as "
+                       "'begin raise exception ''database or disk is full'' using errcode = ''53100''; end'");
+            db.Execute("create trigger refuse_log before insert on NumberLog for each row when (new.IMEI='" +
+                       imei + "') execute function refuse()");
+            db.Execute("create trigger refuse_marks before update on NumberList for each row when "
+                       "(new.SendingMark like '% " +
+                       imei + " %') execute function refuse()");
+            return;
+        }
         db.Execute("create trigger refuse_log before insert on NumberLog when new.IMEI='" + imei +
                    "' begin select raise(abort, 'database or disk is full'); end");
         db.Execute("create trigger refuse_marks before update on NumberList when new.SendingMark like '% " +
@@ -163,14 +221,17 @@ protected:
     }
     void AllowWrites() {
         Database db = Store();
-        db.Execute("drop trigger refuse_log");
-        db.Execute("drop trigger refuse_marks");
+        db.Execute(OnServer() ? "drop trigger refuse_log on NumberLog" : "drop trigger refuse_log");
+        db.Execute(OnServer() ? "drop trigger refuse_marks on NumberList" : "drop trigger refuse_marks");
     }
 
     test::TempDir m_dir;
     std::map<std::string, std::string> m_env;
     std::vector<std::unique_ptr<test::ChildProcess>> m_sims;
     int m_simStarts = 0;
+    std::optional<test::ServerDatabase> m_database;
+    std::string m_serverFolder;
+    std::string m_address; // empty on SQLite
 };
 
 TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
@@ -193,7 +254,7 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     for (int i = 1; i < kModems; ++i)
         copies.push_back(
             Cli({"mail", "--name", "demo", "--port", Modem(i), "--pause", "0", "--no-report", "--join"},
-                "mail" + std::to_string(i)));
+                "mail" + std::to_string(i), i));
     // Every modem at work, then the interrupted one's next send at the moment.
     ASSERT_TRUE(
         WaitFor([this] { return Query("select count(*) from MailingRun where IMEI<>''") == kModems; }));
@@ -219,6 +280,19 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     case Event::WriteRefused:
         RefuseWritesOf(kVictim);
         break;
+    case Event::ServerRestart: {
+        const int victimRuns = Query("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'");
+        RestartServer();
+        // A copy starting on another machine right after the restart, while the copies that were mailing
+        // may not have taken their slots again, leaves the list's flag alone.
+        auto starter = Cli({"list", "ls"}, "starter", kModems);
+        EXPECT_EQ(starter->Wait(), 0) << starter->Err();
+        EXPECT_EQ(Query("select count(*) from List where Active=0 and exists (select 1 from MailingRun)"), 0)
+            << "the flag of a list being mailed cleared";
+        // The slow modem still holds its number: its copy's run is not taken for dead.
+        EXPECT_EQ(Query("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'"), victimRuns);
+        break;
+    }
     }
     const int victimStatus = victim.Wait();
     const std::string victimOut = victim.Out();
@@ -239,6 +313,10 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
         EXPECT_EQ(victimStatus, 1);
         EXPECT_EQ(victim.Err(),
                   "Ошибка базы данных: база данных отклонила изменение. Рассылка остановлена.\n");
+        break;
+    case Event::ServerRestart:
+        // The server is back within the wait: the send in flight is answered and recorded.
+        EXPECT_EQ(victimStatus, 0) << victimOut << victim.Err();
         break;
     }
     // The others go on to the end of the list.
@@ -327,6 +405,22 @@ INSTANTIATE_TEST_SUITE_P(
                       JointCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer},
                       JointCase{"write_refused_between_numbers", Event::WriteRefused,
                                 Moment::BetweenNumbers}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once on PostgreSQL, the copies on machines of their own; the restart is the server's own fault.
+INSTANTIATE_TEST_SUITE_P(
+    JointOnServer, JointInterruptionTest,
+    ::testing::Values(
+        JointCase{"stop_before_answer", Event::Stop, Moment::BeforeAnswer, test::Engine::Postgres},
+        JointCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer, test::Engine::Postgres},
+        JointCase{"kill_between_numbers", Event::Kill, Moment::BetweenNumbers, test::Engine::Postgres},
+        JointCase{"device_loss_after_prompt", Event::DeviceLoss, Moment::AfterPrompt, test::Engine::Postgres},
+        JointCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer,
+                  test::Engine::Postgres},
+        JointCase{"server_restart_before_answer", Event::ServerRestart, Moment::BeforeAnswer,
+                  test::Engine::Postgres},
+        JointCase{"server_restart_between_numbers", Event::ServerRestart, Moment::BetweenNumbers,
+                  test::Engine::Postgres}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,5 +69,52 @@ TEST_F(ServerSlotsTest, ActingAloneOnlyWhenNoOtherCopyHoldsASlot) {
     EXPECT_TRUE(Eventually([&] { return !OtherCopiesOnServer(db, *own); }));
 }
 
+// Ends the session of a slot's connection from another one, as a server restart does to every copy.
+void EndSession(Database& admin, ServerSlot& slot) {
+    auto pid = slot.Connection().Prepare("SELECT pg_backend_pid()");
+    ASSERT_TRUE(pid.Step());
+    auto end =
+        admin.Prepare("SELECT pg_terminate_backend(:prmInt, 5000)", {Binding::Int("prmInt", pid.IntAt(0))});
+    ASSERT_TRUE(end.Step());
+    ASSERT_TRUE(end.BoolAt(0));
+}
+
+TEST_F(ServerSlotsTest, ASlotLostWithItsSessionIsTakenAgainUnderTheSameNameOrGivenUp) {
+    auto own = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(own.has_value());
+    const int slot = own->Number();
+    const long long token = own->Token();
+    EXPECT_GT(token, 0);
+    Database db = OpenServerStore(database->Address());
+    EXPECT_TRUE(ServerSlotHeldBy(db, slot, token));
+    EXPECT_TRUE(own->Keep());
+
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, slot, token); }));
+    EXPECT_TRUE(own->Keep()) << "taken again on a new session";
+    EXPECT_EQ(own->Number(), slot);
+    EXPECT_TRUE(ServerSlotHeldBy(db, slot, token)) << "the same name for the copies that judge it";
+
+    // A copy starting meanwhile leaves the slot of a mailing run to its copy while another is free.
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, slot, token); }));
+    auto newcomer = ClaimServerSlot(database->Address(), {slot});
+    ASSERT_TRUE(newcomer.has_value());
+    EXPECT_NE(newcomer->Number(), slot);
+    EXPECT_TRUE(own->Keep());
+    EXPECT_TRUE(OtherCopiesOnServer(db, *own));
+
+    // Taken by another copy before this one came back: lost for good.
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, slot, token); }));
+    auto thief = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(thief.has_value());
+    ASSERT_EQ(thief->Number(), slot);
+    EXPECT_FALSE(own->Keep());
+    EXPECT_FALSE(own->Keep()) << "stays lost";
+    EXPECT_FALSE(ServerSlotHeldBy(db, slot, token));
+    EXPECT_TRUE(ServerSlotHeldBy(db, slot, thief->Token()));
+}
+
 } // namespace
 } // namespace vexlor
