@@ -63,8 +63,8 @@ int RunJointMail(const TListName& list, const std::vector<std::string>& ports, c
                  Operator& op, const std::function<bool()>& interrupted,
                  const std::function<std::string()>& lastText, std::ostream& out, bool terminal) {
     JointMailing::Hooks hooks;
-    const std::filesystem::path file = DatabaseFile();
-    hooks.openDatabase = [file] { return OpenStore(file); };
+    // The database in use, a server's included: each modem's run opens its own connection.
+    hooks.openDatabase = [] { return OpenStore(); };
     JointMailing mailing(op, hooks);
     mailing.Start({list.ID, list.Name, list.TextSMS, ports}, options);
 

@@ -9,6 +9,7 @@
 #include "store/StoreLocation.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TestDatabases.h"
 
 #include <chrono>
 #include <csignal>
@@ -56,6 +57,7 @@ struct InterruptionCase {
     const char* name;
     Event event;
     Moment moment;
+    test::Engine engine = test::Engine::Sqlite;
 };
 
 // The test list and a failure name the case instead of dumping its bytes.
@@ -71,6 +73,17 @@ protected:
                  {"HOME", m_dir.Path().string()}};
     }
     ~InterruptionTest() override { StopSimulator(); }
+
+    // The PostgreSQL cases take a database of their own on the test server.
+    void SetUp() override {
+        if (::testing::UnitTest::GetInstance()->current_test_info()->value_param() == nullptr ||
+            GetParam().engine == test::Engine::Sqlite)
+            return;
+        if (!test::TestServer())
+            GTEST_SKIP() << test::kNoTestServer;
+        m_database.emplace(*test::TestServer());
+        m_env["SMSVEXLOR_DATABASE"] = m_database->Address();
+    }
 
     void StartSimulator(const nlohmann::json& scenario) {
         std::ofstream(m_dir / "scenario.json") << scenario.dump();
@@ -123,7 +136,10 @@ protected:
         return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
     }
 
-    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
+    Database Store() {
+        return m_database ? OpenServerStore(m_database->Address())
+                          : OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
+    }
 
     void ImportList() {
         std::ofstream file(m_dir / "list.txt");
@@ -153,6 +169,15 @@ protected:
     // Refuses every write a run makes, as a full disk does.
     void RefuseWrites() {
         Database db = Store();
+        if (m_database) {
+            db.Execute("create function refuse() returns trigger language plpgsql as "
+                       "'begin raise exception ''database or disk is full'' using errcode = ''23514''; end'");
+            for (const char* table : {"NumberLog", "NumberList", "List"})
+                db.Execute(std::string("create trigger refuse before ") +
+                           (std::string(table) == "NumberLog" ? "insert" : "update") + " on " + table +
+                           " for each row execute function refuse()");
+            return;
+        }
         for (const char* sql :
              {"create trigger refuse_log before insert on NumberLog begin select raise(abort, 'database or "
               "disk is full'); end",
@@ -164,6 +189,11 @@ protected:
     }
     void AllowWrites() {
         Database db = Store();
+        if (m_database) {
+            for (const char* table : {"NumberLog", "NumberList", "List"})
+                db.Execute(std::string("drop trigger refuse on ") + table);
+            return;
+        }
         for (const char* sql :
              {"drop trigger refuse_log", "drop trigger refuse_numbers", "drop trigger refuse_lists"})
             db.Execute(sql);
@@ -200,6 +230,7 @@ protected:
     test::TempDir m_dir;
     std::map<std::string, std::string> m_env;
     std::unique_ptr<test::ChildProcess> m_sim;
+    std::optional<test::ServerDatabase> m_database;
     int m_simStarts = 0;
 };
 
@@ -305,8 +336,9 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         const int times = accepted.contains(number) ? accepted.at(number) : 0;
         EXPECT_LE(times, 1) << number << " accepted twice";
 
-        auto records =
-            db.Prepare("select sum(SendResultOK<>0), sum(MR=:prmInt) from NumberLog where Number=:prmStr");
+        auto records = db.Prepare("select sum(case when SendResultOK<>0 then 1 else 0 end), sum(case when "
+                                  "MR=:prmInt then 1 else 0 end) "
+                                  "from NumberLog where Number=:prmStr");
         records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
         ASSERT_TRUE(records.Step());
         const int ok = static_cast<int>(records.IntAt(0));
@@ -391,6 +423,24 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptionCase{"write_refused_after_prompt", Event::WriteRefused, Moment::AfterPrompt},
         InterruptionCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer},
         InterruptionCase{"write_refused_between_numbers", Event::WriteRefused, Moment::BetweenNumbers}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once on PostgreSQL.
+INSTANTIATE_TEST_SUITE_P(
+    MailOnServer, InterruptionTest,
+    ::testing::Values(
+        InterruptionCase{"stop_before_answer", Event::Stop, Moment::BeforeAnswer, test::Engine::Postgres},
+        InterruptionCase{"term_between_numbers", Event::Term, Moment::BetweenNumbers, test::Engine::Postgres},
+        InterruptionCase{"kill_after_prompt", Event::Kill, Moment::AfterPrompt, test::Engine::Postgres},
+        InterruptionCase{"kill_before_answer", Event::Kill, Moment::BeforeAnswer, test::Engine::Postgres},
+        InterruptionCase{"device_loss_before_answer", Event::DeviceLoss, Moment::BeforeAnswer,
+                         test::Engine::Postgres},
+        InterruptionCase{"write_refused_after_prompt", Event::WriteRefused, Moment::AfterPrompt,
+                         test::Engine::Postgres},
+        InterruptionCase{"write_refused_before_answer", Event::WriteRefused, Moment::BeforeAnswer,
+                         test::Engine::Postgres},
+        InterruptionCase{"write_refused_between_numbers", Event::WriteRefused, Moment::BetweenNumbers,
+                         test::Engine::Postgres}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

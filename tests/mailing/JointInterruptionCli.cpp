@@ -206,7 +206,7 @@ protected:
         const std::string imei = ImeiOf(modem);
         if (OnServer()) {
             db.Execute("create function refuse() returns trigger language plpgsql as "
-                       "'begin raise exception ''database or disk is full'' using errcode = ''53100''; end'");
+                       "'begin raise exception ''database or disk is full'' using errcode = ''23514''; end'");
             db.Execute("create trigger refuse_log before insert on NumberLog for each row when (new.IMEI='" +
                        imei + "') execute function refuse()");
             db.Execute("create trigger refuse_marks before update on NumberList for each row when "
@@ -361,8 +361,9 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
         const std::string number = NumberAt(i);
         const int times = accepted.contains(number) ? accepted.at(number) : 0;
         EXPECT_LE(times, 1) << number << " accepted twice";
-        auto records =
-            db.Prepare("select sum(SendResultOK<>0), sum(MR=:prmInt) from NumberLog where Number=:prmStr");
+        auto records = db.Prepare("select sum(case when SendResultOK<>0 then 1 else 0 end), sum(case when "
+                                  "MR=:prmInt then 1 else 0 end) "
+                                  "from NumberLog where Number=:prmStr");
         records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
         ASSERT_TRUE(records.Step());
         const int ok = static_cast<int>(records.IntAt(0));
