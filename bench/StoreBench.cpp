@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace vexlor {
 namespace {
@@ -53,6 +54,25 @@ void BM_SaveNewList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kNumbers * (1 + kValueColumns));
 }
 BENCHMARK(BM_SaveNewList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same on the PostgreSQL server named by SMSVEXLOR_BENCH_POSTGRESQL (a database of its own: every
+// list the run saves stays there); skipped without it.
+void BM_SaveNewListOnServer(benchmark::State& state) {
+    const char* address = std::getenv("SMSVEXLOR_BENCH_POSTGRESQL");
+    if (address == nullptr || *address == '\0') {
+        state.SkipWithError("SMSVEXLOR_BENCH_POSTGRESQL is not set");
+        return;
+    }
+    Database db = OpenServerStore(address);
+    ListEditor editor = BigList();
+    int saved = 0;
+    for (auto _ : state) {
+        editor.currentName = "Список на сервере " + std::to_string(++saved) + " " + std::to_string(getpid());
+        SaveCurrentList(db, editor);
+    }
+    state.SetItemsProcessed(state.iterations() * kNumbers * (1 + kValueColumns));
+}
+BENCHMARK(BM_SaveNewListOnServer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Saving again replaces the stored list each time: its old 400,000 rows go, the new ones come.
 void BM_SaveList(benchmark::State& state) {

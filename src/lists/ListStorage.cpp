@@ -1,6 +1,7 @@
 #include "lists/ListStorage.h"
 
 #include "lists/ListText.h"
+#include "store/StoreError.h"
 #include "store/TextCase.h"
 #include "store/Transaction.h"
 
@@ -63,6 +64,52 @@ Statement PrepareValueInsert(Database& db, int count) {
     return db.Prepare(sql);
 }
 
+// Numbers per insert on a server, where each statement costs a round trip.
+constexpr int kNumbersPerServerStatement = 500;
+
+// Adds the numbers of rows first..first+count-1 in one statement; gives their IDs in row order (the
+// identity is drawn row after row, so the IDs sorted are the rows in order).
+std::vector<std::int64_t> AddNumbersAtOnce(Database& db, std::int64_t id, const NumberGrid& grid, int first,
+                                           int count) {
+    std::string sql = "insert into NumberList (ListID, Number) values ";
+    for (int i = 0; i < count; ++i)
+        sql += (i == 0 ? "(:prmInt, " : ", (:prmInt, ") + ValueParameter(i) + ")";
+    auto insert = db.Prepare(sql + " returning ID");
+    insert.BindInt("prmInt", id);
+    for (int i = 0; i < count; ++i)
+        insert.BindText(ValueParameter(i), grid.Number(first + i));
+    std::vector<std::int64_t> ids;
+    while (insert.Step())
+        ids.push_back(insert.Int("ID"));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The values of the rows first.. (IDs `ids`), many to a statement, in row and then column order: the
+// order of their IDs, which is the order they are read back in.
+void AddValuesAtOnce(Database& db, const NumberGrid& grid, int first, const std::vector<std::int64_t>& ids,
+                     int userColumns) {
+    constexpr int kPairsPerStatement = 1000;
+    std::vector<std::pair<std::int64_t, const std::string*>> pairs;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (int column = 0; column < userColumns; ++column)
+            pairs.emplace_back(
+                ids[i], &grid.Cell(NumberGrid::kFirstUserColumn + column, first + static_cast<int>(i)));
+    for (std::size_t start = 0; start < pairs.size(); start += kPairsPerStatement) {
+        const std::size_t count = std::min<std::size_t>(kPairsPerStatement, pairs.size() - start);
+        std::string sql = "insert into UserValues (NumberID, Val) values ";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += (i == 0 ? "(:prmId" : ", (:prmId") + std::to_string(i) + ", :prmVal" + std::to_string(i) +
+                   ")";
+        auto insert = db.Prepare(sql);
+        for (std::size_t i = 0; i < count; ++i) {
+            insert.BindInt("prmId" + std::to_string(i), pairs[start + i].first);
+            insert.BindText("prmVal" + std::to_string(i), *pairs[start + i].second);
+        }
+        insert.Execute();
+    }
+}
+
 } // namespace
 
 void WriteListRows(Database& db, std::int64_t id, const NumberGrid& grid) {
@@ -81,6 +128,18 @@ void WriteListRows(Database& db, std::int64_t id, const NumberGrid& grid) {
     if (lastChunk > 0 && lastChunk != fullChunk)
         addLast.emplace(PrepareValueInsert(db, lastChunk));
 
+    // On a server every statement is a round trip: the numbers and values go in many to a statement.
+    if (db.Kind() == Database::Engine::Postgres) {
+        for (int row = 1; row <= grid.DataRowCount(); row += kNumbersPerServerStatement) {
+            const int count = std::min(kNumbersPerServerStatement, grid.DataRowCount() - row + 1);
+            const std::vector<std::int64_t> ids = AddNumbersAtOnce(db, id, grid, row, count);
+            if (static_cast<int>(ids.size()) != count)
+                throw StoreError("the database did not give the identifiers of the numbers added");
+            AddValuesAtOnce(db, grid, row, ids, userColumns);
+        }
+        transaction.Commit();
+        return;
+    }
     for (int row = 1; row <= grid.DataRowCount(); ++row) {
         addNumber.BindText("prmStr", grid.Number(row));
         addNumber.Execute();
