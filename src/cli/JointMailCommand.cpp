@@ -24,7 +24,7 @@ std::string TotalsLine(const JointTotals& t) {
     return "Всего номеров: " + std::to_string(t.total) + "; Обработано: " + ShareText(t.processed, t.total) +
            "; Успешно отправлено: " + ShareText(t.sent, t.total) + "; Ошибок: " + std::to_string(t.errors) +
            "; Результат неизвестен: " + std::to_string(t.inDoubt) + "; Модемов: " + std::to_string(t.modems) +
-           "; Пропущено (стоп-лист): " + std::to_string(t.stopListed);
+           (t.stopListed > 0 ? "; Пропущено (стоп-лист): " + std::to_string(t.stopListed) : std::string());
 }
 
 std::string ModemLine(const ModemFigures& f) {

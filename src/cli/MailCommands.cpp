@@ -100,7 +100,8 @@ std::string StatisticsLine(const MailingStatistics& s) {
     return "Всего номеров: " + std::to_string(s.total) + "; Обработано: " + ShareText(s.processed, s.total) +
            "; Успешно отправлено: " + ShareText(s.sent, s.total) +
            "; Получено отчетов о доставке: " + ShareText(s.reports, s.total) +
-           "; Пропущено (стоп-лист): " + std::to_string(s.stopListed) +
+           // Said only when the stop list kept a number back: without one the line is as it always was.
+           (s.stopListed > 0 ? "; Пропущено (стоп-лист): " + std::to_string(s.stopListed) : std::string()) +
            "; Результат неизвестен: " + std::to_string(s.inDoubt);
 }
 
