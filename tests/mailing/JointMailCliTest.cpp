@@ -263,7 +263,13 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 
 TEST_P(JointMailCliModems, JsonGivesEachNumberOnceWithItsModemAndOneSummaryWithALinePerModem) {
     const int modems = GetParam();
-    StartSimulators(modems, 30);
+    // Each modem is sent a message during the mailing: a "received" line with its port.
+    StartSimulators(modems, 30, [](int i, nlohmann::json& scenario) {
+        scenario["incoming"] = {{{"from", "+7903111223" + std::to_string(i)},
+                                 {"text", "Ответ " + std::to_string(i)},
+                                 {"after_command", "AT+CMGS"},
+                                 {"delay_ms", 50}}};
+    });
     ImportList(24);
     std::vector<int> ports;
     for (int i = 0; i < modems; ++i)
@@ -278,8 +284,17 @@ TEST_P(JointMailCliModems, JsonGivesEachNumberOnceWithItsModemAndOneSummaryWithA
         imeiOfPort[Modem(i)] = ImeiOf(i);
     std::set<std::string> numbers;
     std::map<std::string, int> sentByPort;
+    std::set<std::string> received;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         const auto& record = lines[i];
+        if (record["type"] == "received") {
+            const std::string port = record["port"];
+            ASSERT_TRUE(imeiOfPort.count(port)) << record;
+            EXPECT_EQ(record["imei"], imeiOfPort[port]) << record;
+            EXPECT_EQ(record["text"], "Ответ " + port.substr(port.size() - 1)) << record;
+            EXPECT_TRUE(received.insert(port).second) << "twice: " << record;
+            continue;
+        }
         ASSERT_EQ(record["type"], "sent") << record;
         EXPECT_EQ(record["result"], "success") << record;
         const std::string port = record["port"];
@@ -289,6 +304,7 @@ TEST_P(JointMailCliModems, JsonGivesEachNumberOnceWithItsModemAndOneSummaryWithA
         ++sentByPort[port];
     }
     EXPECT_EQ(numbers.size(), 24u);
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(modems));
     EXPECT_EQ(*numbers.begin(), "+79160100001");
 
     const auto& summary = lines.back();
