@@ -92,6 +92,11 @@ void CliEvents::MailEnded(const RunEnd& end) {
         m_runner->Post(MailEndEventJob(*m_mailEnd, RunSummaryJson(end)));
 }
 
+void CliEvents::MailEnded(const JsonObject& summary) {
+    if (m_runner && m_mailEnd)
+        m_runner->Post(MailEndEventJob(*m_mailEnd, summary));
+}
+
 void CliEvents::Finish() {
     if (m_runner)
         m_runner->Drain();

@@ -38,6 +38,8 @@ public:
     void Received(const ReceivedLogRow& record);
     void ReportApplied(Database& db, std::int64_t recordId);
     void MailEnded(const RunEnd& end);
+    // The end of a mailing through several modems, from its summary object.
+    void MailEnded(const JsonObject& summary);
     // Waits for the commands posted (each at most its time limit); before the traffic log stops.
     void Finish();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Operator.h"
+#include "cli/CliEvents.h"
 #include "lists/ListStorage.h"
 #include "mailing/MailingRun.h"
 
@@ -16,8 +17,16 @@ namespace vexlor::cli {
 // of modems at work, then a line per modem and the totals. `interrupted` is polled: true acts as Stop.
 // Gives the exit status; a mailing that did not open, or in which no modem finished, is a CliFailure with
 // `lastText` (the operator's last line) or the reason.
+// With `json` standard output gets the records of every modem ("port" added), arrivals as they are stored,
+// then one summary object; `events` (or nullptr) runs the commands of arrivals, reports and the end.
+struct JointMailOutput {
+    bool json = false;
+    CliEvents* events = nullptr;
+    Database* db = nullptr; // the journal the records are read from at the end, with `json`
+};
 int RunJointMail(const TListName& list, const std::vector<std::string>& ports, const MailingOptions& options,
                  Operator& op, const std::function<bool()>& interrupted,
-                 const std::function<std::string()>& lastText, std::ostream& out, bool terminal);
+                 const std::function<std::string()>& lastText, std::ostream& out, bool terminal,
+                 const JointMailOutput& output = {});
 
 } // namespace vexlor::cli

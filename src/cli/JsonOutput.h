@@ -7,7 +7,7 @@
 namespace vexlor::cli {
 
 // The `--json` output of every command: JSON Lines on standard output, one object a record, no header and
-// no total line. The objects are built by journals/JournalJson.h (records) or by the command.
+// no total line. The objects are built by journals/JournalJson.h (records) or by the command. Any thread.
 void PrintJson(const JsonObject& object);
 
 // Adds `--json` to a command.

@@ -100,7 +100,8 @@ std::string StatisticsLine(const MailingStatistics& s) {
     return "Всего номеров: " + std::to_string(s.total) + "; Обработано: " + ShareText(s.processed, s.total) +
            "; Успешно отправлено: " + ShareText(s.sent, s.total) +
            "; Получено отчетов о доставке: " + ShareText(s.reports, s.total) +
-           "; Пропущено (стоп-лист): " + std::to_string(s.stopListed) +
+           // Said only when the stop list kept a number back: without one the line is as it always was.
+           (s.stopListed > 0 ? "; Пропущено (стоп-лист): " + std::to_string(s.stopListed) : std::string()) +
            "; Результат неизвестен: " + std::to_string(s.inDoubt);
 }
 
@@ -314,11 +315,6 @@ int RunMail(const MailOptions& options) {
     const std::string port = options.ports.empty() ? settings.COMPort : options.ports.front();
     if (port.empty())
         throw CliFailure(kNoPortText);
-    if (options.ports.size() > 1 &&
-        (options.json || options.events.onReceive || options.events.onReport || options.events.onMailEnd)) {
-        std::cerr << "--json и команды событий работают с одним портом модема." << std::endl;
-        return 2;
-    }
     setup.portName = port;
 
     StartLogs(InstanceNumber());
@@ -326,15 +322,18 @@ int RunMail(const MailOptions& options) {
     std::ostream& out = options.json ? std::cerr : std::cout;
     const bool terminal = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
     MailOperator op(out, options);
+    CliEvents events(options.events, settings, LogKind::PR_S);
     if (options.ports.size() > 1) {
         InterruptAsStop interrupt;
         try {
             const int status = RunJointMail(
                 *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
-                [&op] { return op.LastText(); }, std::cout, terminal);
+                [&op] { return op.LastText(); }, out, terminal, {options.json, &events, &db});
+            events.Finish();
             StopLogs();
             return status == 0 && g_interrupted ? kStoppedStatus : status;
         } catch (...) {
+            events.Finish();
             FlushLogs();
             StopLogs();
             throw;
@@ -343,7 +342,6 @@ int RunMail(const MailOptions& options) {
     PrintingObserver observer(out, terminal);
     if (options.json)
         observer.PrintJsonArrivals();
-    CliEvents events(options.events, settings, LogKind::PR_S);
     observer.RunEventCommands(events, db);
     InterruptAsStop interrupt;
     MailingEnvironment environment;

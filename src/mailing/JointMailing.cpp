@@ -38,8 +38,8 @@ struct JointMailing::Seat {
 // The run's figures, copied under the mailing's mutex; the first run's also go to the window's observer.
 class JointMailing::RunObserver : public MailingObserver {
 public:
-    RunObserver(JointMailing& mailing, std::size_t index, MailingObserver* forward)
-        : m_mailing(mailing), m_index(index), m_forward(forward) {}
+    RunObserver(JointMailing& mailing, std::size_t index, MailingObserver* forward, Database& db)
+        : m_mailing(mailing), m_index(index), m_forward(forward), m_db(db) {}
     void Attach(const MailingRun* run) { m_run = run; }
 
     void RunStarted() override {
@@ -112,6 +112,14 @@ public:
         if (m_forward)
             m_forward->NotifyArrival(sender, text);
     }
+    void ArrivalStored(const ReceivedLogRow& record) override {
+        if (m_mailing.m_hooks.arrivalStored)
+            m_mailing.m_hooks.arrivalStored(m_index, record);
+    }
+    void ReportApplied(std::int64_t recordId) override {
+        if (m_mailing.m_hooks.reportApplied)
+            m_mailing.m_hooks.reportApplied(m_index, m_db, recordId);
+    }
 
 private:
     // Called on the run's thread, so the run's own figures may be read.
@@ -137,6 +145,7 @@ private:
     JointMailing& m_mailing;
     std::size_t m_index;
     MailingObserver* m_forward;
+    Database& m_db;
     const MailingRun* m_run = nullptr;
 };
 
@@ -207,7 +216,7 @@ void JointMailing::RunSeat(std::size_t index) {
     if (start) {
         try {
             Database db = m_hooks.openDatabase();
-            RunObserver observer(*this, index, index == 0 ? m_hooks.firstObserver : nullptr);
+            RunObserver observer(*this, index, index == 0 ? m_hooks.firstObserver : nullptr, db);
             RunOperator op(*this, index);
             MailingEnvironment environment =
                 m_hooks.environment ? m_hooks.environment(index, result.port) : MailingEnvironment{};

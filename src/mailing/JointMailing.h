@@ -117,6 +117,10 @@ public:
         ReceptionControl* reception = nullptr;
         // An observer of the first port's run too (the single-modem window's figures), or nullptr.
         MailingObserver* firstObserver = nullptr;
+        // A whole message stored by the run on the given port, and a delivery report it applied to the
+        // record with this ID: on that run's thread, `db` its own connection; any number of runs at once.
+        std::function<void(std::size_t index, const ReceivedLogRow& record)> arrivalStored;
+        std::function<void(std::size_t index, Database& db, std::int64_t recordId)> reportApplied;
     };
 
     JointMailing(Operator& op, Hooks hooks);

@@ -13,6 +13,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vexlor {
@@ -52,11 +54,15 @@ protected:
         }
     }
 
-    void StartSimulators(int count, int answerDelayMs) {
+    // `adjust` adds to the scenario of each modem.
+    void StartSimulators(int count, int answerDelayMs,
+                         const std::function<void(int, nlohmann::json&)>& adjust = {}) {
         for (int i = 0; i < count; ++i) {
             const fs::path scenario = m_dir / ("scenario" + std::to_string(i) + ".json");
-            std::ofstream(scenario) << nlohmann::json{{"imei", ImeiOf(i)},
-                                                      {"answer_delay_ms", answerDelayMs}};
+            nlohmann::json content{{"imei", ImeiOf(i)}, {"answer_delay_ms", answerDelayMs}};
+            if (adjust)
+                adjust(i, content);
+            std::ofstream(scenario) << content;
             m_sims.push_back(std::make_unique<test::ChildProcess>(
                 std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(i), "--scenario",
                                          scenario.string(), "--log", SimLog(i).string()},
@@ -241,6 +247,137 @@ TEST_F(JointMailCliTest, APulledModemDropsOutAndTheOthersFinish) {
     EXPECT_LE(inDoubt, 1);
     EXPECT_EQ(static_cast<int>(accepted.size()) + inDoubt, 30);
     EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
+}
+
+// Every line of standard output one JSON object.
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const auto object = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_TRUE(object.is_object()) << line;
+        lines.push_back(object);
+    }
+    return lines;
+}
+
+TEST_P(JointMailCliModems, JsonGivesEachNumberOnceWithItsModemAndOneSummaryWithALinePerModem) {
+    const int modems = GetParam();
+    // Each modem is sent a message during the mailing: a "received" line with its port.
+    StartSimulators(modems, 30, [](int i, nlohmann::json& scenario) {
+        scenario["incoming"] = {{{"from", "+7903111223" + std::to_string(i)},
+                                 {"text", "Ответ " + std::to_string(i)},
+                                 {"after_command", "AT+CMGS"},
+                                 {"delay_ms", 50}}};
+    });
+    ImportList(24);
+    std::vector<int> ports;
+    for (int i = 0; i < modems; ++i)
+        ports.push_back(i);
+    auto mail = Mail(ports, {"--json"}, "mail");
+    ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
+
+    const auto lines = JsonLines(mail->Out());
+    ASSERT_FALSE(lines.empty()) << mail->Err();
+    std::map<std::string, std::string> imeiOfPort;
+    for (int i = 0; i < modems; ++i)
+        imeiOfPort[Modem(i)] = ImeiOf(i);
+    std::set<std::string> numbers;
+    std::map<std::string, int> sentByPort;
+    std::set<std::string> received;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const auto& record = lines[i];
+        if (record["type"] == "received") {
+            const std::string port = record["port"];
+            ASSERT_TRUE(imeiOfPort.count(port)) << record;
+            EXPECT_EQ(record["imei"], imeiOfPort[port]) << record;
+            EXPECT_EQ(record["text"], "Ответ " + port.substr(port.size() - 1)) << record;
+            EXPECT_TRUE(received.insert(port).second) << "twice: " << record;
+            continue;
+        }
+        ASSERT_EQ(record["type"], "sent") << record;
+        EXPECT_EQ(record["result"], "success") << record;
+        const std::string port = record["port"];
+        ASSERT_TRUE(imeiOfPort.count(port)) << record;
+        EXPECT_EQ(record["imei"], imeiOfPort[port]) << record;
+        EXPECT_TRUE(numbers.insert(record["number"].get<std::string>()).second) << "twice: " << record;
+        ++sentByPort[port];
+    }
+    EXPECT_EQ(numbers.size(), 24u);
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(modems));
+    EXPECT_EQ(*numbers.begin(), "+79160100001");
+
+    const auto& summary = lines.back();
+    ASSERT_EQ(summary["type"], "summary") << summary;
+    EXPECT_EQ(summary["list"], "demo");
+    EXPECT_EQ(summary["total"], 24);
+    EXPECT_EQ(summary["processed"], 24);
+    EXPECT_EQ(summary["sent"], 24);
+    EXPECT_EQ(summary["errors"], 0);
+    EXPECT_EQ(summary["stopped"], false);
+    ASSERT_EQ(summary["modems"].size(), static_cast<std::size_t>(modems)) << summary;
+    for (int i = 0; i < modems; ++i) {
+        const auto& modem = summary["modems"][static_cast<std::size_t>(i)];
+        EXPECT_EQ(modem["port"], Modem(i));
+        EXPECT_EQ(modem["imei"], ImeiOf(i));
+        EXPECT_EQ(modem["state"], "finished");
+        EXPECT_EQ(modem["sent"], sentByPort[Modem(i)]);
+        EXPECT_EQ(modem["sent"], Submits(i));
+    }
+    // Standard output holds the records only: the progress and the totals went to standard error.
+    EXPECT_NE(mail->Err().find("Итог: Всего номеров: 24"), std::string::npos) << mail->Err();
+}
+
+TEST_F(JointMailCliTest, EventCommandsRunOncePerMessageReportAndMailingEnd) {
+    // Each modem is sent a message once the mailing has handed it its first number.
+    StartSimulators(2, 20, [](int i, nlohmann::json& scenario) {
+        scenario["report_delay_ms"] = 200;
+        scenario["incoming"] = {{{"from", "+7903111223" + std::to_string(i)},
+                                 {"text", "Ответ \"" + std::to_string(i) + "\" $(id)\nЁж"},
+                                 {"after_command", "AT+CMGS"},
+                                 {"delay_ms", 100}}};
+    });
+    ImportList(8);
+    const fs::path records = m_dir / "records";
+    fs::create_directories(records);
+    const fs::path script = m_dir / "record.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "f=\"$1/$(date +%s%N)-$$\"\n"
+                             "cat > \"$f.json\"\n";
+    chmod(script.c_str(), 0755);
+    const std::string recorder = script.string() + " " + records.string();
+    auto mail = Start({"mail", "--name", "demo", "--pause", "0", "--port", Modem(0), "--port", Modem(1),
+                       "--yes", "--report", "--wait", "1", "--on-receive", recorder, "--on-report", recorder,
+                       "--on-mail-end", recorder},
+                      "mail");
+    ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
+
+    std::map<std::string, int> events;
+    std::set<std::string> reported;
+    std::set<std::string> texts;
+    nlohmann::json end;
+    for (const auto& entry : fs::directory_iterator(records)) {
+        std::ifstream in(entry.path());
+        std::string line;
+        std::getline(in, line);
+        const auto input = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(input.is_object()) << line;
+        const std::string event = input["event"];
+        ++events[event];
+        if (event == "report") {
+            EXPECT_TRUE(reported.insert(input["number"].get<std::string>()).second) << input;
+        }
+        if (event == "receive")
+            texts.insert(input["text"].get<std::string>());
+        if (event == "mail-end")
+            end = input;
+    }
+    EXPECT_EQ(events["report"], 8) << mail->Err();
+    EXPECT_EQ(events["receive"], Count("select count(*) from ReceivedSMS")) << mail->Err();
+    EXPECT_EQ(texts, (std::set<std::string>{"Ответ \"0\" $(id)\nЁж", "Ответ \"1\" $(id)\nЁж"}));
+    ASSERT_EQ(events["mail-end"], 1);
+    EXPECT_EQ(end["sent"], 8);
+    EXPECT_EQ(end["modems"].size(), 2u);
 }
 
 } // namespace
