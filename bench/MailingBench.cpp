@@ -1,7 +1,9 @@
 // The mailing run's own time per number with a send journal of 1,000,000 records: the profile's waits and
 // the pause are zero, so the wall time per number is an upper bound (it still holds the round trips to
 // the simulated modem), and the calling thread's CPU time is the engine's own work (template, coding,
-// channel, journal records, report matching, statistics).
+// channel, journal records, report matching, statistics). BM_MailingPerNumberOnServer runs the same on
+// the PostgreSQL server named by SMSVEXLOR_BENCH_POSTGRESQL (an empty database of its own), with a journal
+// of 100,000 records; skipped without it.
 #include "base/TrafficLog.h"
 #include "lists/ListStorage.h"
 #include "lists/NumberGrid.h"
@@ -12,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,13 +64,14 @@ void FillJournal(Database& db, int records) {
     transaction.Commit();
 }
 
-void BM_MailingPerNumber(benchmark::State& state) {
+void MailingPerNumber(benchmark::State& state,
+                      const std::function<Database(const std::filesystem::path&)>& open) {
     const auto dir = std::filesystem::temp_directory_path() / ("mailingbench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     setenv("SMSVEXLOR_DATA_DIR", dir.c_str(), 1);
     StartLogs();
     {
-        Database db = OpenStore(dir / "vexlor.sqlite3");
+        Database db = open(dir);
         FillJournal(db, static_cast<int>(state.range(0)));
         NumberGrid grid;
         grid.SetSize(3, kNumbers + 1);
@@ -119,6 +124,25 @@ void BM_MailingPerNumber(benchmark::State& state) {
     StopLogs();
     std::filesystem::remove_all(dir);
 }
+void BM_MailingPerNumber(benchmark::State& state) {
+    MailingPerNumber(state,
+                     [](const std::filesystem::path& dir) { return OpenStore(dir / "vexlor.sqlite3"); });
+}
+
+void BM_MailingPerNumberOnServer(benchmark::State& state) {
+    const char* address = std::getenv("SMSVEXLOR_BENCH_POSTGRESQL");
+    if (address == nullptr || *address == '\0') {
+        state.SkipWithError("SMSVEXLOR_BENCH_POSTGRESQL is not set");
+        return;
+    }
+    MailingPerNumber(state, [address](const std::filesystem::path&) { return OpenServerStore(address); });
+}
+BENCHMARK(BM_MailingPerNumberOnServer)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_MailingPerNumber)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
