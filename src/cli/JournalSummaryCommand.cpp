@@ -77,13 +77,13 @@ int ShowSummary(const SummaryOptions& options) {
 void AddJournalSummaryCommand(CLI::App& journal) {
     auto options = std::make_shared<SummaryOptions>();
     CLI::App* summary = journal.add_subcommand(
-        "summary",
-        "The figures of one mailing: numbers, sent, send errors, delivery results, skips, per hour");
-    summary->add_option("--list", options->list, "List name")->required();
+        "summary", "Итоги одной рассылки: номера, отправлено, ошибки отправки, доставка, пропуски, по часам");
+    summary->add_option("--list", options->list, "Имя списка")->required();
     summary->add_option_function<std::string>(
         "--start", [options](const std::string& text) { options->start = StoredStart(text); },
-        "Mailing start (\"yyyy.mm.dd hh:nn:ss\" as stored, or \"dd.mm.yyyy hh:nn:ss\"); default: the latest");
-    summary->add_flag("--json", options->json, "One JSON object on one line");
+        "Начало рассылки (\"гггг.мм.дд чч:мм:сс\", как хранится, или \"дд.мм.гггг чч:мм:сс\"); по умолчанию "
+        "последняя");
+    summary->add_flag("--json", options->json, "Один объект JSON в одной строке");
     SetAction(summary, [options] { return ShowSummary(*options); });
 }
 

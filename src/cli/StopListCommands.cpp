@@ -92,43 +92,45 @@ int Auto(const std::string& state) {
 }
 
 void AddStopListCommands(CLI::App& app) {
-    CLI::App* stoplist = app.add_subcommand("stoplist", "The stop list: numbers a mailing never sends to");
+    CLI::App* stoplist =
+        app.add_subcommand("stoplist", "Стоп-лист: номера, которым рассылка никогда не отправляет");
     stoplist->require_subcommand(1);
 
     auto addArgs = std::make_shared<std::pair<std::string, std::string>>();
-    CLI::App* add = stoplist->add_subcommand("add", "Put a number on the stop list");
-    add->add_option("NUMBER", addArgs->first, "Phone number (as a list holds it)")->required();
-    add->add_option("--note", addArgs->second, "Note kept with the number");
+    CLI::App* add = stoplist->add_subcommand("add", "Внести номер в стоп-лист");
+    add->add_option("NUMBER", addArgs->first, "Номер телефона (как в списке)")->required();
+    add->add_option("--note", addArgs->second, "Примечание к номеру");
     SetAction(add, [addArgs] { return Add(addArgs->first, addArgs->second); });
 
     auto removeNumber = std::make_shared<std::string>();
-    CLI::App* remove = stoplist->add_subcommand("rm", "Take a number off the stop list");
-    remove->add_option("NUMBER", *removeNumber, "Phone number")->required();
+    CLI::App* remove = stoplist->add_subcommand("rm", "Удалить номер из стоп-листа");
+    remove->add_option("NUMBER", *removeNumber, "Номер телефона")->required();
     SetAction(remove, [removeNumber] { return Remove(*removeNumber); });
 
     auto filter = std::make_shared<std::string>();
     CLI::App* ls = stoplist->add_subcommand(
-        "ls", "The stop list, tab-separated: number, added, how, reply's message key, note");
-    ls->add_option("--search", *filter, "Only numbers or notes that hold this text");
+        "ls", "Стоп-лист через табуляцию: номер, когда внесен, как, ключ СМС-ответа, примечание");
+    ls->add_option("--search", *filter, "Только номера или примечания с этим текстом");
     SetAction(ls, [filter] { return List(*filter); });
 
     auto importFile = std::make_shared<std::string>();
     CLI::App* import = stoplist->add_subcommand(
-        "import", "Add the numbers of a list file (field 1 the number, field 2 an optional note)");
-    import->add_option("FILE", *importFile, "List file (Windows-1251 or UTF-8)")->required();
+        "import", "Внести номера из файла списка (поле 1 номер, поле 2 примечание, если есть)");
+    import->add_option("FILE", *importFile, "Файл списка (Windows-1251 или UTF-8)")->required();
     SetAction(import, [importFile] { return Import(*importFile); });
 
     auto exportFile = std::make_shared<std::string>();
-    CLI::App* exportCommand =
-        stoplist->add_subcommand("export", "Write the stop list to a list file (Windows-1251: number;note;)");
-    exportCommand->add_option("FILE", *exportFile, "File to write")->required();
+    CLI::App* exportCommand = stoplist->add_subcommand(
+        "export", "Записать стоп-лист в файл списка (Windows-1251: номер;примечание;)");
+    exportCommand->add_option("FILE", *exportFile, "Файл для записи")->required();
     SetAction(exportCommand, [exportFile] { return Export(*exportFile); });
 
     auto state = std::make_shared<std::string>();
     CLI::App* automatic = stoplist->add_subcommand(
-        "auto",
-        "The stop list from replies: an opt-out keyword adds the sender, an opt-in keyword removes it");
-    automatic->add_option("STATE", *state, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+        "auto", "Стоп-лист по ответам: слово отписки вносит отправителя, слово подписки удаляет его");
+    automatic->add_option("STATE", *state, "on (включить) или off (выключить)")
+        ->required()
+        ->check(CLI::IsMember({"on", "off"}));
     SetAction(automatic, [state] { return Auto(*state); });
 }
 

@@ -69,14 +69,15 @@ int Copy(const CopyOptions& options) {
 }
 
 void AddStoreCommands(CLI::App& app) {
-    CLI::App* store = app.add_subcommand("store", "The database itself");
+    CLI::App* store = app.add_subcommand("store", "Сама база данных");
     store->require_subcommand(1);
     auto options = std::make_shared<CopyOptions>();
     CLI::App* copy = store->add_subcommand(
-        "copy", "Copy the lists and journals of the embedded database into an empty PostgreSQL database");
-    copy->add_option("--to", options->to, "The server database: postgresql://user@host:port/dbname")
+        "copy", "Скопировать списки и журналы встроенной базы данных в пустую базу данных PostgreSQL");
+    copy->add_option("--to", options->to, "База данных на сервере: postgresql://пользователь@узел:порт/имя")
         ->required();
-    copy->add_option("--from", options->from, "The SQLite file (default: the database in use)");
+    copy->add_option("--from", options->from,
+                     "Файл SQLite (по умолчанию база данных, с которой работает программа)");
     SetAction(copy, [options] { return Copy(*options); });
 }
 
