@@ -22,16 +22,24 @@ cmake --build build-release --parallel "$jobs"
 deb=$(scripts/package.sh build-release | tail -n 1)
 tests/package/check-deb.sh "$deb"
 
+# A throw-away PostgreSQL server for the tests of the server engine, stopped whatever happens. It starts
+# before the build: for its first 45 seconds the program takes a free slot of a copy that had mailed for a
+# copy coming back from the server's restart, so the tests begin only once the server is older than that.
+pg_folder=$(mktemp -d /tmp/vexlor-pg.XXXXXX)
+trap 'scripts/pg-test-server.sh stop "$pg_folder"' EXIT
+SMSVEXLOR_TEST_POSTGRESQL=$(scripts/pg-test-server.sh start "$pg_folder")
+export SMSVEXLOR_TEST_POSTGRESQL
+pg_started=$SECONDS
+
 cmake --preset asan "${launcher[@]}" >/dev/null
 cmake --build build-asan --parallel "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-# A throw-away PostgreSQL server for the tests of the server engine, stopped whatever happens.
-pg_folder=$(mktemp -d /tmp/vexlor-pg.XXXXXX)
-trap 'scripts/pg-test-server.sh stop "$pg_folder"' EXIT
-SMSVEXLOR_TEST_POSTGRESQL=$(scripts/pg-test-server.sh start "$pg_folder")
-export SMSVEXLOR_TEST_POSTGRESQL
+server_age=$((SECONDS - pg_started))
+if [ "$server_age" -lt 50 ]; then
+    sleep $((50 - server_age))
+fi
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 
 cmake --preset fuzz -DVEXLOR_FUZZ_SECONDS="${VEXLOR_FUZZ_SECONDS:-20}" "${launcher[@]}" >/dev/null

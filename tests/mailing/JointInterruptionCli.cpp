@@ -9,6 +9,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -36,15 +37,7 @@ fs::path BuildDir() {
     return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
 }
 
-bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(40000)) {
-    const auto end = Steady::now() + limit;
-    while (Steady::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return condition();
-}
+using test::WaitFor;
 
 std::string NumberAt(int i) {
     return "79160000" + std::to_string(100 + i);

@@ -4,6 +4,7 @@
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,15 +19,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Steady = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
-    const auto end = Steady::now() + limit;
-    while (Steady::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return condition();
-}
+using test::WaitFor;
 
 int LinesWith(const fs::path& file, const std::string& text) {
     std::ifstream in(file);

@@ -2,6 +2,7 @@
 #include "store/StoreLocation.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -19,15 +20,7 @@ using std::chrono::milliseconds;
 using Steady = std::chrono::steady_clock;
 using Wall = std::chrono::system_clock;
 
-bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
-    const auto end = Steady::now() + limit;
-    while (Steady::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return condition();
-}
+using test::WaitFor;
 
 // "YYYY-MM-DD HH:MM:SS" of a moment, local time.
 std::string LocalText(Wall::time_point moment) {

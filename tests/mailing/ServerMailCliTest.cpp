@@ -5,6 +5,7 @@
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 #include "support/TestDatabases.h"
+#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -19,15 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-bool WaitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(20000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return condition();
-}
+using test::WaitFor;
 
 int LinesWith(const fs::path& file, const std::string& text) {
     std::ifstream in(file);
