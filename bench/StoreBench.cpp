@@ -1,5 +1,6 @@
 // Speed of the list side on a list of 100,000 numbers with 3 value columns (400,000 rows in all):
 // save, load into the grid model, export to and import from a list file.
+#include "BigList.h"
 #include "lists/ListEditor.h"
 #include "lists/ListFile.h"
 #include "lists/ListStorage.h"
@@ -13,8 +14,8 @@
 namespace vexlor {
 namespace {
 
-constexpr int kNumbers = 100000;
-constexpr int kValueColumns = 3;
+constexpr int kNumbers = bench::kBigListNumbers;
+constexpr int kValueColumns = bench::kBigListValueColumns;
 
 std::filesystem::path BenchDirectory() {
     static const std::filesystem::path dir = [] {
@@ -26,21 +27,7 @@ std::filesystem::path BenchDirectory() {
     return dir;
 }
 
-ListEditor BigList() {
-    ListEditor editor;
-    NumberGrid& grid = editor.grid;
-    grid.SetSize(kValueColumns + 2, kNumbers + 1);
-    grid.SetEditing();
-    for (int row = 1; row <= kNumbers; ++row) {
-        grid.SetCell(1, row, "+7900" + std::to_string(1000000 + row));
-        grid.SetCell(2, row, "Абонент " + std::to_string(row));
-        grid.SetCell(3, row, std::to_string(row * 7 % 10000));
-        grid.SetCell(4, row, "2024-01-" + std::to_string(row % 28 + 1));
-    }
-    editor.text = "Здравствуйте, [№1]! Ваш долг [№2] руб. до [№3].";
-    editor.currentName = "Большой список";
-    return editor;
-}
+using bench::BigList;
 
 // The first save of a list: 400,000 rows appended.
 void BM_SaveNewList(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // an empty PostgreSQL database, every row compared afterwards. The server is the one named by
 // SMSVEXLOR_BENCH_POSTGRESQL, else SMSVEXLOR_TEST_POSTGRESQL (scripts/pg-test-server.sh starts one); each
 // run makes databases of its own there and drops them.
+#include "BigList.h"
 #include "journals/SendLogView.h"
 #include "lists/ListEditor.h"
 #include "lists/ListStorage.h"
@@ -20,8 +21,8 @@
 namespace vexlor {
 namespace {
 
-constexpr int kNumbers = 100000;
-constexpr int kValueColumns = 3;
+constexpr int kNumbers = bench::kBigListNumbers;
+constexpr int kValueColumns = bench::kBigListValueColumns;
 constexpr int kJournalRecords = 1000000;
 
 std::optional<std::string> Server() {
@@ -62,21 +63,7 @@ private:
     std::string m_name;
 };
 
-ListEditor BigList() {
-    ListEditor editor;
-    NumberGrid& grid = editor.grid;
-    grid.SetSize(kValueColumns + 2, kNumbers + 1);
-    grid.SetEditing();
-    for (int row = 1; row <= kNumbers; ++row) {
-        grid.SetCell(1, row, "+7900" + std::to_string(1000000 + row));
-        grid.SetCell(2, row, "Абонент " + std::to_string(row));
-        grid.SetCell(3, row, std::to_string(row * 7 % 10000));
-        grid.SetCell(4, row, "2024-01-" + std::to_string(row % 28 + 1));
-    }
-    editor.text = "Здравствуйте, [№1]! Ваш долг [№2] руб. до [№3].";
-    editor.currentName = "Большой список";
-    return editor;
-}
+using bench::BigList;
 
 Database OpenEngine(bool server, std::optional<ServerDatabase>& database, const std::string& file) {
     if (!server)
