@@ -35,9 +35,10 @@ std::string ReadFile(const fs::path& path) {
 class TrafficLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("tlog_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a "/": keep it one folder, or TearDown leaves the parent.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::path(::testing::TempDir()) / ("tlog_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         writer = std::make_unique<TLogThread>(3, dir, clock);

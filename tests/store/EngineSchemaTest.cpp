@@ -116,10 +116,14 @@ TEST_P(EngineSchemaTest, ListUpgradeTurnsAShortTextIntoALongOneKeepingTexts) {
     EXPECT_EQ(ClearActiveFlags(db), 0);
 }
 
-// A server database is often shared with other programs.
-TEST_P(EngineSchemaTest, OnAServerTablesOfAnotherProgramWithTheSameNamesAreRefused) {
-    if (GetParam() == test::Engine::Sqlite)
-        GTEST_SKIP() << "the program's own SQLite file holds no other program's tables";
+// A server database is often shared with other programs; the program's own SQLite file holds no other
+// program's tables.
+class ServerSchemaTest : public EngineSchemaTest {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerSchemaTest, ::testing::Values(test::Engine::Postgres),
+                         test::EngineNamer());
+
+TEST_P(ServerSchemaTest, TablesOfAnotherProgramWithTheSameNamesAreRefused) {
     {
         Database db = store.Open();
         db.Execute("CREATE TABLE NumberLog (ID INTEGER PRIMARY KEY AUTOINCREMENT, Phone TEXT, Body TEXT)");
