@@ -69,6 +69,31 @@ def modem_answers_at(path, limit=2.0):
         os.close(fd)
 
 
+def accepted_counts(logs):
+    """How many times each number's SMS-SUBMIT was accepted, over the simulators' logs."""
+    accepted = {}
+    for e in (e for log in logs for e in sim_log(log)):
+        if "submit" in e and not e.get("failed"):
+            n = e["submit"]["number"]
+            accepted[n] = accepted.get(n, 0) + 1
+    return accepted
+
+
+def tally(numbers, accepted, records):
+    """The figures of numbers 1..`numbers`: `accepted` from accepted_counts, `records` a number's
+    (accepted records, in-doubt records, processed flag) in the database."""
+    twice = lost = doubt = disagree = 0
+    for i in range(1, numbers + 1):
+        n = number(i)
+        times = accepted.get(n, 0)
+        ok, unknown, processed = records.get(n, (0, 0, False))
+        twice += times > 1
+        lost += times == 0 and unknown == 0
+        doubt += unknown
+        disagree += processed != (ok + unknown == 1)
+    return {"twice": twice, "lost": lost, "in_doubt": doubt, "processed_disagree": disagree}
+
+
 class Trial:
     def __init__(self, args, index, event, delay):
         self.args = args
@@ -144,28 +169,20 @@ class Trial:
                 shutil.rmtree(self.dir, ignore_errors=True)
 
     def figures(self, second_status, jammed, at_prompt, logs=None):
-        accepted = {}
-        for e in (e for log in (logs or [self.log]) for e in sim_log(log)):
-            if "submit" in e and not e.get("failed"):
-                n = e["submit"]["number"]
-                accepted[n] = accepted.get(n, 0) + 1
         db = sqlite3.connect(os.path.join(self.dir, "Local Tables", "vexlor.sqlite3"))
-        twice = lost = doubt = disagree = 0
+        records = {}
         for i in range(1, self.args.numbers + 1):
             n = number(i)
-            times = accepted.get(n, 0)
             ok, unknown = db.execute(
                 "select coalesce(sum(SendResultOK<>0),0), coalesce(sum(MR=257),0) from NumberLog where Number=?",
                 (n,)).fetchone()
             processed, = db.execute("select Processed<>0 from NumberList where Number=?", (n,)).fetchone()
-            twice += times > 1
-            lost += times == 0 and unknown == 0
-            doubt += unknown
-            disagree += bool(processed) != (ok + unknown == 1)
+            records[n] = (ok, unknown, bool(processed))
+        counts = tally(self.args.numbers, accepted_counts(logs or [self.log]), records)
         locked, = db.execute("select count(*) from List where Active<>0").fetchone()
         return {"trial": self.index, "event": self.event, "delay_s": round(self.delay, 2),
-                "jammed": int(jammed), "left_at_prompt": int(at_prompt), "twice": twice, "lost": lost, "in_doubt": doubt,
-                "processed_disagree": disagree, "locked": locked, "continue_status": second_status}
+                "jammed": int(jammed), "left_at_prompt": int(at_prompt), **counts, "locked": locked,
+                "continue_status": second_status}
 
 
 class JointTrial(Trial):
