@@ -18,6 +18,13 @@ constexpr const char* kClaimsExclusive = "SELECT pg_advisory_xact_lock(144862728
 constexpr const char* kTrySlot = "SELECT pg_try_advisory_lock(1448627282, :prmInt) AS Taken";
 // The token is a lock of the one 64-bit key form: the server shows its halves as classid and objid.
 constexpr const char* kTryToken = "SELECT pg_try_advisory_lock(CAST(:prmInt AS BIGINT)) AS Taken";
+// The slot and the token taken again together, under the shared lock of the claims (held for the one
+// statement: the subquery runs first).
+constexpr const char* kRetake =
+    "SELECT pg_try_advisory_lock(1448627282, :prmInt) AS Slot, pg_try_advisory_lock(CAST(:prmInt2 AS "
+    "BIGINT)) AS Token FROM (SELECT pg_advisory_xact_lock_shared(1448627282, 2)) AS Claims";
+constexpr const char* kUnlockSlot = "SELECT pg_advisory_unlock(1448627282, :prmInt)";
+constexpr const char* kUnlockToken = "SELECT pg_advisory_unlock(CAST(:prmInt AS BIGINT))";
 constexpr const char* kDatabase =
     "database = (SELECT oid FROM pg_database WHERE datname = current_database())";
 const std::string kTokenSessions =
@@ -104,16 +111,23 @@ bool ServerSlot::Keep() {
     held.Step();
     if (held.IntAt(0) > 0)
         return true;
-    Transaction retake(m_connection);
-    m_connection.Execute(kClaimsShared);
+    // One statement and no transaction of its own: Keep runs inside the copy's writing transactions on
+    // its other connections (a run's liveness judgements), whose write lock such a transaction would wait
+    // for.
+    auto retake = m_connection.Prepare(
+        kRetake, {Binding::Int("prmInt", kSlotKeyBase + m_number), Binding::Int("prmInt2", m_token)});
+    retake.Step();
+    const bool slot = retake.Bool("Slot");
+    const bool token = retake.Bool("Token");
+    if (slot && token)
+        return true;
     // A token held without the slot names nothing: the copies judge the two held by one session.
-    if (!TryLock(m_connection, kTrySlot, kSlotKeyBase + m_number) ||
-        !TryLock(m_connection, kTryToken, m_token)) {
-        m_lost = true;
-        return false;
-    }
-    retake.Commit();
-    return true;
+    if (token)
+        m_connection.Prepare(kUnlockToken, {Binding::Int("prmInt", m_token)}).Step();
+    if (slot)
+        m_connection.Prepare(kUnlockSlot, {Binding::Int("prmInt", kSlotKeyBase + m_number)}).Step();
+    m_lost = true;
+    return false;
 }
 
 bool ServerJustStarted(Database& db) {

@@ -3,9 +3,11 @@
 #include "base/InstanceSlots.h"
 #include "store/Schema.h"
 #include "store/StoreLocation.h"
+#include "store/Transaction.h"
 #include "support/TestDatabases.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -114,6 +116,45 @@ TEST_F(ServerSlotsTest, ASlotLostWithItsSessionIsTakenAgainUnderTheSameNameOrGiv
     EXPECT_FALSE(own->Keep()) << "stays lost";
     EXPECT_FALSE(ServerSlotHeldBy(db, slot, token));
     EXPECT_TRUE(ServerSlotHeldBy(db, slot, thief->Token()));
+}
+
+// The runs judge liveness inside their writing transactions, on connections of their own: the slot is
+// taken again beside such a transaction, not after its write lock (which would wait the busy time-out
+// and fail as "database busy").
+TEST_F(ServerSlotsTest, ASlotIsTakenAgainWhileAnotherConnectionOfTheCopyWrites) {
+    // A short wait for locks, so that a wait for the write lock fails at once.
+    struct ShortBusyTimeout {
+        ShortBusyTimeout() { setenv("SMSVEXLOR_BUSY_TIMEOUT_MS", "2000", 1); }
+        ~ShortBusyTimeout() { unsetenv("SMSVEXLOR_BUSY_TIMEOUT_MS"); }
+    } shortWait;
+    auto own = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(own.has_value());
+    Database db = OpenServerStore(database->Address());
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, own->Number(), own->Token()); }));
+    {
+        Transaction writing(db);
+        db.Execute("INSERT INTO List (Name, Active) VALUES ('a', 1)");
+        bool kept = false;
+        EXPECT_NO_THROW(kept = own->Keep());
+        EXPECT_TRUE(kept);
+        writing.Commit();
+    }
+    EXPECT_TRUE(ServerSlotHeldBy(db, own->Number(), own->Token()));
+    // A slot taken by another copy meanwhile is given up without holding the token alone.
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, own->Number(), own->Token()); }));
+    auto thief = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(thief.has_value());
+    ASSERT_EQ(thief->Number(), own->Number());
+    EXPECT_FALSE(own->Keep());
+    auto token = db.Prepare(
+        "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 AND "
+        "classid = CAST(:prmInt AS OID) AND objid = CAST(:prmInt2 AS OID)",
+        {Binding::Int("prmInt", static_cast<std::int64_t>(static_cast<std::uint64_t>(own->Token()) >> 32)),
+         Binding::Int("prmInt2", own->Token() & 0xffffffffll)});
+    ASSERT_TRUE(token.Step());
+    EXPECT_EQ(token.IntAt(0), 0) << "the token is not held without the slot";
 }
 
 } // namespace
