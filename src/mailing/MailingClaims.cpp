@@ -111,6 +111,11 @@ bool IsRunAlive(const ActiveRun& run) {
     return IsRunAliveBySlots(run, DefaultInstanceSlotDirectory());
 }
 
+void KeepCopyAlive() {
+    if (const std::optional<ServerCopyIdentity> own = OwnServerCopy())
+        ServerCopyAlive(*own);
+}
+
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory) {
     const std::int64_t ownPid = getpid();
     const int ownSlot = InstanceNumber();

@@ -43,6 +43,11 @@ using RunLiveness = std::function<bool(const ActiveRun&)>;
 bool IsRunAlive(const ActiveRun& run);
 // On a database file: by this machine's process and the instance slots of the given folder.
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory);
+// On a server: makes sure this copy still holds its slot, taking it again after a server restart, so that
+// the copies judging its runs see them alive once the restart's grace is over. A run calls it with each
+// number and while it waits; raises StoreError when the slot was taken by another copy meanwhile (the run
+// stops as on a refused write) or the server stays away. Nothing on a database file.
+void KeepCopyAlive();
 
 // The start time as text that gives the same value back.
 std::string StartValueText(TDateTime value);

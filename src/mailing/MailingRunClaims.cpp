@@ -66,6 +66,8 @@ bool MailingRun::PrepareJoined() {
 std::optional<PendingNumber> MailingRun::ClaimNext() {
     const std::int64_t listId = m_setup.listId;
     const std::string mark = RunMarkText(m_startTime, m_imei, m_runId, MarkState::Claimed);
+    // Each number renews the copy's hold on its server slot: a run that only mails never judges another.
+    Db([] { KeepCopyAlive(); });
     if (!m_options.sameModemPerNumber)
         return Db([&] { return ClaimNextNumber(m_db, listId, mark); });
 

@@ -126,6 +126,7 @@ MailingRun::GateWait MailingRun::WaitUntilSendingAllowed(int index, const Pendin
         }
         RefreshSignalWhenDue();
         Pump();
+        Db([] { KeepCopyAlive(); });
         decision = check();
     }
     if (m_channel.StopRequested())

@@ -294,6 +294,7 @@ void MailingRun::WaitForReports() {
     do {
         m_channel.DrainWait(1000);
         CheckDevice();
+        Db([] { KeepCopyAlive(); });
         m_observer.ProgressChanged(static_cast<int>(GetTickInterval(start, clock.Tick()) / 1000), seconds);
         ResultLineKind kind;
         std::string text;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -130,6 +131,65 @@ TEST_F(ServerMailCliTest, TheOtherMachineIsRefusedWhileOneMailsAndContinuesAfter
     EXPECT_EQ(Count("select count(*) from NumberLog where IMEI='356938035643802'"), 2);
     EXPECT_EQ(Count("select count(*) from NumberLog where TextSMS like 'Привет, Иван_'"), 3);
     EXPECT_EQ(Count("select count(*) from NumberList where Processed=0"), 0);
+}
+
+// A server restart under a mailing ends every session and so the copy's hold on its server slot. The copy
+// takes the slot again with its next numbers, not only at the end of the list: once the restart's grace
+// is over, the copies that judge its run by the slot must see it alive.
+TEST(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbers) {
+    if (!test::TestServer())
+        GTEST_SKIP() << test::kNoTestServer;
+    const std::string script = (fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh").string();
+    char folder[] = "/tmp/vexlor-sr.XXXXXX"; // short: the server's socket lives in it
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    struct OwnServer {
+        std::string stop;
+        ~OwnServer() { std::system(stop.c_str()); }
+    } server{script + " stop " + folder + " >/dev/null 2>&1"};
+    Machine machine;
+    const fs::path addressFile = machine.dir / "server.address";
+    ASSERT_EQ(std::system((script + " start " + folder + " >" + addressFile.string()).c_str()), 0);
+    std::string address;
+    std::ifstream(addressFile) >> address;
+    const auto slotsHeld = [&address] {
+        Database db = OpenServerStore(address);
+        auto held =
+            db.Prepare("select count(*) from pg_locks where locktype='advisory' and classid=1448627282 "
+                       "and objid>=100 and objid<120 and objsubid=2 and granted");
+        held.Step();
+        return held.IntAt(0);
+    };
+    const auto cli = [&](std::vector<std::string> args, const std::string& tag) {
+        args.insert(args.begin(), {"--data-dir", machine.dir.Path().string(), "--database", address});
+        return test::StartCli(args, machine.Env(), machine.dir.Path(), tag);
+    };
+
+    machine.StartSimulator("356938035643801");
+    constexpr int kNumbers = 14;
+    {
+        std::ofstream file(machine.dir / "list.txt");
+        for (int i = 1; i <= kNumbers; ++i)
+            file << "79160000" << 100 + i << "\n";
+    }
+    auto import = cli(
+        {"list", "import", (machine.dir / "list.txt").string(), "--name", "demo", "--text", "Hi"}, "import");
+    ASSERT_EQ(import->Wait(), 0) << import->Err();
+    auto mailing =
+        cli({"mail", "--name", "demo", "--port", machine.Modem(), "--pause", "0", "--no-report"}, "mail");
+    ASSERT_TRUE(WaitFor([&] { return LinesWith(machine.SimLog(), "\"submit\"") >= 3; }));
+    ASSERT_EQ(slotsHeld(), 1);
+    ASSERT_EQ(std::system((script + " restart " + folder).c_str()), 0);
+    const int sent = LinesWith(machine.SimLog(), "\"submit\"");
+    ASSERT_TRUE(WaitFor([&] { return LinesWith(machine.SimLog(), "\"submit\"") >= sent + 4; }));
+    ASSERT_LT(LinesWith(machine.SimLog(), "\"submit\""), kNumbers) << "the list must not be done yet";
+    EXPECT_EQ(slotsHeld(), 1) << "the slot was not taken again while the copy mails";
+
+    EXPECT_EQ(mailing->Wait(), 0) << mailing->Out() << mailing->Err();
+    EXPECT_EQ(LinesWith(machine.SimLog(), "\"submit\""), kNumbers);
+    Database db = OpenServerStore(address);
+    auto records = db.Prepare("select count(distinct Number) from NumberLog where SendResultOK<>0");
+    records.Step();
+    EXPECT_EQ(records.IntAt(0), kNumbers);
 }
 
 } // namespace
