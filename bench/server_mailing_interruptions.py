@@ -15,6 +15,8 @@ After a random delay one event hits the mailing, sometimes a second one later:
   pull               one modem pulled out (its simulator killed; it comes back for the continuation);
   restart            the server restarted (`pg-test-server.sh restart`) under the running copies.
 Every trial can draw a restart, and a run of several trials has at least one restart in five trials.
+When the mailing still goes on once the restart's grace is over, a copy started on machine B then
+(`list ls`) must leave the list's Active flag alone: the copies mailing have taken their slots again.
 
 The copies left finish; every modem still plugged in must answer "AT" at once (only a modem whose copy
 was killed outright may be left at the message prompt, and the next program's connection test must free
@@ -24,12 +26,15 @@ it). Then the continuation runs jointly from both machines, as users on two mach
 copies left, across machines. The figures come from the simulators' logs and from the database (psql):
 numbers accepted twice, numbers neither accepted nor reported in doubt (MR=257), numbers in doubt, numbers
 whose processed flag disagrees with their records, accepted records without an accepted SMS-SUBMIT
-(phantom), lists left Active and MailingRun rows left (locked), sending marks left, failed
-continuations, copies that did not end, jammed modems, and lines on standard error without a word of
-Russian.
+(phantom), lists left Active and MailingRun rows left (locked), sending marks left, flags cleared under
+a mailing, failed continuations, copies that did not end, jammed modems, and lines on standard error
+without a word of Russian.
 
     bench/server_mailing_interruptions.py --build build-asan [--trials 20] [--numbers 200]
-        [--parallel 5] [--seed 24] [--keep]
+        [--parallel 5] [--seed 24] [--keep] [--only 3,7]
+
+--only runs the given trials of the seed's plan again (to look into one); --keep keeps each trial's
+folder with the data directories, the simulators' logs, the traffic logs and the server's log.
 
 One JSON line per trial, then the totals; the exit status is 0 when every fault count is 0. Not a CI test:
 a trial takes one to two minutes of real time (the modems' own waits), plus the first server's grace.
@@ -58,8 +63,8 @@ PG_SERVER = os.path.join(REPO, "scripts", "pg-test-server.sh")
 GRACE_S = 50
 KINDS = sorted(EVENTS) + ["pull", "restart"]
 # The totals that must be 0.
-FAULTS = ("twice", "lost", "processed_disagree", "phantom", "locked", "marks_left", "failed_continuations",
-          "hung", "jammed", "not_russian")
+FAULTS = ("twice", "lost", "processed_disagree", "phantom", "locked", "marks_left", "flag_cleared",
+          "failed_continuations", "hung", "jammed", "not_russian")
 COPY_LIMIT_S = 600
 
 
@@ -133,6 +138,8 @@ class ServerPool:
         return trial.server
 
     def give_back(self, trial):
+        if trial.args.keep and os.path.exists(os.path.join(trial.server.folder, "server.log")):
+            shutil.copy(os.path.join(trial.server.folder, "server.log"), trial.dir)
         trial.server.stop()
         self.room.release()
 
@@ -320,6 +327,23 @@ class Trial:
                 jammed += 1
         return at_prompt, jammed
 
+    def start_elsewhere(self, copies):
+        """After a restart: a copy started on machine B once the restart's grace is over, while the mailing
+        goes on, must leave the list's flag alone (the copies mailing have taken their slots again)."""
+        if "restart" not in self.kinds():
+            return 0, None
+        while time.time() < self.server.started + GRACE_S + 2 and any(c.running() for c in copies):
+            time.sleep(0.2)
+        if not any(c.running() for c in copies):
+            return 0, None
+        starter = self.machines[1].cli("list", "ls")
+        out, err = starter.communicate()
+        if starter.returncode != 0:
+            self.notes.append("list ls after the restart: status %d: %s" % (starter.returncode, err.strip()))
+        cleared = self.server.value("select count(*) from List where Active=0 and exists "
+                                    "(select 1 from MailingRun)")
+        return cleared, starter.returncode
+
     def continuation(self):
         """A continues through its modems; B joins once the list is being mailed."""
         a, b = self.machines
@@ -379,6 +403,7 @@ class Trial:
         for e in self.events:
             time.sleep(max(0.0, e[1] - (time.time() - started)))
             hits.append(self.hit(e[0], copies))
+        flag_cleared, starter = self.start_elsewhere(copies)
         statuses = [c.wait() for c in copies]
         at_prompt, jammed = self.jammed_modems(copies)
         runs_between = self.server.value("select count(*) from MailingRun")
@@ -407,6 +432,8 @@ class Trial:
         result["runs_left_before_continue"] = runs_between
         if restarted_ago is not None:
             result["continue_s_after_restart"] = round(restarted_ago, 1)
+        result["flag_cleared"] = flag_cleared
+        result["started_elsewhere"] = starter is not None
         result["copies_status"] = statuses
         result["continue_status"] = continue_statuses
         result["failed_continuations"] = failed
@@ -448,14 +475,19 @@ def main():
     parser.add_argument("--numbers", type=int, default=200)
     parser.add_argument("--parallel", type=int, default=5)
     parser.add_argument("--seed", type=int, default=24)
-    parser.add_argument("--keep", action="store_true", help="keep each trial's folder (its server is stopped)")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep each trial's folder, with the server's log (the server is stopped)")
+    parser.add_argument("--only", default="", help="run only these trials of the plan, as 3,7")
     args = parser.parse_args()
     args.cli = os.path.abspath(os.path.join(args.build, "src/cli/smsvexlor-cli"))
     args.sim = os.path.abspath(os.path.join(args.build, "tools/modem-sim/smsvexlor-modem-sim"))
-    if args.keep:
-        print("--keep keeps the folders; the servers are stopped (pg-test-server.sh stop removes its folder)",
-              file=sys.stderr)
     trials = plan(args)
+    if args.only:
+        chosen = {int(i) for i in args.only.split(",")}
+        for t in trials:
+            if t.index not in chosen:
+                shutil.rmtree(t.dir, ignore_errors=True)
+        trials = [t for t in trials if t.index in chosen]
     pool = ServerPool(trials, 2 * args.parallel)
     for t in trials:
         t.pool = pool
@@ -482,10 +514,12 @@ def main():
         sum(f == "copies" for r in done for f in r["forms"].values())))
     print("accepted twice %d, neither sent nor reported %d, in doubt %d, processed flag disagreeing %d, "
           "phantom records %d, lists locked or runs left %d, marks left %d, failed continuations %d, "
+          "list flags cleared under a mailing by a copy started after a restart %d (of %d started), "
           "copies that did not end %d, jammed modems %d, lines not in Russian %d; left at the prompt by "
           "SIGKILL and freed by the next program %d" % (
               total["twice"], total["lost"], total["in_doubt"], total["processed_disagree"], total["phantom"],
-              total["locked"], total["marks_left"], total["failed_continuations"], total["hung"],
+              total["locked"], total["marks_left"], total["failed_continuations"], total["flag_cleared"],
+              sum(r["started_elsewhere"] for r in done), total["hung"],
               total["jammed"], total["not_russian"], total["left_at_prompt"] - total["jammed"]))
     times = [r["trial_s"] for r in done]
     if times:
