@@ -14,7 +14,8 @@ After a random delay one event hits the mailing, sometimes a second one later:
   stop, term, kill   Ctrl-C, SIGTERM or SIGKILL of one copy of the program;
   pull               one modem pulled out (its simulator killed; it comes back for the continuation);
   restart            the server restarted (`pg-test-server.sh restart`) under the running copies.
-Every trial can draw a restart, and a run of several trials has at least one restart in five trials.
+Every trial can draw a restart, and a run of several trials has at least one restart in five trials;
+half the first restarts come in the mailing's first seconds.
 When the mailing still goes on once the restart's grace is over, a copy started on machine B then
 (`list ls`) must leave the list's Active flag alone: the copies mailing have taken their slots again.
 
@@ -465,6 +466,13 @@ def plan(args):
     while sum("restart" in t.kinds() for t in trials) < wanted and without:
         t = without.pop()
         t.events[rng.randrange(len(t.events))][0] = "restart"
+    # Half the first restarts come early, so that the mailing outlasts the restart's grace and a copy can
+    # be started elsewhere while it goes on.
+    for t in trials:
+        if t.events[0][0] == "restart" and rng.random() < 0.5:
+            t.events[0][1] = rng.uniform(3, 10)
+            if len(t.events) > 1:
+                t.events[1][1] = t.events[0][1] + rng.uniform(2, 20)
     return trials
 
 

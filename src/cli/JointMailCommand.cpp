@@ -144,6 +144,22 @@ JsonObject JointSummaryJson(const std::string& list, const JointTotals& totals,
     return object;
 }
 
+// The wait of the first modem's run before it starts (just after a server restart), as a line; the waits
+// of the sending rules show in the totals' stages.
+class WaitPrinter : public MailingObserver {
+public:
+    explicit WaitPrinter(std::ostream& out) : m_out(out) {}
+    void WaitChanged(GateReason reason, const std::string& text) override {
+        if (reason == GateReason::None && text != m_shown)
+            m_out << text << std::endl;
+        m_shown = text;
+    }
+
+private:
+    std::ostream& m_out;
+    std::string m_shown;
+};
+
 } // namespace
 
 int RunJointMail(const TListName& list, const std::vector<std::string>& ports, const MailingOptions& options,
@@ -167,6 +183,8 @@ int RunJointMail(const TListName& list, const std::vector<std::string>& ports, c
         if (output.events != nullptr)
             output.events->ReportApplied(db, recordId);
     };
+    WaitPrinter waits(out);
+    hooks.firstObserver = &waits;
     JointMailing mailing(op, hooks);
     mailing.Start({list.ID, list.Name, list.TextSMS, ports}, options);
 

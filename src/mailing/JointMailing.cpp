@@ -71,6 +71,10 @@ public:
         if (m_forward)
             m_forward->TextChanged(text);
     }
+    void WaitChanged(GateReason reason, const std::string& stageText) override {
+        if (m_forward)
+            m_forward->WaitChanged(reason, stageText);
+    }
     void StatisticsChanged(const MailingStatistics& statistics) override {
         {
             std::lock_guard lock(m_mailing.m_mutex);

@@ -116,6 +116,15 @@ void KeepCopyAlive() {
         ServerCopyAlive(*own);
 }
 
+bool AnyRunPresumedAlive(Database& db, std::int64_t listId) {
+    if (!OwnServerCopy())
+        return false;
+    for (const ActiveRun& run : ReadRuns(db, listId))
+        if (ServerCopyPresumedAlive({run.slot, run.pid}))
+            return true;
+    return false;
+}
+
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory) {
     const std::int64_t ownPid = getpid();
     const int ownSlot = InstanceNumber();

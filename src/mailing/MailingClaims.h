@@ -48,6 +48,10 @@ bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDi
 // number and while it waits; raises StoreError when the slot was taken by another copy meanwhile (the run
 // stops as on a refused write) or the server stays away. Nothing on a database file.
 void KeepCopyAlive();
+// Whether a run of the list is held alive only by the grace after a server restart (see
+// ServerCopyPresumedAlive): its copy may still take its slot again, or it may have died before the
+// restart. Nothing on a database file.
+bool AnyRunPresumedAlive(Database& db, std::int64_t listId);
 
 // The start time as text that gives the same value back.
 std::string StartValueText(TDateTime value);

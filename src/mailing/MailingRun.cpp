@@ -39,6 +39,8 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     // that mailing. The test and the run's row are one write transaction, so that two copies starting at
     // the same moment cannot both open the list.
     m_openedTold = false;
+    if (!WaitForCopiesAfterRestart())
+        return MailingOutcome::Declined;
     const EnteredRun entered = EnterList();
     if (m_runId == 0) {
         TellOpened(false);

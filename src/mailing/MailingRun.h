@@ -151,6 +151,7 @@ public:
 private:
     // The run's row in the list's mailing, after the join question when there is one.
     EnteredRun EnterList();
+    bool WaitForCopiesAfterRestart();
     MailingOutcome RunWithListActive();
     // A joining run waits until the run that opened the mailing has settled the list; false when that
     // run left without opening it.

@@ -22,6 +22,24 @@ constexpr int kCandidatePage = 200;
 
 } // namespace
 
+bool MailingRun::WaitForCopiesAfterRestart() {
+    const std::int64_t listId = m_setup.listId;
+    if (!Db([&] { return AnyRunPresumedAlive(m_db, listId); }))
+        return true;
+    // Not a list in use yet, nor a free one: the copies that mailed it are given the restart's grace to
+    // come back, and a run whose copy does not is dead.
+    m_channel.ClearStop();
+    LogLine(kServerRestartWaitText);
+    m_observer.WaitChanged(GateReason::None, kServerRestartWaitText);
+    while (Db([&] { return AnyRunPresumedAlive(m_db, listId); })) {
+        std::this_thread::sleep_for(kOpenedPoll * 5);
+        Pump();
+        if (m_channel.StopRequested())
+            return false;
+    }
+    return true;
+}
+
 bool MailingRun::PrepareJoined() {
     const std::int64_t listId = m_setup.listId;
     if (TrimBlanks(m_setup.messageTemplate).empty()) {

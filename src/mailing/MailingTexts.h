@@ -65,4 +65,10 @@ inline constexpr const char* kJoinedLine = "Модем присоединен к
 inline constexpr const char* kNotOpenedLine =
     "Рассылка, к которой присоединялся модем, закончилась до начала отправки.";
 
+// Just after a server restart a run of the list whose copy has not taken its server slot again may be alive
+// or dead: the start waits until that is known.
+inline constexpr const char* kServerRestartWaitText =
+    "Сервер базы данных недавно перезапущен: ждем до 45 с, пока снова подключатся копии программы, которые "
+    "вели рассылку списка.";
+
 } // namespace vexlor

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace vexlor {
@@ -133,63 +135,127 @@ TEST_F(ServerMailCliTest, TheOtherMachineIsRefusedWhileOneMailsAndContinuesAfter
     EXPECT_EQ(Count("select count(*) from NumberList where Processed=0"), 0);
 }
 
+// Two machines on a server of the test's own, which the test restarts; a freshly started server is within
+// the program's restart grace as after a restart.
+class ServerRestartMailCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::TestServer())
+            GTEST_SKIP() << test::kNoTestServer;
+        ASSERT_NE(mkdtemp(m_folder), nullptr);
+        const fs::path addressFile = first.dir / "server.address";
+        ASSERT_EQ(Script("start", " >" + addressFile.string()), 0);
+        std::ifstream(addressFile) >> address;
+    }
+    void TearDown() override {
+        if (m_folder[std::size(m_folder) - 2] != 'X')
+            Script("stop", " >/dev/null 2>&1");
+    }
+    int Script(const std::string& action, const std::string& redirect = {}) {
+        const fs::path script = fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh";
+        return std::system((script.string() + " " + action + " " + m_folder + redirect).c_str());
+    }
+
+    std::unique_ptr<test::ChildProcess> Cli(Machine& machine, std::vector<std::string> args,
+                                            const std::string& tag) {
+        args.insert(args.begin(), {"--data-dir", machine.dir.Path().string(), "--database", address});
+        return test::StartCli(args, machine.Env(), machine.dir.Path(), tag);
+    }
+    long long Count(const std::string& sql) {
+        Database db = OpenServerStore(address);
+        auto query = db.Prepare(sql);
+        query.Step();
+        return query.IntAt(0);
+    }
+    void ImportList(int numbers) {
+        {
+            std::ofstream file(first.dir / "list.txt");
+            for (int i = 1; i <= numbers; ++i)
+                file << "79160000" << 100 + i << "\n";
+        }
+        auto import = Cli(
+            first, {"list", "import", (first.dir / "list.txt").string(), "--name", "demo", "--text", "Hi"},
+            "import");
+        ASSERT_EQ(import->Wait(), 0) << import->Err();
+    }
+    int Submits() {
+        return LinesWith(first.SimLog(), "\"submit\"") + LinesWith(second.SimLog(), "\"submit\"");
+    }
+
+    Machine first;
+    Machine second;
+    std::string address;
+
+private:
+    char m_folder[24] = "/tmp/vexlor-sr.XXXXXX"; // short: the server's socket lives in it
+};
+
 // A server restart under a mailing ends every session and so the copy's hold on its server slot. The copy
 // takes the slot again with its next numbers, not only at the end of the list: once the restart's grace
 // is over, the copies that judge its run by the slot must see it alive.
-TEST(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbers) {
-    if (!test::TestServer())
-        GTEST_SKIP() << test::kNoTestServer;
-    const std::string script = (fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh").string();
-    char folder[] = "/tmp/vexlor-sr.XXXXXX"; // short: the server's socket lives in it
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    struct OwnServer {
-        std::string stop;
-        ~OwnServer() { std::system(stop.c_str()); }
-    } server{script + " stop " + folder + " >/dev/null 2>&1"};
-    Machine machine;
-    const fs::path addressFile = machine.dir / "server.address";
-    ASSERT_EQ(std::system((script + " start " + folder + " >" + addressFile.string()).c_str()), 0);
-    std::string address;
-    std::ifstream(addressFile) >> address;
-    const auto slotsHeld = [&address] {
-        Database db = OpenServerStore(address);
-        auto held =
-            db.Prepare("select count(*) from pg_locks where locktype='advisory' and classid=1448627282 "
-                       "and objid>=100 and objid<120 and objsubid=2 and granted");
-        held.Step();
-        return held.IntAt(0);
-    };
-    const auto cli = [&](std::vector<std::string> args, const std::string& tag) {
-        args.insert(args.begin(), {"--data-dir", machine.dir.Path().string(), "--database", address});
-        return test::StartCli(args, machine.Env(), machine.dir.Path(), tag);
-    };
-
-    machine.StartSimulator("356938035643801");
+TEST_F(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbers) {
+    const std::string slotsHeld =
+        "select count(*) from pg_locks where locktype='advisory' and "
+        "classid=1448627282 and objid>=100 and objid<120 and objsubid=2 and granted";
+    first.StartSimulator("356938035643801");
     constexpr int kNumbers = 14;
-    {
-        std::ofstream file(machine.dir / "list.txt");
-        for (int i = 1; i <= kNumbers; ++i)
-            file << "79160000" << 100 + i << "\n";
-    }
-    auto import = cli(
-        {"list", "import", (machine.dir / "list.txt").string(), "--name", "demo", "--text", "Hi"}, "import");
-    ASSERT_EQ(import->Wait(), 0) << import->Err();
-    auto mailing =
-        cli({"mail", "--name", "demo", "--port", machine.Modem(), "--pause", "0", "--no-report"}, "mail");
-    ASSERT_TRUE(WaitFor([&] { return LinesWith(machine.SimLog(), "\"submit\"") >= 3; }));
-    ASSERT_EQ(slotsHeld(), 1);
-    ASSERT_EQ(std::system((script + " restart " + folder).c_str()), 0);
-    const int sent = LinesWith(machine.SimLog(), "\"submit\"");
-    ASSERT_TRUE(WaitFor([&] { return LinesWith(machine.SimLog(), "\"submit\"") >= sent + 4; }));
-    ASSERT_LT(LinesWith(machine.SimLog(), "\"submit\""), kNumbers) << "the list must not be done yet";
-    EXPECT_EQ(slotsHeld(), 1) << "the slot was not taken again while the copy mails";
+    ImportList(kNumbers);
+    auto mailing = Cli(
+        first, {"mail", "--name", "demo", "--port", first.Modem(), "--pause", "0", "--no-report"}, "mail");
+    ASSERT_TRUE(WaitFor([&] { return Submits() >= 3; }));
+    ASSERT_EQ(Count(slotsHeld), 1);
+    ASSERT_EQ(Script("restart"), 0);
+    const int sent = Submits();
+    ASSERT_TRUE(WaitFor([&] { return Submits() >= sent + 4; }));
+    ASSERT_LT(Submits(), kNumbers) << "the list must not be done yet";
+    EXPECT_EQ(Count(slotsHeld), 1) << "the slot was not taken again while the copy mails";
 
     EXPECT_EQ(mailing->Wait(), 0) << mailing->Out() << mailing->Err();
-    EXPECT_EQ(LinesWith(machine.SimLog(), "\"submit\""), kNumbers);
-    Database db = OpenServerStore(address);
-    auto records = db.Prepare("select count(distinct Number) from NumberLog where SendResultOK<>0");
-    records.Step();
-    EXPECT_EQ(records.IntAt(0), kNumbers);
+    EXPECT_EQ(Submits(), kNumbers);
+    EXPECT_EQ(Count("select count(distinct Number) from NumberLog where SendResultOK<>0"), kNumbers);
+}
+
+// A copy killed just before a server restart leaves a run whose slot is free while the server is young: a
+// copy that has not come back yet, or a dead one. A continuation on the other machine started then is not
+// refused as if the list were being mailed: it waits out the grace, takes the dead run's place and
+// settles its numbers.
+TEST_F(ServerRestartMailCliTest, AContinuationRightAfterARestartWaitsForTheCopiesThatMailed) {
+    first.StartSimulator("356938035643801");
+    second.StartSimulator("356938035643802");
+    constexpr int kNumbers = 8;
+    ImportList(kNumbers);
+    auto killed = Cli(
+        first, {"mail", "--name", "demo", "--port", first.Modem(), "--pause", "0", "--no-report"}, "mail");
+    ASSERT_TRUE(WaitFor([&] { return Submits() >= 2; }));
+    killed->Signal(SIGKILL);
+    killed->Wait();
+    ASSERT_EQ(Script("restart"), 0);
+    ASSERT_EQ(Count("select count(*) from MailingRun"), 1);
+
+    auto rest =
+        Cli(second,
+            {"mail", "--name", "demo", "--port", second.Modem(), "--pause", "0", "--no-report", "--continue"},
+            "rest");
+    EXPECT_EQ(rest->Wait(), 0) << rest->Out() << rest->Err();
+    EXPECT_NE(rest->Out().find("Сервер базы данных недавно перезапущен: ждем до 45 с"), std::string::npos)
+        << rest->Out();
+
+    // Every number accepted once, or once and reported in doubt; nothing left locked.
+    std::map<std::string, int> accepted;
+    for (const fs::path& log : {first.SimLog(), second.SimLog()}) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.back() == '}')
+                if (const auto entry = nlohmann::json::parse(line); entry.contains("submit"))
+                    ++accepted[entry["submit"]["number"].get<std::string>()];
+    }
+    EXPECT_EQ(accepted.size(), static_cast<std::size_t>(kNumbers));
+    for (const auto& [number, times] : accepted)
+        EXPECT_EQ(times, 1) << number;
+    EXPECT_EQ(Count("select count(*) from NumberLog where SendResultOK<>0 or MR=257"), kNumbers);
+    EXPECT_EQ(Count("select count(*) from NumberList where Processed=0 or SendingMark is not null"), 0);
+    EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
+    EXPECT_EQ(Count("select count(*) from MailingRun"), 0);
 }
 
 } // namespace
