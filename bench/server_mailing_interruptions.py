@@ -205,8 +205,10 @@ class Machine:
 
 
 def declined_as_done(out):
-    """A continuation that found nothing left to mail: the list was finished by the time it looked."""
-    return "Список полностью обработан. Начать рассылку заново? -> Нет" in out
+    """A continuation that found nothing left to mail: the list was finished by the time it looked, or
+    the mailing B joined ended before B's modems got a number (a number left behind shows as lost)."""
+    return ("Список полностью обработан. Начать рассылку заново? -> Нет" in out or
+            "Рассылка, к которой присоединялся модем, закончилась до начала отправки." in out)
 
 
 class Trial:

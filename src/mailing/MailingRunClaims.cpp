@@ -62,7 +62,9 @@ bool MailingRun::PrepareJoined() {
         if (m_channel.StopRequested())
             return false;
         if (!others) {
+            // Said, not only logged: the copy that was to join ends without a word of why otherwise.
             LogLine(kNotOpenedLine);
+            m_operator.ShowMessage(kNotOpenedLine, kCaptionInformation, MessageIcon::Information);
             return false;
         }
         std::this_thread::sleep_for(kOpenedPoll);

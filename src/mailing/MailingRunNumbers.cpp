@@ -12,12 +12,16 @@
 #include "pdu/StatusReportParser.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
+
 namespace vexlor {
 
 namespace {
 
 constexpr std::uint32_t kSignalRefreshMs = 9999;
 constexpr int kImeiEvery = 10;
+// A pause (up to a minute) renews the copy's server slot this often, well within a restart's grace.
+constexpr std::uint32_t kKeepAliveMs = 5000;
 
 } // namespace
 
@@ -190,7 +194,15 @@ void MailingRun::FinishNumberWithRecord(const std::string& text, int reference, 
 }
 
 void MailingRun::Pause() {
-    m_channel.DrainWait(static_cast<std::uint32_t>(m_options.pauseSeconds) * 1000);
+    // In slices, each counted whole: a slice a stop or a lost device ends at once ends the next ones too.
+    const std::uint32_t total = static_cast<std::uint32_t>(m_options.pauseSeconds) * 1000;
+    for (std::uint32_t done = 0; done < total;) {
+        const std::uint32_t slice = std::min(total - done, kKeepAliveMs);
+        m_channel.DrainWait(slice);
+        done += slice;
+        if (done < total)
+            Db([] { KeepCopyAlive(); });
+    }
     CheckDevice();
 }
 

@@ -431,6 +431,7 @@ TEST_F(MailingEntryTest, AJoinerWaitsForTheListToBeSettledAndEndsWhenItNeverIs) 
     EXPECT_EQ(RunWith(Options(JoinRunning::Join)), MailingOutcome::Declined);
     EXPECT_EQ(Journal().size(), 0u);
     EXPECT_TRUE(WasLogged(kNotOpenedLine));
+    EXPECT_THAT(m_operator.Texts(), ElementsAre(kNotOpenedLine)) << "the operator is told";
     EXPECT_FALSE(ListActive()) << "the joiner was the last to leave";
 }
 

@@ -182,6 +182,11 @@ protected:
         return LinesWith(first.SimLog(), "\"submit\"") + LinesWith(second.SimLog(), "\"submit\"");
     }
 
+    // The copies' server slots held now.
+    static constexpr const char* kSlotsHeld =
+        "select count(*) from pg_locks where locktype='advisory' and classid=1448627282 and objid>=100 and "
+        "objid<120 and objsubid=2 and granted";
+
     Machine first;
     Machine second;
     std::string address;
@@ -194,25 +199,38 @@ private:
 // takes the slot again with its next numbers, not only at the end of the list: once the restart's grace
 // is over, the copies that judge its run by the slot must see it alive.
 TEST_F(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbers) {
-    const std::string slotsHeld =
-        "select count(*) from pg_locks where locktype='advisory' and "
-        "classid=1448627282 and objid>=100 and objid<120 and objsubid=2 and granted";
     first.StartSimulator("356938035643801");
     constexpr int kNumbers = 14;
     ImportList(kNumbers);
     auto mailing = Cli(
         first, {"mail", "--name", "demo", "--port", first.Modem(), "--pause", "0", "--no-report"}, "mail");
     ASSERT_TRUE(WaitFor([&] { return Submits() >= 3; }));
-    ASSERT_EQ(Count(slotsHeld), 1);
+    ASSERT_EQ(Count(kSlotsHeld), 1);
     ASSERT_EQ(Script("restart"), 0);
     const int sent = Submits();
     ASSERT_TRUE(WaitFor([&] { return Submits() >= sent + 4; }));
     ASSERT_LT(Submits(), kNumbers) << "the list must not be done yet";
-    EXPECT_EQ(Count(slotsHeld), 1) << "the slot was not taken again while the copy mails";
+    EXPECT_EQ(Count(kSlotsHeld), 1) << "the slot was not taken again while the copy mails";
 
     EXPECT_EQ(mailing->Wait(), 0) << mailing->Out() << mailing->Err();
     EXPECT_EQ(Submits(), kNumbers);
     EXPECT_EQ(Count("select count(distinct Number) from NumberLog where SendResultOK<>0"), kNumbers);
+}
+
+// So does a pause between numbers longer than the grace.
+TEST_F(ServerRestartMailCliTest, APauseLongerThanTheGraceTakesTheSlotAgainToo) {
+    first.StartSimulator("356938035643801");
+    ImportList(3);
+    auto mailing = Cli(
+        first, {"mail", "--name", "demo", "--port", first.Modem(), "--pause", "50", "--no-report"}, "mail");
+    ASSERT_TRUE(WaitFor([&] { return Submits() >= 1; }));
+    ASSERT_EQ(Script("restart"), 0);
+    EXPECT_TRUE(WaitFor([&] { return Count(kSlotsHeld) == 1; }, milliseconds(15000)))
+        << "the slot was not taken again during the pause";
+    EXPECT_EQ(Submits(), 1) << "the pause must still go on";
+    mailing->Signal(SIGINT);
+    EXPECT_EQ(mailing->Wait(), 3) << mailing->Out() << mailing->Err();
+    EXPECT_EQ(Count("select count(*) from NumberLog where SendResultOK<>0"), 1);
 }
 
 // A copy killed just before a server restart leaves a run whose slot is free while the server is young: a
