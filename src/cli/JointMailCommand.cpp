@@ -146,10 +146,10 @@ JsonObject JointSummaryJson(const std::string& list, const JointTotals& totals,
 
 } // namespace
 
-int RunJointMail(const TListName& list, const std::vector<std::string>& ports, const MailingOptions& options,
-                 Operator& op, const std::function<bool()>& interrupted,
-                 const std::function<std::string()>& lastText, std::ostream& out, bool terminal,
-                 const JointMailOutput& output) {
+int RunJointMail(const TListName& list, const std::vector<std::string>& ports,
+                 const std::string& resendFailedOf, const MailingOptions& options, Operator& op,
+                 const std::function<bool()>& interrupted, const std::function<std::string()>& lastText,
+                 std::ostream& out, bool terminal, const JointMailOutput& output) {
     JointMailing::Hooks hooks;
     // The database in use, a server's included: each modem's run opens its own connection.
     hooks.openDatabase = [] { return OpenStore(); };
@@ -168,7 +168,7 @@ int RunJointMail(const TListName& list, const std::vector<std::string>& ports, c
             output.events->ReportApplied(db, recordId);
     };
     JointMailing mailing(op, hooks);
-    mailing.Start({list.ID, list.Name, list.TextSMS, ports}, options);
+    mailing.Start({list.ID, list.Name, list.TextSMS, ports, resendFailedOf}, options);
 
     bool barShown = false;
     JointTotals shown{-1, -1, -1, -1, -1, -1};

@@ -3,6 +3,7 @@
 
 #include "base/FillIn.h"
 #include "base/InstanceSlots.h"
+#include "journals/SendJournal.h"
 #include "lists/StopList.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
@@ -270,6 +271,54 @@ TEST_F(JointMailingTest, KeepingOneModemPerNumberSendsEachThroughItsOwnModem) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0], imeis[ModemForNumber(number, imeis)]) << number;
     }
+}
+
+TEST_F(JointMailingTest, AResendToTheFailedGoesThroughEveryModemOnce) {
+    MakeList("clients", "Hello", Numbers(16));
+    SetProcessed(16);
+    const std::string mailing = "2027.01.04 10:00:00";
+    std::set<std::string> failed;
+    for (int n = 1; n <= 16; ++n) {
+        SendRecord record;
+        record.Number = Numbers(16)[n - 1][0];
+        record.TextSMS = "Hello";
+        record.SendTime = 46391.5;
+        record.Name = m_listName;
+        record.ListID = m_listId;
+        record.IMEI = ImeiOf(0);
+        record.SendResultOK = n % 4 == 0; // three of four refused by the modem
+        record.MR = record.SendResultOK ? n : kFailedSendMR;
+        InsertSendRecordWithStart(m_db, record, mailing);
+        if (!record.SendResultOK)
+            failed.insert(record.Number);
+    }
+    StartModems(2);
+    JointMailingSetup setup = JointSetup();
+    setup.resendFailedOf = mailing;
+    JointMailing resend(m_shared, Hooks());
+    resend.Start(setup, Quick());
+    resend.Wait();
+
+    ASSERT_FALSE(resend.FirstError());
+    std::map<std::string, int> submitted;
+    for (const auto& modem : m_modems) {
+        int byThisModem = 0;
+        for (const auto& entry : modem->Sim().LogEntries())
+            if (entry.contains("submit")) {
+                ++submitted[entry["submit"]["number"].get<std::string>()];
+                ++byThisModem;
+            }
+        EXPECT_GT(byThisModem, 0) << "a modem took no number";
+    }
+    std::set<std::string> resent;
+    for (const auto& [number, times] : submitted) {
+        EXPECT_EQ(times, 1) << number;
+        resent.insert(number);
+    }
+    EXPECT_EQ(resent, failed);
+    EXPECT_EQ(ProcessedCount(), 16);
+    EXPECT_FALSE(ListActive());
+    EXPECT_EQ(CountRows("select count(*) from MailingRun"), 0);
 }
 
 TEST(ModemForNumberTest, AModemThatDropsOutPassesOnlyItsOwnNumbers) {
