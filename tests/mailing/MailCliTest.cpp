@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<test::ChildProcess> Mail(std::vector<std::string> more, const std::string& tag) {
         std::vector<std::string> args{"mail", "--name", "demo", "--port", Modem()};
         args.insert(args.end(), more.begin(), more.end());
-        return Start(args, tag);
+        return StartCli(args, tag);
     }
 
     int Processed() { return QueryInt("select count(*) from NumberList where Processed<>0"); }

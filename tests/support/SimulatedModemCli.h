@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -116,26 +115,32 @@ public:
     }
 
     // The program in the background, its output in the folder as `tag`.out and `tag`.err.
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
-                                        const std::string& tag) const {
-        return StartCli(arguments, m_env, Dir(), tag);
+    std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& arguments,
+                                           const std::string& tag) const {
+        return test::StartCli(arguments, m_env, Dir(), tag);
     }
-    // The program to its end.
-    CliResult Run(const std::vector<std::string>& arguments) {
-        auto child = Start(arguments, "run" + std::to_string(++m_runs));
+    // The program to its end, with `moreEnv` over Env(); `inChild` as for ChildProcess.
+    CliResult RunCli(const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& moreEnv = {}, void (*inChild)() = nullptr) {
+        std::map<std::string, std::string> env = m_env;
+        for (const auto& [name, value] : moreEnv)
+            env[name] = value;
+        auto child = test::StartCli(arguments, env, Dir(), "run" + std::to_string(++m_runs), inChild);
         CliResult result;
         result.exitStatus = child->Wait();
         result.out = child->Out();
         result.err = child->Err();
         return result;
     }
-    // Imports `lines` (a list file's text) as the list `name` with the message `text`.
+    // Imports `lines` (a list file's text) as the list `name` with the message `text`; throws when the
+    // import fails, which ends the test.
     void ImportList(const std::string& lines, const std::string& name = "demo",
                     const std::string& text = "Hello, [№1]") {
         const std::filesystem::path file = Dir() / "list.txt";
         std::ofstream(file) << lines;
-        const CliResult imported = Run({"list", "import", file.string(), "--name", name, "--text", text});
-        ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+        const CliResult imported = RunCli({"list", "import", file.string(), "--name", name, "--text", text});
+        if (imported.exitStatus != 0)
+            throw std::runtime_error("the list import failed: " + imported.err);
     }
 
     // The database the programs store into.
