@@ -40,17 +40,11 @@ public:
 
     // What every program of the test runs with.
     const std::map<std::string, std::string>& Env() const { return m_env; }
-    void SetEnv(const std::string& name, const std::string& value) { m_env[name] = value; }
-    // The same in this test's own process, for programs started without Env().
-    void ExportEnv() const {
-        for (const auto& [name, value] : m_env)
-            setenv(name.c_str(), value.c_str(), 1);
-    }
 
     // The programs store into this server rather than the SQLite file of the data directory.
     void UseServer(const std::string& address) {
         m_server = address;
-        SetEnv("SMSVEXLOR_DATABASE", address);
+        m_env["SMSVEXLOR_DATABASE"] = address;
     }
 
     // Starts the modem (stopping one that runs under its number) and waits until its link serves; throws
