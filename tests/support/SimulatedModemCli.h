@@ -27,7 +27,10 @@ namespace vexlor::test {
 // end is stopped.
 class SimulatedModemCli {
 public:
-    SimulatedModemCli() { std::filesystem::create_directories(DataDir()); }
+    SimulatedModemCli() {
+        std::filesystem::create_directories(DataDir());
+        std::filesystem::create_directories(Dir() / "config");
+    }
     ~SimulatedModemCli() {
         for (std::size_t i = 0; i < m_modems.size(); ++i)
             StopModem(static_cast<int>(i));
