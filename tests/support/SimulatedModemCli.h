@@ -7,7 +7,6 @@
 #include "support/WaitFor.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
