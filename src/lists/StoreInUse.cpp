@@ -61,6 +61,16 @@ std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy) {
     return ServerSlotHeldBy(db, copy.slot, copy.backend) || ServerJustStarted(db);
 }
 
+bool ServerCopyAwaited(const ServerCopyIdentity& copy) {
+    std::lock_guard guard(ServerSlotConnectionLock());
+    if (!HeldServerSlot() || copy.backend == HeldServerSlot()->Token())
+        return false;
+    if (copy.slot < 0 || copy.slot >= kInstanceSlotCount)
+        return false;
+    Database& db = HeldServerSlot()->Connection();
+    return !ServerSlotHeldBy(db, copy.slot, copy.backend) && ServerJustStarted(db);
+}
+
 StoreAtStart OpenStoreInUseAtStart(bool prepareLists) {
     const std::string location = DatabaseLocation();
     if (!Database::IsServerAddress(location))

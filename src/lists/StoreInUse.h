@@ -27,5 +27,8 @@ std::optional<ServerCopyIdentity> OwnServerCopy();
 // server. Safe from any thread. Takes this copy's slot again after a server restart; raises StoreError
 // (kServerUnavailable) when another copy took it meanwhile, so that the runs stop as on a refused write.
 std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy);
+// Whether ServerCopyAlive says alive only because the server restarted a moment ago and the copy has not
+// taken its slot again yet: it may be coming back, or it died. False off a server.
+bool ServerCopyAwaited(const ServerCopyIdentity& copy);
 
 } // namespace vexlor

@@ -5,6 +5,7 @@
 #include "lists/StoreInUse.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -111,6 +112,10 @@ bool IsRunAlive(const ActiveRun& run) {
     return IsRunAliveBySlots(run, DefaultInstanceSlotDirectory());
 }
 
+bool IsRunAwaitedAfterRestart(const ActiveRun& run) {
+    return ServerCopyAwaited({run.slot, run.pid});
+}
+
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory) {
     const std::int64_t ownPid = getpid();
     const int ownSlot = InstanceNumber();
@@ -196,6 +201,11 @@ std::vector<ActiveRun> LiveRuns(Database& db, std::int64_t listId, const RunLive
     runs = DropDeadRuns(db, listId, alive);
     transaction.Commit();
     return runs;
+}
+
+int CountRuns(Database& db, std::int64_t listId, const RunLiveness& awaited) {
+    const std::vector<ActiveRun> runs = ReadRuns(db, listId);
+    return static_cast<int>(std::count_if(runs.begin(), runs.end(), awaited));
 }
 
 void SetRunImei(Database& db, std::int64_t runId, const std::string& imei) {

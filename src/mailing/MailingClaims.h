@@ -43,6 +43,9 @@ using RunLiveness = std::function<bool(const ActiveRun&)>;
 bool IsRunAlive(const ActiveRun& run);
 // On a database file: by this machine's process and the instance slots of the given folder.
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory);
+// Whether a run counts as alive only for the restart grace of the server (see ServerCopyAwaited): its
+// copy has not come back yet, and may never.
+bool IsRunAwaitedAfterRestart(const ActiveRun& run);
 
 // The start time as text that gives the same value back.
 std::string StartValueText(TDateTime value);
@@ -79,6 +82,8 @@ bool LeaveMailing(Database& db, std::int64_t listId, std::int64_t runId, const R
 
 // The list's runs, in the order they entered (dead ones are dropped on the way, in a transaction).
 std::vector<ActiveRun> LiveRuns(Database& db, std::int64_t listId, const RunLiveness& alive);
+// How many of the list's runs `awaited` holds (read only).
+int CountRuns(Database& db, std::int64_t listId, const RunLiveness& awaited);
 void SetRunImei(Database& db, std::int64_t runId, const std::string& imei);
 void SetRunOpened(Database& db, std::int64_t runId);
 

@@ -8,6 +8,8 @@ namespace vexlor {
 inline constexpr const char* kListInUseText =
     "Список \"%s\" нельзя использовать, т.к. по нему идет рассылка.";
 inline constexpr const char* kNoTemplateText = "Не указан текст СМС.";
+inline constexpr const char* kAwaitingCopiesText =
+    "Сервер базы данных запущен меньше %s с назад: ожидание копий программы, рассылавших этот список.";
 inline constexpr const char* kEmptyListText = "Список не содержит номеров.";
 inline constexpr const char* kRestartQuestion = "Список полностью обработан. Начать рассылку заново?";
 inline constexpr const char* kContinueQuestion =

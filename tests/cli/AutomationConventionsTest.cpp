@@ -37,6 +37,25 @@ TEST_F(AutomationCli, HelpIsRussianWithTheOptionNamesKept) {
     EXPECT_THAT(missing.err, HasSubstr("Не указан обязательный параметр --name"));
 }
 
+// The simulator is installed with the program: its help and usage errors are Russian too.
+TEST(ModemSimulatorProgram, HelpAndUsageErrorsAreRussian) {
+    const auto run = [](std::vector<std::string> arguments) {
+        TempDir output;
+        arguments.insert(arguments.begin(), ModemSimProgram());
+        ChildProcess child(arguments, {}, output.Path(), "sim");
+        const int status = child.Wait();
+        return CliResult{status, child.Out(), child.Err()};
+    };
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_THAT(help.out, HasSubstr("Использование: smsvexlor-modem-sim"));
+    EXPECT_THAT(help.out, HasSubstr("--link"));
+    EXPECT_THAT(help.out, Not(HasSubstr("Print this help")));
+    const auto missing = run({});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_THAT(missing.err, HasSubstr("Не указан обязательный параметр --link"));
+}
+
 TEST_F(AutomationCli, AMailingStoppedBySigtermExitsWithThree) {
     ImportList("79161234567;Анна\n79262345678;Борис\n79363456789;Вера\n");
     auto mailing = StartCli(

@@ -7,9 +7,11 @@
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/Schema.h"
+#include "store/ServerSlots.h"
 #include "support/LaterOnThread.h"
 
 #include <array>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <map>
 #include <mutex>
@@ -459,6 +461,44 @@ TEST_F(MailingEntryTest, AFlagWithoutRunsStaysARefusalEvenForAJoiner) {
     EXPECT_EQ(RunWith(Options(JoinRunning::Join)), MailingOutcome::Refused);
     EXPECT_TRUE(ListActive());
     EXPECT_EQ(RunRows(), 0);
+}
+
+// Just after a server restart a run's copy counts as alive until it takes its slot again or the grace
+// ends. A starting run waits for that instead of refusing the list for a copy that may have died.
+TEST_F(MailingEntryTest, AfterAServerRestartAStartWaitsForTheCopiesCutOff) {
+    struct Case {
+        const char* name;
+        bool comesBack; // the copy takes its slot again before the grace ends
+        MailingOutcome outcome;
+        std::size_t journal;
+    };
+    for (const Case c : {Case{"died", false, MailingOutcome::Finished, 3u},
+                         Case{"came back", true, MailingOutcome::Refused, 0u}}) {
+        SCOPED_TRACE(c.name);
+        MakeList(std::string("clients ") + c.name, "Hello", Numbers(3));
+        SetListActive(m_db, m_listId, true);
+        AddRun(kLivePid);
+        StartModem({});
+        m_operator.answers = {Answer::Yes};
+        const auto graceEnd = std::chrono::steady_clock::now() + milliseconds(700);
+        const auto awaited = [graceEnd](const ActiveRun&) {
+            return std::chrono::steady_clock::now() < graceEnd;
+        };
+        MailingEnvironment environment = Environment();
+        environment.runAwaited = awaited;
+        environment.runAlive = [awaited, c](const ActiveRun& run) { return awaited(run) || c.comesBack; };
+        m_run = std::make_unique<MailingRun>(m_db, m_operator, m_observer, nullptr, environment);
+
+        EXPECT_EQ(
+            m_run->Start({m_modem->Path(), m_listId, m_listName, m_template}, Options(JoinRunning::Refuse)),
+            c.outcome);
+        EXPECT_GE(std::chrono::steady_clock::now(), graceEnd) << "the start did not wait";
+        EXPECT_TRUE(WasLogged(FillIn(kAwaitingCopiesText, {std::to_string(kRestartGraceSeconds)})));
+        EXPECT_EQ(Journal().size(), c.journal);
+        EXPECT_EQ(RunRows(), c.comesBack ? 1 : 0);
+        m_db.Execute("delete from MailingRun");
+        m_db.Execute("delete from NumberLog");
+    }
 }
 
 TEST(RunLivenessTest, ARunIsDeadWhenItsProcessIsGoneOrItsSlotIsFree) {
