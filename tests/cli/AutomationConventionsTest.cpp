@@ -58,10 +58,8 @@ TEST(ModemSimulatorProgram, HelpAndUsageErrorsAreRussian) {
 
 TEST_F(AutomationCli, AMailingStoppedBySigtermExitsWithThree) {
     ImportList("79161234567;Анна\n79262345678;Борис\n79363456789;Вера\n");
-    TempDir output;
-    auto mailing =
-        StartCli({"mail", "--name", "Клиенты", "--simulated-modem", "--yes", "--no-report", "--pause", "20"},
-                 {}, output.Path(), "mail");
+    auto mailing = StartCli(
+        {"mail", "--name", "Клиенты", "--simulated-modem", "--yes", "--no-report", "--pause", "20"}, "mail");
     ASSERT_TRUE(mailing->WaitForOutput("Текущий номер: 79161234567")) << mailing->Output();
     mailing->Signal(SIGTERM);
     EXPECT_EQ(mailing->Wait(), 3) << mailing->Output();
@@ -73,7 +71,7 @@ TEST_F(AutomationCli, CsvGoesToStandardOutputAndThroughAPipe) {
     ASSERT_EQ(toOut.exitStatus, 0) << toOut.err;
     EXPECT_THAT(toOut.out, HasSubstr("Номер")) << "the header line of the CSV";
 
-    const auto fifo = m_dir / "journal.fifo";
+    const auto fifo = Dir() / "journal.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string read;
     std::thread reader([&] { read = Read(fifo); });
