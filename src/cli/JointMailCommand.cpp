@@ -145,12 +145,12 @@ JsonObject JointSummaryJson(const std::string& list, const JointTotals& totals,
 }
 
 // The wait of the first modem's run before it starts (just after a server restart), as a line; the waits
-// of the sending rules show in the totals' stages.
+// of the sending rules are not printed here, as before.
 class WaitPrinter : public MailingObserver {
 public:
     explicit WaitPrinter(std::ostream& out) : m_out(out) {}
     void WaitChanged(GateReason reason, const std::string& text) override {
-        if (reason == GateReason::None && text != m_shown)
+        if (reason == GateReason::CopiesAwaited && text != m_shown)
             m_out << text << std::endl;
         m_shown = text;
     }
@@ -162,10 +162,10 @@ private:
 
 } // namespace
 
-int RunJointMail(const TListName& list, const std::vector<std::string>& ports, const MailingOptions& options,
-                 Operator& op, const std::function<bool()>& interrupted,
-                 const std::function<std::string()>& lastText, std::ostream& out, bool terminal,
-                 const JointMailOutput& output) {
+int RunJointMail(const TListName& list, const std::vector<std::string>& ports,
+                 const std::string& resendFailedOf, const MailingOptions& options, Operator& op,
+                 const std::function<bool()>& interrupted, const std::function<std::string()>& lastText,
+                 std::ostream& out, bool terminal, const JointMailOutput& output) {
     JointMailing::Hooks hooks;
     // The database in use, a server's included: each modem's run opens its own connection.
     hooks.openDatabase = [] { return OpenStore(); };
@@ -186,7 +186,7 @@ int RunJointMail(const TListName& list, const std::vector<std::string>& ports, c
     WaitPrinter waits(out);
     hooks.firstObserver = &waits;
     JointMailing mailing(op, hooks);
-    mailing.Start({list.ID, list.Name, list.TextSMS, ports}, options);
+    mailing.Start({list.ID, list.Name, list.TextSMS, ports, resendFailedOf}, options);
 
     bool barShown = false;
     JointTotals shown{-1, -1, -1, -1, -1, -1};

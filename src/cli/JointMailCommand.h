@@ -24,9 +24,10 @@ struct JointMailOutput {
     CliEvents* events = nullptr;
     Database* db = nullptr; // the journal the records are read from at the end, with `json`
 };
-int RunJointMail(const TListName& list, const std::vector<std::string>& ports, const MailingOptions& options,
-                 Operator& op, const std::function<bool()>& interrupted,
-                 const std::function<std::string()>& lastText, std::ostream& out, bool terminal,
-                 const JointMailOutput& output = {});
+// `resendFailedOf`: as MailingSetup's, empty for a mailing of the whole list.
+int RunJointMail(const TListName& list, const std::vector<std::string>& ports,
+                 const std::string& resendFailedOf, const MailingOptions& options, Operator& op,
+                 const std::function<bool()>& interrupted, const std::function<std::string()>& lastText,
+                 std::ostream& out, bool terminal, const JointMailOutput& output = {});
 
 } // namespace vexlor::cli

@@ -306,8 +306,6 @@ int RunMail(const MailOptions& options) {
     }
     MailingSetup setup{"", list->ID, list->Name, list->TextSMS};
     if (options.resendFailed) {
-        if (options.ports.size() > 1)
-            throw CliFailure("--resend-failed: повтор неудачных идет через один модем (один --port).");
         setup.resendFailedOf = MailingToResend(db, options.start, *list);
         std::cout << "Повтор неудачных из рассылки от " << StartTimeForDisplay(setup.resendFailedOf)
                   << std::endl;
@@ -327,7 +325,7 @@ int RunMail(const MailOptions& options) {
         InterruptAsStop interrupt;
         try {
             const int status = RunJointMail(
-                *list, options.ports, mailing, op, [] { return g_interrupted != 0; },
+                *list, options.ports, setup.resendFailedOf, mailing, op, [] { return g_interrupted != 0; },
                 [&op] { return op.LastText(); }, out, terminal, {options.json, &events, &db});
             events.Finish();
             StopLogs();

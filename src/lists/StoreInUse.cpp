@@ -61,7 +61,7 @@ std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy) {
     return ServerSlotHeldBy(db, copy.slot, copy.backend) || ServerJustStarted(db);
 }
 
-bool ServerCopyPresumedAlive(const ServerCopyIdentity& copy) {
+bool ServerCopyAwaited(const ServerCopyIdentity& copy) {
     std::lock_guard guard(ServerSlotConnectionLock());
     if (!HeldServerSlot() || copy.backend == HeldServerSlot()->Token())
         return false;

@@ -27,9 +27,8 @@ std::optional<ServerCopyIdentity> OwnServerCopy();
 // server. Safe from any thread. Takes this copy's slot again after a server restart; raises StoreError
 // (kServerUnavailable) when another copy took it meanwhile, so that the runs stop as on a refused write.
 std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy);
-// Whether ServerCopyAlive holds the copy alive only by the grace after a server restart: its slot is not
-// held, but the server started too short a time ago to tell a copy that has not taken it again yet from
-// one that died. False off a server and for this copy itself.
-bool ServerCopyPresumedAlive(const ServerCopyIdentity& copy);
+// Whether ServerCopyAlive says alive only because the server restarted a moment ago and the copy has not
+// taken its slot again yet: it may be coming back, or it died. False off a server.
+bool ServerCopyAwaited(const ServerCopyIdentity& copy);
 
 } // namespace vexlor

@@ -236,9 +236,11 @@ void JointMailing::RunSeat(std::size_t index) {
                     run.RequestStop();
             }
             result.started = true;
+            MailingSetup setup{result.port, m_setup.listId, m_setup.listName, m_setup.messageTemplate};
+            if (index == 0)
+                setup.resendFailedOf = m_setup.resendFailedOf;
             try {
-                result.outcome = run.Start(
-                    {result.port, m_setup.listId, m_setup.listName, m_setup.messageTemplate}, options);
+                result.outcome = run.Start(setup, options);
             } catch (...) {
                 result.error = std::current_exception();
             }

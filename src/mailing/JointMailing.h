@@ -42,6 +42,9 @@ struct JointMailingSetup {
     std::string listName;
     std::string messageTemplate;
     std::vector<std::string> ports; // the first one opens the mailing (and gets the reception's port)
+    // A resend to the failed numbers of this mailing of the list (see MailingSetup): the first modem
+    // makes the list ready, the others take numbers as in any joint mailing.
+    std::string resendFailedOf = {};
 };
 
 enum class ModemRunState {

@@ -5,6 +5,7 @@
 #include "lists/StoreInUse.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -116,13 +117,8 @@ void KeepCopyAlive() {
         ServerCopyAlive(*own);
 }
 
-bool AnyRunPresumedAlive(Database& db, std::int64_t listId) {
-    if (!OwnServerCopy())
-        return false;
-    for (const ActiveRun& run : ReadRuns(db, listId))
-        if (ServerCopyPresumedAlive({run.slot, run.pid}))
-            return true;
-    return false;
+bool IsRunAwaitedAfterRestart(const ActiveRun& run) {
+    return ServerCopyAwaited({run.slot, run.pid});
 }
 
 bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDirectory) {
@@ -210,6 +206,11 @@ std::vector<ActiveRun> LiveRuns(Database& db, std::int64_t listId, const RunLive
     runs = DropDeadRuns(db, listId, alive);
     transaction.Commit();
     return runs;
+}
+
+int CountRuns(Database& db, std::int64_t listId, const RunLiveness& awaited) {
+    const std::vector<ActiveRun> runs = ReadRuns(db, listId);
+    return static_cast<int>(std::count_if(runs.begin(), runs.end(), awaited));
 }
 
 void SetRunImei(Database& db, std::int64_t runId, const std::string& imei) {

@@ -48,10 +48,9 @@ bool IsRunAliveBySlots(const ActiveRun& run, const std::filesystem::path& slotDi
 // number and while it waits; raises StoreError when the slot was taken by another copy meanwhile (the run
 // stops as on a refused write) or the server stays away. Nothing on a database file.
 void KeepCopyAlive();
-// Whether a run of the list is held alive only by the grace after a server restart (see
-// ServerCopyPresumedAlive): its copy may still take its slot again, or it may have died before the
-// restart. Nothing on a database file.
-bool AnyRunPresumedAlive(Database& db, std::int64_t listId);
+// Whether a run counts as alive only for the restart grace of the server (see ServerCopyAwaited): its
+// copy has not come back yet, and may never.
+bool IsRunAwaitedAfterRestart(const ActiveRun& run);
 
 // The start time as text that gives the same value back.
 std::string StartValueText(TDateTime value);
@@ -88,6 +87,8 @@ bool LeaveMailing(Database& db, std::int64_t listId, std::int64_t runId, const R
 
 // The list's runs, in the order they entered (dead ones are dropped on the way, in a transaction).
 std::vector<ActiveRun> LiveRuns(Database& db, std::int64_t listId, const RunLiveness& alive);
+// How many of the list's runs `awaited` holds (read only).
+int CountRuns(Database& db, std::int64_t listId, const RunLiveness& awaited);
 void SetRunImei(Database& db, std::int64_t runId, const std::string& imei);
 void SetRunOpened(Database& db, std::int64_t runId);
 

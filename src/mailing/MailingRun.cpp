@@ -39,8 +39,6 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
     // that mailing. The test and the run's row are one write transaction, so that two copies starting at
     // the same moment cannot both open the list.
     m_openedTold = false;
-    if (!WaitForCopiesAfterRestart())
-        return MailingOutcome::Declined;
     const EnteredRun entered = EnterList();
     if (m_runId == 0) {
         TellOpened(false);
@@ -80,6 +78,7 @@ MailingOutcome MailingRun::Start(const MailingSetup& setup, const MailingOptions
 EnteredRun MailingRun::EnterList() {
     m_runId = 0;
     m_joined = false;
+    AwaitCopiesAfterServerRestart();
     RunEntry entry{m_setup.listId, m_channel.ChannelClock().Now(), m_setup.portName,
                    m_options.join == JoinRunning::Join || m_options.join == JoinRunning::JoinOpened};
     EnteredRun entered = EnterMailing(m_db, entry, m_env.runAlive);

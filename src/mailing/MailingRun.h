@@ -91,6 +91,8 @@ struct MailingEnvironment {
     StopListReplies::Settings stopListReplies;
     // Whether a run of the list's mailing still runs (its copy of the program is there).
     RunLiveness runAlive = &IsRunAlive;
+    // Whether a run of the list's mailing is alive only for the server's restart grace; null: never.
+    RunLiveness runAwaited = &IsRunAwaitedAfterRestart;
     // Told once, on the run's thread: the run has settled the list (the questions of the start are
     // answered) and other modems may take numbers (true), or it ended before (false). A joint mailing
     // starts its further modems on it.
@@ -151,7 +153,9 @@ public:
 private:
     // The run's row in the list's mailing, after the join question when there is one.
     EnteredRun EnterList();
-    bool WaitForCopiesAfterRestart();
+    // Just after a server restart the copies that were mailing the list may not have taken their slots
+    // again: rather than refuse the list for them, wait until they are back or the grace has passed.
+    void AwaitCopiesAfterServerRestart();
     MailingOutcome RunWithListActive();
     // A joining run waits until the run that opened the mailing has settled the list; false when that
     // run left without opening it.

@@ -6,6 +6,7 @@
 #include "mailing/MailingRun.h"
 #include "mailing/MailingTexts.h"
 #include "pdu/PhoneNumber.h"
+#include "store/ServerSlots.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,27 +18,28 @@ namespace {
 
 // How long a joining run waits between looks at the run that opens the mailing.
 constexpr auto kOpenedPoll = std::chrono::milliseconds(100);
+// How long a starting run waits between looks at the copies a server restart has cut off.
+constexpr auto kAwaitedPoll = std::chrono::milliseconds(500);
 // Candidates read at a time when numbers are kept to their modems.
 constexpr int kCandidatePage = 200;
 
 } // namespace
 
-bool MailingRun::WaitForCopiesAfterRestart() {
-    const std::int64_t listId = m_setup.listId;
-    if (!Db([&] { return AnyRunPresumedAlive(m_db, listId); }))
-        return true;
-    // Not a list in use yet, nor a free one: the copies that mailed it are given the restart's grace to
-    // come back, and a run whose copy does not is dead.
-    m_channel.ClearStop();
-    LogLine(kServerRestartWaitText);
-    m_observer.WaitChanged(GateReason::None, kServerRestartWaitText);
-    while (Db([&] { return AnyRunPresumedAlive(m_db, listId); })) {
-        std::this_thread::sleep_for(kOpenedPoll * 5);
+void MailingRun::AwaitCopiesAfterServerRestart() {
+    if (!m_env.runAwaited)
+        return;
+    bool told = false;
+    while (!m_channel.StopRequested() &&
+           Db([&] { return CountRuns(m_db, m_setup.listId, m_env.runAwaited); }) > 0) {
+        if (!told) {
+            const std::string text = FillIn(kAwaitingCopiesText, {std::to_string(kRestartGraceSeconds)});
+            LogLine(text);
+            m_observer.WaitChanged(GateReason::CopiesAwaited, text);
+            told = true;
+        }
         Pump();
-        if (m_channel.StopRequested())
-            return false;
+        std::this_thread::sleep_for(kAwaitedPoll);
     }
-    return true;
 }
 
 bool MailingRun::PrepareJoined() {

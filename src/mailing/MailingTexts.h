@@ -8,6 +8,8 @@ namespace vexlor {
 inline constexpr const char* kListInUseText =
     "Список \"%s\" нельзя использовать, т.к. по нему идет рассылка.";
 inline constexpr const char* kNoTemplateText = "Не указан текст СМС.";
+inline constexpr const char* kAwaitingCopiesText =
+    "Сервер базы данных запущен меньше %s с назад: ожидание копий программы, рассылавших этот список.";
 inline constexpr const char* kEmptyListText = "Список не содержит номеров.";
 inline constexpr const char* kRestartQuestion = "Список полностью обработан. Начать рассылку заново?";
 inline constexpr const char* kContinueQuestion =
@@ -64,11 +66,5 @@ inline constexpr const char* kJoinQuestion =
 inline constexpr const char* kJoinedLine = "Модем присоединен к рассылке списка, начатой %s.";
 inline constexpr const char* kNotOpenedLine =
     "Рассылка, к которой присоединялся модем, закончилась до начала отправки.";
-
-// Just after a server restart a run of the list whose copy has not taken its server slot again may be alive
-// or dead: the start waits until that is known.
-inline constexpr const char* kServerRestartWaitText =
-    "Сервер базы данных недавно перезапущен: ждем до 45 с, пока снова подключатся копии программы, которые "
-    "вели рассылку списка.";
 
 } // namespace vexlor

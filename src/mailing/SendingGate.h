@@ -26,6 +26,7 @@ enum class GateReason {
     ScheduledStart, // the start time has not come
     QuietHours,     // inside the quiet hours
     DailyLimit,     // the modem has sent its day's parts; in a mailing of several modems it drops out
+    CopiesAwaited, // before the start: the server has just restarted, and copies mailing the list may be back
 };
 
 struct GateDecision {

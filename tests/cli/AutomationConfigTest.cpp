@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 TEST_F(AutomationCli, ConfigGetsSetsAndNamesItsFile) {
     const auto path = RunCli({"config", "path"});
     ASSERT_EQ(path.exitStatus, 0) << path.err;
-    EXPECT_EQ(path.out, (m_dir / "config" / "SMS Vexlor" / "SMS Vexlor.ini").string() + "\n");
+    EXPECT_EQ(path.out, (Dir() / "config" / "SMS Vexlor" / "SMS Vexlor.ini").string() + "\n");
 
     const auto defaults = RunCli({"config", "get"});
     ASSERT_EQ(defaults.exitStatus, 0) << defaults.err;
@@ -69,11 +69,8 @@ TEST_F(AutomationCli, TheMissingPortNamesTheCommandAndTheSetPortIsTheNextMailing
     EXPECT_THAT(noPort.err, HasSubstr("smsvexlor-cli config set COMPort"));
 
     // The simulator program on a pseudo-terminal whose path is the setting.
-    TempDir simOutput;
-    ChildProcess simulator({ModemSimProgram(), "--link", (m_dir / "modem").string()}, {}, simOutput.Path(),
-                           "sim");
-    ASSERT_TRUE(simulator.WaitForOutput(" -> ")) << simulator.Output();
-    ASSERT_EQ(RunCli({"config", "set", "COMPort", (m_dir / "modem").string()}).exitStatus, 0);
+    StartModem();
+    ASSERT_EQ(RunCli({"config", "set", "COMPort", Port()}).exitStatus, 0);
     const auto mailed = RunCli({"mail", "--name", "Клиенты", "--yes", "--no-report", "--pause", "0"});
     EXPECT_EQ(mailed.exitStatus, 0) << mailed.out << mailed.err;
     EXPECT_THAT(mailed.out, HasSubstr("Успешно отправлено: 1 (100%)"));

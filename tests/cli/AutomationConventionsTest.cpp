@@ -37,12 +37,29 @@ TEST_F(AutomationCli, HelpIsRussianWithTheOptionNamesKept) {
     EXPECT_THAT(missing.err, HasSubstr("Не указан обязательный параметр --name"));
 }
 
+// The simulator is installed with the program: its help and usage errors are Russian too.
+TEST(ModemSimulatorProgram, HelpAndUsageErrorsAreRussian) {
+    const auto run = [](std::vector<std::string> arguments) {
+        TempDir output;
+        arguments.insert(arguments.begin(), ModemSimProgram());
+        ChildProcess child(arguments, {}, output.Path(), "sim");
+        const int status = child.Wait();
+        return CliResult{status, child.Out(), child.Err()};
+    };
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_THAT(help.out, HasSubstr("Использование: smsvexlor-modem-sim"));
+    EXPECT_THAT(help.out, HasSubstr("--link"));
+    EXPECT_THAT(help.out, Not(HasSubstr("Print this help")));
+    const auto missing = run({});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_THAT(missing.err, HasSubstr("Не указан обязательный параметр --link"));
+}
+
 TEST_F(AutomationCli, AMailingStoppedBySigtermExitsWithThree) {
     ImportList("79161234567;Анна\n79262345678;Борис\n79363456789;Вера\n");
-    TempDir output;
-    auto mailing =
-        StartCli({"mail", "--name", "Клиенты", "--simulated-modem", "--yes", "--no-report", "--pause", "20"},
-                 {}, output.Path(), "mail");
+    auto mailing = StartCli(
+        {"mail", "--name", "Клиенты", "--simulated-modem", "--yes", "--no-report", "--pause", "20"}, "mail");
     ASSERT_TRUE(mailing->WaitForOutput("Текущий номер: 79161234567")) << mailing->Output();
     mailing->Signal(SIGTERM);
     EXPECT_EQ(mailing->Wait(), 3) << mailing->Output();
@@ -54,7 +71,7 @@ TEST_F(AutomationCli, CsvGoesToStandardOutputAndThroughAPipe) {
     ASSERT_EQ(toOut.exitStatus, 0) << toOut.err;
     EXPECT_THAT(toOut.out, HasSubstr("Номер")) << "the header line of the CSV";
 
-    const auto fifo = m_dir / "journal.fifo";
+    const auto fifo = Dir() / "journal.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string read;
     std::thread reader([&] { read = Read(fifo); });

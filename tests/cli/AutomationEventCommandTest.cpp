@@ -26,9 +26,9 @@ protected:
     void SetUp() override {
         AutomationCli::SetUp();
         // A folder with a blank in its name, as the command line must keep it one argument.
-        m_records = m_dir / "записи событий";
+        m_records = Dir() / "записи событий";
         std::filesystem::create_directories(m_records);
-        m_script = m_dir / "record event.sh";
+        m_script = Dir() / "record event.sh";
         std::ofstream(m_script) << "#!/bin/sh\n"
                                    "f=\"$1/$(date +%s%N)-$$\"\n"
                                    "cat > \"$f.json\"\n"
@@ -63,7 +63,7 @@ protected:
         }
         return records;
     }
-    std::string TrafficLog() const { return Read(m_dir / "data" / "gate_00.log"); }
+    std::string TrafficLog() const { return Read(DataDir() / "gate_00.log"); }
     static nlohmann::json Incoming(const std::string& number, const std::string& text, int atMs) {
         return {{"pdu", sim::BuildDeliver(number, text, std::time(nullptr))}, {"at_ms", atMs}};
     }
@@ -74,9 +74,8 @@ protected:
 
 TEST_F(EventCommands, ReceiveRunsTheCommandOncePerStoredMessageWithTheExactText) {
     std::filesystem::remove("/tmp/vexlor-inj");
-    auto simulator =
-        StartSimulator({{"incoming", nlohmann::json::array({Incoming("+79161234567", kTrickyText, 300),
-                                                            Incoming("+79262345678", "Второе", 600)})}});
+    StartModem({{"incoming", nlohmann::json::array({Incoming("+79161234567", kTrickyText, 300),
+                                                    Incoming("+79262345678", "Второе", 600)})}});
     const auto received =
         RunCli({"receive", "--port", Port(), "--seconds", "4", "--on-receive", Recorder()}, kMoscow);
     ASSERT_EQ(received.exitStatus, 0) << received.err;
@@ -106,9 +105,8 @@ TEST_F(EventCommands, ReceiveRunsTheCommandOncePerStoredMessageWithTheExactText)
 }
 
 TEST_F(EventCommands, AFailingOrSlowCommandLosesNoMessageAndAMissingOneIsSaid) {
-    auto simulator =
-        StartSimulator({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Раз", 300),
-                                                            Incoming("+79161234567", "Два", 600)})}});
+    StartModem({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Раз", 300),
+                                                    Incoming("+79161234567", "Два", 600)})}});
     const auto slow = RunCli({"receive", "--port", Port(), "--seconds", "3", "--on-receive",
                               "sh -c 'sleep 30'", "--command-timeout", "1"});
     ASSERT_EQ(slow.exitStatus, 0) << slow.err;
@@ -122,17 +120,15 @@ TEST_F(EventCommands, AFailingOrSlowCommandLosesNoMessageAndAMissingOneIsSaid) {
     const auto journal = RunCli({"journal", "received", "--json"});
     EXPECT_EQ(std::count(journal.out.begin(), journal.out.end(), '\n'), 2) << "both messages are stored";
 
-    simulator.reset();
-    auto again =
-        StartSimulator({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Три", 300)})}});
+    StopModem();
+    StartModem({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Три", 300)})}});
     const auto failing =
         RunCli({"receive", "--port", Port(), "--seconds", "3", "--on-receive", Recorder("5")});
     ASSERT_EQ(failing.exitStatus, 0) << failing.err;
     EXPECT_THAT(TrafficLog(), HasSubstr("\": код завершения 5; stderr: записано 2"));
-    again.reset();
+    StopModem();
 
-    auto third =
-        StartSimulator({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Четыре", 300)})}});
+    StartModem({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Четыре", 300)})}});
     const auto missing =
         RunCli({"receive", "--port", Port(), "--seconds", "3", "--on-receive", "/no/such/program --flag"});
     ASSERT_EQ(missing.exitStatus, 0) << missing.err;
@@ -174,8 +170,7 @@ TEST_F(EventCommands, ACommandLineThatDoesNotSplitIsWrongUsageAndTheSettingIsUse
     EXPECT_EQ(RunCli({"config", "set", "RunOnReceive", "notify 'unclosed"}).exitStatus, 2);
 
     ASSERT_EQ(RunCli({"config", "set", "RunOnReceive", Recorder()}).exitStatus, 0);
-    auto simulator = StartSimulator(
-        {{"incoming", nlohmann::json::array({Incoming("+79161234567", "Из настройки", 300)})}});
+    StartModem({{"incoming", nlohmann::json::array({Incoming("+79161234567", "Из настройки", 300)})}});
     const auto received = RunCli({"receive", "--port", Port(), "--seconds", "3"});
     ASSERT_EQ(received.exitStatus, 0) << received.err;
     const auto records = Records();

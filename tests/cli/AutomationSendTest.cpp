@@ -31,9 +31,9 @@ TEST_F(AutomationCli, SendsAConcatenatedMessageFromStandardInputOnceWithItsRecor
     std::string text = "Первая строка\n";
     while (text.size() < 160)
         text += "Ещё текст ";
-    g_standardInput = (m_dir / "text.txt").string();
+    g_standardInput = (Dir() / "text.txt").string();
     std::ofstream(g_standardInput) << text;
-    auto simulator = StartSimulator();
+    StartModem();
     const auto sent = RunCli({"send", "--to", "8 (916) 123-45-67", "--text", "-", "--port", Port(),
                               "--report", "--wait", "1", "--json"},
                              {}, &StandardInputFromFile);
@@ -76,10 +76,9 @@ TEST_F(AutomationCli, SendsAConcatenatedMessageFromStandardInputOnceWithItsRecor
 }
 
 TEST_F(AutomationCli, ARefusedSendExitsWithOneAndOneLine) {
-    auto simulator =
-        StartSimulator({{"fail_sends", nlohmann::json::array({{{"send", 1}, {"mode", "cms"}},
-                                                              {{"send", 2}, {"mode", "cms"}},
-                                                              {{"send", 3}, {"mode", "cms"}}})}});
+    StartModem({{"fail_sends", nlohmann::json::array({{{"send", 1}, {"mode", "cms"}},
+                                                      {{"send", 2}, {"mode", "cms"}},
+                                                      {{"send", 3}, {"mode", "cms"}}})}});
     const auto refused = RunCli({"send", "--to", "+79161234567", "--text", "Нет", "--port", Port()});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.err, "СМС не отправлено: модем не принял сообщение.\n");

@@ -7,10 +7,8 @@
 #include "link/ModemChannel.h"
 #include "lists/ListStorage.h"
 #include "store/StoreLocation.h"
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
-#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -31,11 +29,6 @@ using Steady = std::chrono::steady_clock;
 constexpr int kNumbers = 4;
 // The number whose send is interrupted (counted from 1).
 constexpr int kInterrupted = 2;
-
-fs::path BuildDir() {
-    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
-}
 
 using test::WaitFor;
 
@@ -58,15 +51,9 @@ void PrintTo(const InterruptionCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class InterruptionTest : public ::testing::TestWithParam<InterruptionCase> {
+class InterruptionTest : public ::testing::TestWithParam<InterruptionCase>,
+                         protected test::SimulatedModemCli {
 protected:
-    InterruptionTest() {
-        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
-                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
-                 {"HOME", m_dir.Path().string()}};
-    }
-    ~InterruptionTest() override { StopSimulator(); }
-
     // The PostgreSQL cases take a database of their own on the test server.
     void SetUp() override {
         if (::testing::UnitTest::GetInstance()->current_test_info()->value_param() == nullptr ||
@@ -75,73 +62,23 @@ protected:
         if (!test::TestServer())
             GTEST_SKIP() << test::kNoTestServer;
         m_database.emplace(*test::TestServer());
-        m_env["SMSVEXLOR_DATABASE"] = m_database->Address();
+        UseServer(m_database->Address());
     }
 
-    void StartSimulator(const nlohmann::json& scenario) {
-        std::ofstream(m_dir / "scenario.json") << scenario.dump();
-        fs::remove(Modem());
-        m_sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
-                                     Modem(), "--scenario", (m_dir / "scenario.json").string(), "--log",
-                                     SimLog().string()},
-            m_env, m_dir.Path(), "sim" + std::to_string(++m_simStarts));
-        ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
-    }
-    void StopSimulator() {
-        if (!m_sim)
-            return;
-        m_sim->Signal(SIGKILL);
-        m_sim->Wait();
-        m_sim.reset();
-    }
-
-    std::string Modem() const { return (m_dir / "modem").string(); }
-    fs::path SimLog() const { return m_dir / "sim.log"; }
-
-    std::vector<nlohmann::json> SimEntries() const {
-        std::vector<nlohmann::json> entries;
-        std::ifstream in(SimLog());
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line.back() == '}')
-                entries.push_back(nlohmann::json::parse(line));
-        return entries;
-    }
-    int Count(const char* key, const std::string& prefix = {}) const {
-        int count = 0;
-        for (const auto& e : SimEntries())
-            if (e.contains(key) && (prefix.empty() || e[key].get<std::string>().rfind(prefix, 0) == 0))
-                ++count;
-        return count;
-    }
     // Messages the modem took for sending, per recipient.
     std::map<std::string, int> Accepted() const {
         std::map<std::string, int> accepted;
-        for (const auto& e : SimEntries())
-            if (e.contains("submit") && !e.value("failed", false))
+        for (const auto& e : Submits())
+            if (!e.value("failed", false))
                 ++accepted[e["submit"]["number"].get<std::string>()];
         return accepted;
     }
 
-    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag) {
-        args.insert(args.begin(),
-                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", m_dir.Path().string()});
-        return std::make_unique<test::ChildProcess>(args, m_env, m_dir.Path(), tag);
-    }
-
-    Database Store() {
-        return m_database ? OpenServerStore(m_database->Address())
-                          : OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
-    }
-
     void ImportList() {
-        std::ofstream file(m_dir / "list.txt");
+        std::string lines;
         for (int i = 1; i <= kNumbers; ++i)
-            file << NumberAt(i) << "\n";
-        file.close();
-        auto import = Cli(
-            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello"}, "import");
-        ASSERT_EQ(import->Wait(), 0) << import->Err();
+            lines += NumberAt(i) + "\n";
+        SimulatedModemCli::ImportList(lines, "demo", "Hello");
     }
 
     // "AT" answered with "OK" within a short wait: the modem is not left at a prompt.
@@ -195,7 +132,7 @@ protected:
     // The traffic logs of every slot the runs used (each run of the test takes slot 0).
     std::string TrafficLog() const {
         std::string text;
-        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+        for (const auto& entry : fs::directory_iterator(DataDir()))
             if (entry.path().filename().string().rfind("gate_", 0) == 0) {
                 std::ifstream in(entry.path(), std::ios::binary);
                 text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -213,18 +150,9 @@ protected:
         static const std::regex summary("Итог: .*; Успешно отправлено: (\\d+) ");
         return std::regex_search(out, match, summary) ? std::stoi(match[1]) : -1;
     }
-    int ProcessedInStore() {
-        Database db = Store();
-        auto query = db.Prepare("select count(*) from NumberList where Processed<>0");
-        query.Step();
-        return static_cast<int>(query.IntAt(0));
-    }
+    int ProcessedInStore() { return QueryInt("select count(*) from NumberList where Processed<>0"); }
 
-    test::TempDir m_dir;
-    std::map<std::string, std::string> m_env;
-    std::unique_ptr<test::ChildProcess> m_sim;
     std::optional<test::ServerDatabase> m_database;
-    int m_simStarts = 0;
 };
 
 TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
@@ -234,17 +162,18 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         scenario["prompt_delay_ms"] = 2500;
     if (c.moment == Moment::BeforeAnswer)
         scenario["answer_delay_ms"] = 2500;
-    StartSimulator(scenario);
+    StartModem(scenario);
     ImportList();
 
     const std::string pause = c.moment == Moment::BetweenNumbers ? "3" : "0";
-    auto first = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", pause, "--no-report"}, "first");
+    auto first =
+        StartCli({"mail", "--name", "demo", "--port", Modem(), "--pause", pause, "--no-report"}, "first");
     // The moment: the prompt of the interrupted number is held back, or the answer to its message, or the
     // run sits in the pause after it.
     if (c.moment == Moment::AfterPrompt)
-        ASSERT_TRUE(WaitFor([this] { return Count("command", "AT+CMGS=") >= kInterrupted; }));
+        ASSERT_TRUE(WaitFor([this] { return LogEntriesWith("command", "AT+CMGS=") >= kInterrupted; }));
     else
-        ASSERT_TRUE(WaitFor([this] { return Count("submit") >= kInterrupted; }));
+        ASSERT_TRUE(WaitFor([this] { return SubmitCount() >= kInterrupted; }));
     std::this_thread::sleep_for(milliseconds(c.moment == Moment::BetweenNumbers ? 1200 : 300));
 
     switch (c.event) {
@@ -261,7 +190,7 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         first->Signal(SIGKILL);
         break;
     case Event::DeviceLoss:
-        StopSimulator();
+        PullModem();
         break;
     case Event::WriteRefused:
         RefuseWrites();
@@ -304,14 +233,14 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
         EXPECT_TRUE(ModemAnswersAt()) << "the modem is not left at a prompt";
     }
     if (!leftAtPrompt) {
-        StopSimulator();
-        StartSimulator(nlohmann::json::object());
+        PullModem();
+        StartModem();
     }
     if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {
         EXPECT_EQ(firstOut.find("Результат отправки неизвестен"), std::string::npos) << firstOut;
     }
 
-    auto second = Cli(
+    auto second = StartCli(
         {"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report", "--continue"}, "second");
     ASSERT_EQ(second->Wait(), 0) << second->Out() << second->Err();
     const std::string secondOut = second->Out();
@@ -368,19 +297,20 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
 
 // With --resend-unknown the number whose answer a killed run never recorded is sent again, on purpose.
 TEST_F(InterruptionTest, ResendUnknownSendsTheNumberInDoubtAgain) {
-    StartSimulator({{"answer_delay_ms", 2500}});
+    StartModem({{"answer_delay_ms", 2500}});
     ImportList();
-    auto first = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report"}, "first");
-    ASSERT_TRUE(WaitFor([this] { return Count("submit") >= kInterrupted; }));
+    auto first =
+        StartCli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report"}, "first");
+    ASSERT_TRUE(WaitFor([this] { return SubmitCount() >= kInterrupted; }));
     std::this_thread::sleep_for(milliseconds(300));
     first->Signal(SIGKILL);
     first->Wait();
-    StopSimulator();
-    StartSimulator(nlohmann::json::object());
+    PullModem();
+    StartModem();
 
-    auto second = Cli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report",
-                       "--continue", "--resend-unknown"},
-                      "second");
+    auto second = StartCli({"mail", "--name", "demo", "--port", Modem(), "--pause", "0", "--no-report",
+                            "--continue", "--resend-unknown"},
+                           "second");
     ASSERT_EQ(second->Wait(), 0) << second->Out() << second->Err();
     EXPECT_NE(second->Out().find("; Результат неизвестен: 0\n"), std::string::npos) << second->Out();
     const auto accepted = Accepted();

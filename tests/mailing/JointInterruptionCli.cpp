@@ -6,10 +6,8 @@
 #include "journals/SendJournal.h"
 #include "lists/ListStorage.h"
 #include "store/StoreLocation.h"
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
-#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
@@ -31,11 +29,6 @@ constexpr int kNumbers = 12;
 constexpr int kModems = 3;
 // The copy that is interrupted: the one that opened the mailing.
 constexpr int kVictim = 0;
-
-fs::path BuildDir() {
-    const char* dir = std::getenv("VEXLOR_BINARY_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(VEXLOR_BUILD_DIR);
-}
 
 using test::WaitFor;
 
@@ -66,17 +59,11 @@ fs::path ServerScript() {
     return fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh";
 }
 
-class JointInterruptionTest : public ::testing::TestWithParam<JointCase> {
+class JointInterruptionTest : public ::testing::TestWithParam<JointCase>, protected test::SimulatedModemCli {
 protected:
-    JointInterruptionTest() {
-        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
-                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
-                 {"HOME", m_dir.Path().string()}};
-        m_sims.resize(kModems);
-    }
     ~JointInterruptionTest() override {
         for (int i = 0; i < kModems; ++i)
-            StopSimulator(i);
+            StopModem(i);
         if (!m_serverFolder.empty())
             std::system((ServerScript().string() + " stop " + m_serverFolder + " >/dev/null 2>&1").c_str());
     }
@@ -94,7 +81,7 @@ protected:
             char folder[] = "/tmp/vexlor-jr.XXXXXX";
             ASSERT_NE(mkdtemp(folder), nullptr);
             m_serverFolder = folder;
-            const std::string out = (m_dir / "server.address").string();
+            const std::string out = (Dir() / "server.address").string();
             ASSERT_EQ(
                 std::system((ServerScript().string() + " start " + m_serverFolder + " >" + out).c_str()), 0);
             std::ifstream(out) >> m_address;
@@ -102,7 +89,7 @@ protected:
             m_database.emplace(*test::TestServer());
             m_address = m_database->Address();
         }
-        m_env["SMSVEXLOR_DATABASE"] = m_address;
+        UseServer(m_address);
     }
     void RestartServer() {
         ASSERT_EQ(std::system((ServerScript().string() + " restart " + m_serverFolder).c_str()), 0);
@@ -111,84 +98,40 @@ protected:
 
     void StartSimulator(int i, nlohmann::json scenario) {
         scenario["imei"] = ImeiOf(i);
-        const fs::path file = m_dir / ("scenario" + std::to_string(i) + ".json");
-        std::ofstream(file) << scenario.dump();
-        fs::remove(Modem(i));
-        m_sims[static_cast<std::size_t>(i)] = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{(BuildDir() / "tools/modem-sim/smsvexlor-modem-sim").string(), "--link",
-                                     Modem(i), "--scenario", file.string(), "--log", SimLog(i).string()},
-            m_env, m_dir.Path(), "sim" + std::to_string(i) + "-" + std::to_string(++m_simStarts));
-        ASSERT_TRUE(WaitFor([this, i] { return fs::exists(Modem(i)); }));
-    }
-    void StopSimulator(int i) {
-        auto& sim = m_sims[static_cast<std::size_t>(i)];
-        if (!sim)
-            return;
-        sim->Signal(SIGKILL);
-        sim->Wait();
-        sim.reset();
+        StartModem(scenario, i);
     }
 
-    std::string Modem(int i) const { return (m_dir / ("modem" + std::to_string(i))).string(); }
-    fs::path SimLog(int i) const { return m_dir / ("sim" + std::to_string(i) + ".log"); }
-
-    std::vector<nlohmann::json> SimEntries(int i) const {
-        std::vector<nlohmann::json> entries;
-        std::ifstream in(SimLog(i));
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line.back() == '}')
-                entries.push_back(nlohmann::json::parse(line));
-        return entries;
-    }
-    int Count(int i, const char* key, const std::string& prefix = {}) const {
-        int count = 0;
-        for (const auto& e : SimEntries(i))
-            if (e.contains(key) && (prefix.empty() || e[key].get<std::string>().rfind(prefix, 0) == 0))
-                ++count;
-        return count;
-    }
     // Messages the modems took for sending, per recipient.
     std::map<std::string, int> Accepted() const {
         std::map<std::string, int> accepted;
         for (int i = 0; i < kModems; ++i)
-            for (const auto& e : SimEntries(i))
-                if (e.contains("submit") && !e.value("failed", false))
+            for (const auto& e : Submits(i))
+                if (!e.value("failed", false))
                     ++accepted[e["submit"]["number"].get<std::string>()];
         return accepted;
     }
 
-    std::unique_ptr<test::ChildProcess> Cli(std::vector<std::string> args, const std::string& tag,
+    // On the server each copy runs on a machine of its own: a data folder and runtime folder of its own.
+    std::unique_ptr<test::ChildProcess> Cli(const std::vector<std::string>& args, const std::string& tag,
                                             int machine = 0) {
-        fs::path data = m_dir.Path();
-        std::map<std::string, std::string> env = m_env;
-        if (OnServer()) {
-            data = m_dir / ("machine" + std::to_string(machine));
-            fs::create_directories(data);
-            env["XDG_RUNTIME_DIR"] = data.string();
-        }
-        args.insert(args.begin(),
-                    {(BuildDir() / "src/cli/smsvexlor-cli").string(), "--data-dir", data.string()});
-        return std::make_unique<test::ChildProcess>(args, env, m_dir.Path(), tag);
+        if (!OnServer())
+            return StartCli(args, tag);
+        const fs::path data = Dir() / ("machine" + std::to_string(machine));
+        fs::create_directories(data);
+        std::map<std::string, std::string> env = Env();
+        env["SMSVEXLOR_DATA_DIR"] = data.string();
+        env["XDG_RUNTIME_DIR"] = data.string();
+        return test::StartCli(args, env, Dir(), tag);
     }
 
-    Database Store() {
-        return OnServer() ? OpenServerStore(m_address) : OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3");
-    }
-
-    int Query(const std::string& sql) {
-        Database db = Store();
-        auto query = db.Prepare(sql);
-        query.Step();
-        return static_cast<int>(query.IntAt(0));
-    }
-
+    // Through the first machine's copy.
     void ImportList() {
-        std::ofstream file(m_dir / "list.txt");
+        std::ofstream file(Dir() / "list.txt");
         for (int i = 1; i <= kNumbers; ++i)
             file << NumberAt(i) << "\n";
         file.close();
         auto import = Cli(
-            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello"}, "import");
+            {"list", "import", (Dir() / "list.txt").string(), "--name", "demo", "--text", "Hello"}, "import");
         ASSERT_EQ(import->Wait(), 0) << import->Err();
     }
 
@@ -218,10 +161,6 @@ protected:
         db.Execute(OnServer() ? "drop trigger refuse_marks on NumberList" : "drop trigger refuse_marks");
     }
 
-    test::TempDir m_dir;
-    std::map<std::string, std::string> m_env;
-    std::vector<std::unique_ptr<test::ChildProcess>> m_sims;
-    int m_simStarts = 0;
     std::optional<test::ServerDatabase> m_database;
     std::string m_serverFolder;
     std::string m_address; // empty on SQLite
@@ -243,20 +182,20 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     std::vector<std::unique_ptr<test::ChildProcess>> copies;
     copies.push_back(
         Cli({"mail", "--name", "demo", "--port", Modem(0), "--pause", pause, "--no-report"}, "mail0"));
-    ASSERT_TRUE(WaitFor([this] { return Query("select count(*) from List where Active<>0") == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return QueryInt("select count(*) from List where Active<>0") == 1; }));
     for (int i = 1; i < kModems; ++i)
         copies.push_back(
             Cli({"mail", "--name", "demo", "--port", Modem(i), "--pause", "0", "--no-report", "--join"},
                 "mail" + std::to_string(i), i));
     // Every modem at work, then the interrupted one's next send at the moment.
     ASSERT_TRUE(
-        WaitFor([this] { return Query("select count(*) from MailingRun where IMEI<>''") == kModems; }));
+        WaitFor([this] { return QueryInt("select count(*) from MailingRun where IMEI<>''") == kModems; }));
     const char* key = c.moment == Moment::AfterPrompt ? "command" : "submit";
     const std::string prefix = c.moment == Moment::AfterPrompt ? "AT+CMGS=" : "";
-    const int before = Count(kVictim, key, prefix);
-    ASSERT_TRUE(WaitFor([&] { return Count(kVictim, key, prefix) > before; }));
+    const int before = LogEntriesWith(key, prefix, kVictim);
+    ASSERT_TRUE(WaitFor([&] { return LogEntriesWith(key, prefix, kVictim) > before; }));
     std::this_thread::sleep_for(milliseconds(c.moment == Moment::BetweenNumbers ? 1200 : 300));
-    ASSERT_LT(Query("select count(*) from NumberList where Processed<>0"), kNumbers - 2)
+    ASSERT_LT(QueryInt("select count(*) from NumberList where Processed<>0"), kNumbers - 2)
         << "the others must still have numbers to send";
 
     test::ChildProcess& victim = *copies[kVictim];
@@ -268,22 +207,25 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
         victim.Signal(SIGKILL);
         break;
     case Event::DeviceLoss:
-        StopSimulator(kVictim);
+        PullModem(kVictim);
         break;
     case Event::WriteRefused:
         RefuseWritesOf(kVictim);
         break;
     case Event::ServerRestart: {
-        const int victimRuns = Query("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'");
+        const int victimRuns =
+            QueryInt("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'");
         RestartServer();
         // A copy starting on another machine right after the restart, while the copies that were mailing
         // may not have taken their slots again, leaves the list's flag alone.
         auto starter = Cli({"list", "ls"}, "starter", kModems);
         EXPECT_EQ(starter->Wait(), 0) << starter->Err();
-        EXPECT_EQ(Query("select count(*) from List where Active=0 and exists (select 1 from MailingRun)"), 0)
+        EXPECT_EQ(QueryInt("select count(*) from List where Active=0 and exists (select 1 from MailingRun)"),
+                  0)
             << "the flag of a list being mailed cleared";
         // The slow modem still holds its number: its copy's run is not taken for dead.
-        EXPECT_EQ(Query("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'"), victimRuns);
+        EXPECT_EQ(QueryInt("select count(*) from MailingRun where IMEI='" + ImeiOf(kVictim) + "'"),
+                  victimRuns);
         break;
     }
     }
@@ -318,10 +260,10 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
             << copies[static_cast<std::size_t>(i)]->Out() << copies[static_cast<std::size_t>(i)]->Err();
     if (c.event == Event::WriteRefused)
         AllowWrites();
-    EXPECT_LE(Query("select count(*) from NumberList where Processed=0"), 1)
+    EXPECT_LE(QueryInt("select count(*) from NumberList where Processed=0"), 1)
         << "only the number the interrupted modem held may be left";
-    EXPECT_EQ(Query("select count(*) from List where Active<>0"), 0) << "the last one cleared the lock";
-    EXPECT_EQ(Query("select count(*) from MailingRun"), 0);
+    EXPECT_EQ(QueryInt("select count(*) from List where Active<>0"), 0) << "the last one cleared the lock";
+    EXPECT_EQ(QueryInt("select count(*) from MailingRun"), 0);
 
     // The continuation through all three modems; a program killed at the prompt left its modem there,
     // and the continuation's preparation closes it.
@@ -329,7 +271,7 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     for (int i = 0; i < kModems; ++i) {
         if (leftAtPrompt && i == kVictim)
             continue;
-        StopSimulator(i);
+        PullModem(i);
         StartSimulator(i, nlohmann::json::object());
     }
     auto last = Cli({"mail", "--name", "demo", "--port", Modem(0), "--port", Modem(1), "--port", Modem(2),
@@ -381,7 +323,7 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     if (c.event == Event::Kill && c.moment == Moment::BeforeAnswer) {
         EXPECT_EQ(inDoubt, 1) << "the message at the modem when the program died";
     }
-    EXPECT_EQ(Query("select count(*) from MailingRun"), 0);
+    EXPECT_EQ(QueryInt("select count(*) from MailingRun"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

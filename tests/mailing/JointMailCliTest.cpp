@@ -2,10 +2,7 @@
 // joining one mailing with --join, each against a smsvexlor-modem-sim process of its own.
 #include "lists/ListStorage.h"
 #include "mailing/MailingClaims.h"
-#include "store/StoreLocation.h"
-#include "support/CliRunner.h"
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/SimulatedModemCli.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 
 namespace vexlor {
 namespace {
@@ -31,64 +27,24 @@ std::string ImeiOf(int modem) {
     return "86091201234567" + std::to_string(modem);
 }
 
-class JointMailCliTest : public ::testing::Test {
+class JointMailCliTest : public ::testing::Test, protected test::SimulatedModemCli {
 protected:
-    JointMailCliTest() {
-        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
-                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
-                 {"HOME", m_dir.Path().string()}};
-    }
-    ~JointMailCliTest() override {
-        for (auto& sim : m_sims) {
-            if (sim) {
-                sim->Signal(SIGTERM);
-                sim->Wait();
-            }
-        }
-    }
-
     // `adjust` adds to the scenario of each modem.
     void StartSimulators(int count, int answerDelayMs,
                          const std::function<void(int, nlohmann::json&)>& adjust = {}) {
         for (int i = 0; i < count; ++i) {
-            const fs::path scenario = m_dir / ("scenario" + std::to_string(i) + ".json");
-            nlohmann::json content{{"imei", ImeiOf(i)}, {"answer_delay_ms", answerDelayMs}};
+            nlohmann::json scenario{{"imei", ImeiOf(i)}, {"answer_delay_ms", answerDelayMs}};
             if (adjust)
-                adjust(i, content);
-            std::ofstream(scenario) << content;
-            m_sims.push_back(std::make_unique<test::ChildProcess>(
-                std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(i), "--scenario",
-                                         scenario.string(), "--log", SimLog(i).string()},
-                m_env, m_dir.Path(), "sim" + std::to_string(i)));
-            ASSERT_TRUE(WaitFor([this, i] { return fs::exists(Modem(i)); }));
+                adjust(i, scenario);
+            StartModem(scenario, i);
         }
     }
 
-    std::string Modem(int i) const { return (m_dir / ("modem" + std::to_string(i))).string(); }
-    fs::path SimLog(int i) const { return m_dir / ("sim" + std::to_string(i) + ".log"); }
-
-    int Submits(int i) const {
-        std::ifstream in(SimLog(i));
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.find("\"submit\"") != std::string::npos ? 1 : 0;
-        return count;
-    }
-
     void ImportList(int numbers) {
-        std::ofstream file(m_dir / "list.txt");
+        std::string lines;
         for (int i = 1; i <= numbers; ++i)
-            file << "79160" << (100000 + i) << ";name" << i << "\n";
-        file.close();
-        auto import = Start(
-            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello, [№1]"},
-            "import");
-        ASSERT_EQ(import->Wait(), 0) << import->Err();
-    }
-
-    std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& tag) {
-        args.insert(args.begin(), {"--data-dir", m_dir.Path().string()});
-        return test::StartCli(args, m_env, m_dir.Path(), tag);
+            lines += "79160" + std::to_string(100000 + i) + ";name" + std::to_string(i) + "\n";
+        SimulatedModemCli::ImportList(lines);
     }
 
     // `mail` through the given modems, with the given flags after them.
@@ -100,16 +56,7 @@ protected:
             args.push_back(Modem(modem));
         }
         args.insert(args.end(), more.begin(), more.end());
-        return Start(args, tag);
-    }
-
-    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
-
-    int Count(const std::string& sql) {
-        Database db = Store();
-        auto query = db.Prepare(sql);
-        query.Step();
-        return static_cast<int>(query.IntAt(0));
+        return StartCli(args, tag);
     }
 
     // Numbers of the list, each with the IMEIs its accepted sends were recorded with.
@@ -133,17 +80,13 @@ protected:
                 ++byImei[imei];
         }
         for (int i = 0; i < modems; ++i) {
-            EXPECT_EQ(byImei[ImeiOf(i)], Submits(i)) << "modem " << i;
-            EXPECT_GT(Submits(i), 0) << "modem " << i << " took no number";
+            EXPECT_EQ(byImei[ImeiOf(i)], SubmitCount(i)) << "modem " << i;
+            EXPECT_GT(SubmitCount(i), 0) << "modem " << i << " took no number";
         }
-        EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
-        EXPECT_EQ(Count("select count(*) from MailingRun"), 0);
-        EXPECT_EQ(Count("select count(*) from NumberList where SendingMark is not null"), 0);
+        EXPECT_EQ(QueryInt("select count(*) from List where Active<>0"), 0);
+        EXPECT_EQ(QueryInt("select count(*) from MailingRun"), 0);
+        EXPECT_EQ(QueryInt("select count(*) from NumberList where SendingMark is not null"), 0);
     }
-
-    test::TempDir m_dir;
-    std::map<std::string, std::string> m_env;
-    std::vector<std::unique_ptr<test::ChildProcess>> m_sims;
 };
 
 class JointMailCliModems : public JointMailCliTest, public ::testing::WithParamInterface<int> {};
@@ -166,7 +109,7 @@ TEST_P(JointMailCliModems, OneProcessWithSeveralPortsSendsEachNumberOnce) {
         << out;
     for (int i = 0; i < modems; ++i)
         EXPECT_NE(out.find("Модем " + Modem(i) + ": IMEI " + ImeiOf(i) + "; отправлено " +
-                           std::to_string(Submits(i)) + "; ошибок 0; Закончил"),
+                           std::to_string(SubmitCount(i)) + "; ошибок 0; Закончил"),
                   std::string::npos)
             << out;
 }
@@ -176,7 +119,7 @@ TEST_P(JointMailCliModems, CopiesOfTheProgramJoinOneMailing) {
     StartSimulators(modems, 120);
     ImportList(30);
     auto first = Mail({0}, {}, "first");
-    ASSERT_TRUE(WaitFor([this] { return Count("select count(*) from List where Active<>0") == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return QueryInt("select count(*) from List where Active<>0") == 1; }));
     std::vector<std::unique_ptr<test::ChildProcess>> joiners;
     for (int i = 1; i < modems; ++i)
         joiners.push_back(Mail({i}, {"--join"}, "join" + std::to_string(i)));
@@ -185,7 +128,7 @@ TEST_P(JointMailCliModems, CopiesOfTheProgramJoinOneMailing) {
         ASSERT_EQ(joiner->Wait(), 0) << joiner->Out() << joiner->Err();
 
     ExpectEveryNumberOnce(30, modems);
-    EXPECT_EQ(Count("select count(distinct StartTime) from NumberLog"), 1) << "one mailing";
+    EXPECT_EQ(QueryInt("select count(distinct StartTime) from NumberLog"), 1) << "one mailing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modems, JointMailCliModems, ::testing::Values(2, 3));
@@ -208,13 +151,13 @@ TEST_F(JointMailCliTest, WithoutJoinASecondCopyIsRefusedAsBefore) {
     StartSimulators(2, 150);
     ImportList(20);
     auto first = Mail({0}, {}, "first");
-    ASSERT_TRUE(WaitFor([this] { return Count("select count(*) from List where Active<>0") == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return QueryInt("select count(*) from List where Active<>0") == 1; }));
     auto second = Mail({1}, {}, "second");
     EXPECT_EQ(second->Wait(), 1);
     EXPECT_NE(second->Err().find("Список \"demo\" нельзя использовать, т.к. по нему идет рассылка."),
               std::string::npos)
         << second->Err();
-    EXPECT_EQ(Submits(1), 0);
+    EXPECT_EQ(SubmitCount(1), 0);
     ASSERT_EQ(first->Wait(), 0) << first->Err();
     EXPECT_EQ(Accepted().size(), 20u);
 }
@@ -223,10 +166,8 @@ TEST_F(JointMailCliTest, APulledModemDropsOutAndTheOthersFinish) {
     StartSimulators(3, 80);
     ImportList(30);
     auto mail = Mail({0, 1, 2}, {}, "mail");
-    ASSERT_TRUE(WaitFor([this] { return Submits(1) >= 2; }));
-    m_sims[1]->Signal(SIGKILL); // the pseudo-terminal goes with the simulator: a modem pulled out
-    m_sims[1]->Wait();
-    m_sims[1].reset();
+    ASSERT_TRUE(WaitFor([this] { return SubmitCount(1) >= 2; }));
+    PullModem(1);
     ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
 
     const std::string out = mail->Out();
@@ -236,10 +177,10 @@ TEST_F(JointMailCliTest, APulledModemDropsOutAndTheOthersFinish) {
     const auto accepted = Accepted();
     for (const auto& [number, imeis] : accepted)
         EXPECT_EQ(imeis.size(), 1u) << number;
-    const int inDoubt = Count("select count(*) from NumberLog where MR=257");
+    const int inDoubt = QueryInt("select count(*) from NumberLog where MR=257");
     EXPECT_LE(inDoubt, 1);
     EXPECT_EQ(static_cast<int>(accepted.size()) + inDoubt, 30);
-    EXPECT_EQ(Count("select count(*) from List where Active<>0"), 0);
+    EXPECT_EQ(QueryInt("select count(*) from List where Active<>0"), 0);
 }
 
 // Every line of standard output one JSON object.
@@ -315,7 +256,7 @@ TEST_P(JointMailCliModems, JsonGivesEachNumberOnceWithItsModemAndOneSummaryWithA
         EXPECT_EQ(modem["imei"], ImeiOf(i));
         EXPECT_EQ(modem["state"], "finished");
         EXPECT_EQ(modem["sent"], sentByPort[Modem(i)]);
-        EXPECT_EQ(modem["sent"], Submits(i));
+        EXPECT_EQ(modem["sent"], SubmitCount(i));
     }
     // Standard output holds the records only: the progress and the totals went to standard error.
     EXPECT_NE(mail->Err().find("Итог: Всего номеров: 24"), std::string::npos) << mail->Err();
@@ -331,18 +272,18 @@ TEST_F(JointMailCliTest, EventCommandsRunOncePerMessageReportAndMailingEnd) {
                                  {"delay_ms", 100}}};
     });
     ImportList(8);
-    const fs::path records = m_dir / "records";
+    const fs::path records = Dir() / "records";
     fs::create_directories(records);
-    const fs::path script = m_dir / "record.sh";
+    const fs::path script = Dir() / "record.sh";
     std::ofstream(script) << "#!/bin/sh\n"
                              "f=\"$1/$(date +%s%N)-$$\"\n"
                              "cat > \"$f.json\"\n";
     chmod(script.c_str(), 0755);
     const std::string recorder = script.string() + " " + records.string();
-    auto mail = Start({"mail", "--name", "demo", "--pause", "0", "--port", Modem(0), "--port", Modem(1),
-                       "--yes", "--report", "--wait", "1", "--on-receive", recorder, "--on-report", recorder,
-                       "--on-mail-end", recorder},
-                      "mail");
+    auto mail = StartCli({"mail", "--name", "demo", "--pause", "0", "--port", Modem(0), "--port", Modem(1),
+                          "--yes", "--report", "--wait", "1", "--on-receive", recorder, "--on-report",
+                          recorder, "--on-mail-end", recorder},
+                         "mail");
     ASSERT_EQ(mail->Wait(), 0) << mail->Out() << mail->Err();
 
     std::map<std::string, int> events;
@@ -366,7 +307,7 @@ TEST_F(JointMailCliTest, EventCommandsRunOncePerMessageReportAndMailingEnd) {
             end = input;
     }
     EXPECT_EQ(events["report"], 8) << mail->Err();
-    EXPECT_EQ(events["receive"], Count("select count(*) from ReceivedSMS")) << mail->Err();
+    EXPECT_EQ(events["receive"], QueryInt("select count(*) from ReceivedSMS")) << mail->Err();
     EXPECT_EQ(texts, (std::set<std::string>{"Ответ \"0\" $(id)\nЁж", "Ответ \"1\" $(id)\nЁж"}));
     ASSERT_EQ(events["mail-end"], 1);
     EXPECT_EQ(end["sent"], 8);

@@ -3,13 +3,16 @@
 
 #include "base/FillIn.h"
 #include "base/InstanceSlots.h"
+#include "journals/SendJournal.h"
 #include "lists/StopList.h"
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/Schema.h"
+#include "store/ServerSlots.h"
 #include "support/LaterOnThread.h"
 
 #include <array>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <map>
 #include <mutex>
@@ -270,6 +273,54 @@ TEST_F(JointMailingTest, KeepingOneModemPerNumberSendsEachThroughItsOwnModem) {
     }
 }
 
+TEST_F(JointMailingTest, AResendToTheFailedGoesThroughEveryModemOnce) {
+    MakeList("clients", "Hello", Numbers(16));
+    SetProcessed(16);
+    const std::string mailing = "2027.01.04 10:00:00";
+    std::set<std::string> failed;
+    for (int n = 1; n <= 16; ++n) {
+        SendRecord record;
+        record.Number = Numbers(16)[n - 1][0];
+        record.TextSMS = "Hello";
+        record.SendTime = 46391.5;
+        record.Name = m_listName;
+        record.ListID = m_listId;
+        record.IMEI = ImeiOf(0);
+        record.SendResultOK = n % 4 == 0; // three of four refused by the modem
+        record.MR = record.SendResultOK ? n : kFailedSendMR;
+        InsertSendRecordWithStart(m_db, record, mailing);
+        if (!record.SendResultOK)
+            failed.insert(record.Number);
+    }
+    StartModems(2);
+    JointMailingSetup setup = JointSetup();
+    setup.resendFailedOf = mailing;
+    JointMailing resend(m_shared, Hooks());
+    resend.Start(setup, Quick());
+    resend.Wait();
+
+    ASSERT_FALSE(resend.FirstError());
+    std::map<std::string, int> submitted;
+    for (const auto& modem : m_modems) {
+        int byThisModem = 0;
+        for (const auto& entry : modem->Sim().LogEntries())
+            if (entry.contains("submit")) {
+                ++submitted[entry["submit"]["number"].get<std::string>()];
+                ++byThisModem;
+            }
+        EXPECT_GT(byThisModem, 0) << "a modem took no number";
+    }
+    std::set<std::string> resent;
+    for (const auto& [number, times] : submitted) {
+        EXPECT_EQ(times, 1) << number;
+        resent.insert(number);
+    }
+    EXPECT_EQ(resent, failed);
+    EXPECT_EQ(ProcessedCount(), 16);
+    EXPECT_FALSE(ListActive());
+    EXPECT_EQ(CountRows("select count(*) from MailingRun"), 0);
+}
+
 TEST(ModemForNumberTest, AModemThatDropsOutPassesOnlyItsOwnNumbers) {
     const std::vector<std::string> three{"111111111111111", "222222222222222", "333333333333333"};
     const std::vector<std::string> two{three[0], three[2]};
@@ -460,6 +511,44 @@ TEST_F(MailingEntryTest, AFlagWithoutRunsStaysARefusalEvenForAJoiner) {
     EXPECT_EQ(RunWith(Options(JoinRunning::Join)), MailingOutcome::Refused);
     EXPECT_TRUE(ListActive());
     EXPECT_EQ(RunRows(), 0);
+}
+
+// Just after a server restart a run's copy counts as alive until it takes its slot again or the grace
+// ends. A starting run waits for that instead of refusing the list for a copy that may have died.
+TEST_F(MailingEntryTest, AfterAServerRestartAStartWaitsForTheCopiesCutOff) {
+    struct Case {
+        const char* name;
+        bool comesBack; // the copy takes its slot again before the grace ends
+        MailingOutcome outcome;
+        std::size_t journal;
+    };
+    for (const Case c : {Case{"died", false, MailingOutcome::Finished, 3u},
+                         Case{"came back", true, MailingOutcome::Refused, 0u}}) {
+        SCOPED_TRACE(c.name);
+        MakeList(std::string("clients ") + c.name, "Hello", Numbers(3));
+        SetListActive(m_db, m_listId, true);
+        AddRun(kLivePid);
+        StartModem({});
+        m_operator.answers = {Answer::Yes};
+        const auto graceEnd = std::chrono::steady_clock::now() + milliseconds(700);
+        const auto awaited = [graceEnd](const ActiveRun&) {
+            return std::chrono::steady_clock::now() < graceEnd;
+        };
+        MailingEnvironment environment = Environment();
+        environment.runAwaited = awaited;
+        environment.runAlive = [awaited, c](const ActiveRun& run) { return awaited(run) || c.comesBack; };
+        m_run = std::make_unique<MailingRun>(m_db, m_operator, m_observer, nullptr, environment);
+
+        EXPECT_EQ(
+            m_run->Start({m_modem->Path(), m_listId, m_listName, m_template}, Options(JoinRunning::Refuse)),
+            c.outcome);
+        EXPECT_GE(std::chrono::steady_clock::now(), graceEnd) << "the start did not wait";
+        EXPECT_TRUE(WasLogged(FillIn(kAwaitingCopiesText, {std::to_string(kRestartGraceSeconds)})));
+        EXPECT_EQ(Journal().size(), c.journal);
+        EXPECT_EQ(RunRows(), c.comesBack ? 1 : 0);
+        m_db.Execute("delete from MailingRun");
+        m_db.Execute("delete from NumberLog");
+    }
 }
 
 TEST(RunLivenessTest, ARunIsDeadWhenItsProcessIsGoneOrItsSlotIsFree) {

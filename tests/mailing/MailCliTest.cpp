@@ -2,93 +2,39 @@
 // refused by the lock, Ctrl-C as Stop, a modem that disappears.
 #include "lists/ListStorage.h"
 #include "store/StoreLocation.h"
-#include "support/CliRunner.h"
-#include "support/TempDir.h"
-#include "support/WaitFor.h"
+#include "support/SimulatedModemCli.h"
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace vexlor {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Steady = std::chrono::steady_clock;
 
 using test::WaitFor;
 
-int LinesWith(const fs::path& file, const std::string& text) {
-    std::ifstream in(file);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
+// The list file of `count` numbers, each with a name: "7916000000" and its number's last digit first.
+std::string Numbers(int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += "7916000000" + std::to_string(i % 10) + std::to_string(i / 10) + ";name" +
+                 std::to_string(i) + "\n";
+    return lines;
 }
 
-class MailCliTest : public ::testing::Test {
+class MailCliTest : public ::testing::Test, protected test::SimulatedModemCli {
 protected:
-    MailCliTest() {
-        m_env = {{"XDG_RUNTIME_DIR", m_dir.Path().string()},
-                 {"XDG_CONFIG_HOME", m_dir.Path().string()},
-                 {"HOME", m_dir.Path().string()}};
-    }
-    ~MailCliTest() override {
-        if (m_sim) {
-            m_sim->Signal(SIGTERM);
-            m_sim->Wait();
-        }
-    }
-
-    void StartSimulator(const std::string& scenario = "{}") {
-        std::ofstream(m_dir / "scenario.json") << scenario;
-        m_sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(), "--scenario",
-                                     (m_dir / "scenario.json").string(), "--log", SimLog().string()},
-            m_env, m_dir.Path(), "sim");
-        ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
-    }
-
-    std::string Modem() const { return (m_dir / "modem").string(); }
-    fs::path SimLog() const { return m_dir / "sim.log"; }
-
-    void ImportList(int numbers) {
-        std::ofstream file(m_dir / "list.txt");
-        for (int i = 1; i <= numbers; ++i)
-            file << "7916000000" << i % 10 << (i / 10) << ";name" << i << "\n";
-        file.close();
-        auto import = Start(
-            {"list", "import", (m_dir / "list.txt").string(), "--name", "demo", "--text", "Hello, [№1]"},
-            "import");
-        ASSERT_EQ(import->Wait(), 0) << import->Err();
-    }
-
-    std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& tag) {
-        args.insert(args.begin(), {"--data-dir", m_dir.Path().string()});
-        return test::StartCli(args, m_env, m_dir.Path(), tag);
-    }
-
     std::unique_ptr<test::ChildProcess> Mail(std::vector<std::string> more, const std::string& tag) {
         std::vector<std::string> args{"mail", "--name", "demo", "--port", Modem()};
         args.insert(args.end(), more.begin(), more.end());
-        return Start(args, tag);
+        return StartCli(args, tag);
     }
 
-    Database Store() { return OpenStore(m_dir / "Local Tables" / "vexlor.sqlite3"); }
-
-    int Processed() {
-        Database db = Store();
-        auto query = db.Prepare("select count(*) from NumberList where Processed<>0");
-        query.Step();
-        return static_cast<int>(query.IntAt(0));
-    }
-
-    test::TempDir m_dir;
-    std::map<std::string, std::string> m_env;
-    std::unique_ptr<test::ChildProcess> m_sim;
+    int Processed() { return QueryInt("select count(*) from NumberList where Processed<>0"); }
 };
 
 struct ExitCase {
@@ -110,8 +56,8 @@ class MailExitTest : public MailCliTest, public ::testing::WithParamInterface<Ex
 TEST_P(MailExitTest, ZeroOnlyWhenTheRunReachedItsEnd) {
     const ExitCase& c = GetParam();
     if (c.modem)
-        StartSimulator();
-    ImportList(2);
+        StartModem();
+    ImportList(Numbers(2));
     if (c.processedBefore)
         Store().Execute("update NumberList set Processed=1");
     auto mail = Mail(c.flags, "mail");
@@ -145,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailCliTest, SecondProcessIsRefusedWhileTheFirstMailsAndCtrlCStopsTheFirst) {
-    StartSimulator();
-    ImportList(3);
+    StartModem();
+    ImportList(Numbers(3));
     auto first = Mail({"--pause", "30", "--no-report"}, "first");
-    ASSERT_TRUE(WaitFor([this] { return LinesWith(SimLog(), "\"submit\"") >= 1; }));
+    ASSERT_TRUE(WaitFor([this] { return SubmitCount() >= 1; }));
     // The modem's answer to the message comes within a second; then the first run sits in its pause.
     std::this_thread::sleep_for(milliseconds(1500));
     EXPECT_TRUE(ListActiveByName(*std::make_unique<Database>(Store()), "demo"));
@@ -164,19 +110,17 @@ TEST_F(MailCliTest, SecondProcessIsRefusedWhileTheFirstMailsAndCtrlCStopsTheFirs
     first->Signal(SIGINT);
     EXPECT_EQ(first->Wait(), 3) << first->Err(); // the status of a stopped mailing
     EXPECT_NE(first->Out().find("Рассылка остановлена."), std::string::npos) << first->Out();
-    EXPECT_EQ(LinesWith(SimLog(), "\"submit\""), 1) << "the second process sent nothing";
+    EXPECT_EQ(SubmitCount(), 1) << "the second process sent nothing";
     EXPECT_EQ(Processed(), 1);
     EXPECT_FALSE(ListActiveByName(*std::make_unique<Database>(Store()), "demo"));
 }
 
 TEST_F(MailCliTest, ModemPulledMidRunStopsTheRunAtOnce) {
-    StartSimulator();
-    ImportList(8);
+    StartModem();
+    ImportList(Numbers(8));
     auto mail = Mail({"--pause", "1", "--no-report"}, "mail");
-    ASSERT_TRUE(WaitFor([this] { return LinesWith(SimLog(), "\"submit\"") >= 2; }));
-    m_sim->Signal(SIGKILL);
-    m_sim->Wait();
-    m_sim.reset();
+    ASSERT_TRUE(WaitFor([this] { return SubmitCount() >= 2; }));
+    PullModem();
     const auto pulled = Steady::now();
 
     EXPECT_EQ(mail->Wait(), 0) << mail->Err();

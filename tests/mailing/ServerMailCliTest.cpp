@@ -2,64 +2,23 @@
 // each with its own simulated modem.
 #include "lists/ListStorage.h"
 #include "store/StoreLocation.h"
-#include "support/CliRunner.h"
-#include "support/TempDir.h"
+#include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
-#include "support/WaitFor.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace vexlor {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 using test::WaitFor;
-
-int LinesWith(const fs::path& file, const std::string& text) {
-    std::ifstream in(file);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-// One machine: its data directory, its settings and its modem.
-struct Machine {
-    test::TempDir dir;
-    std::unique_ptr<test::ChildProcess> sim;
-
-    std::map<std::string, std::string> Env() const {
-        return {{"XDG_RUNTIME_DIR", dir.Path().string()},
-                {"XDG_CONFIG_HOME", dir.Path().string()},
-                {"HOME", dir.Path().string()}};
-    }
-    std::string Modem() const { return (dir / "modem").string(); }
-    fs::path SimLog() const { return dir / "sim.log"; }
-    void StartSimulator(const std::string& imei) {
-        std::ofstream(dir / "scenario.json") << "{\"imei\": \"" << imei << "\"}";
-        sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{test::ModemSimProgram(), "--link", Modem(), "--scenario",
-                                     (dir / "scenario.json").string(), "--log", SimLog().string()},
-            Env(), dir.Path(), "sim");
-        ASSERT_TRUE(WaitFor([this] { return fs::exists(Modem()); }));
-    }
-    ~Machine() {
-        if (sim) {
-            sim->Signal(SIGTERM);
-            sim->Wait();
-        }
-    }
-};
 
 class ServerMailCliTest : public ::testing::Test {
 protected:
@@ -68,41 +27,38 @@ protected:
             GTEST_SKIP() << test::kNoTestServer;
     }
 
-    std::unique_ptr<test::ChildProcess> Start(Machine& machine, std::vector<std::string> args,
+    std::unique_ptr<test::ChildProcess> Start(test::SimulatedModemCli& machine, std::vector<std::string> args,
                                               const std::string& tag) {
-        args.insert(args.begin(), {"--data-dir", machine.dir.Path().string(), "--database", store.Address()});
-        return test::StartCli(args, machine.Env(), machine.dir.Path(), tag);
+        args.insert(args.begin(), {"--database", store.Address()});
+        return machine.StartCli(args, tag);
     }
 
-    long long Count(const std::string& sql) {
+    int Count(const std::string& sql) {
         Database db = OpenServerStore(store.Address());
         auto query = db.Prepare(sql);
         query.Step();
-        return query.IntAt(0);
+        return static_cast<int>(query.IntAt(0));
     }
 
     test::TestDatabase store{test::Engine::Postgres};
-    Machine first;
-    Machine second;
+    // Two machines: each its data directory, its settings and its modem.
+    test::SimulatedModemCli first;
+    test::SimulatedModemCli second;
 };
 
 TEST_F(ServerMailCliTest, TheOtherMachineIsRefusedWhileOneMailsAndContinuesAfterItsStop) {
-    first.StartSimulator("356938035643801");
-    second.StartSimulator("356938035643802");
-    {
-        std::ofstream file(first.dir / "list.txt");
-        for (int i = 1; i <= 3; ++i)
-            file << "791600000" << i << "0;Иван" << i << "\n";
-    }
+    first.StartModem({{"imei", "356938035643801"}});
+    second.StartModem({{"imei", "356938035643802"}});
+    std::ofstream(first.Dir() / "list.txt") << "79160000010;Иван1\n79160000020;Иван2\n79160000030;Иван3\n";
     auto import = Start(
         first,
-        {"list", "import", (first.dir / "list.txt").string(), "--name", "Демо", "--text", "Привет, [№1]"},
+        {"list", "import", (first.Dir() / "list.txt").string(), "--name", "Демо", "--text", "Привет, [№1]"},
         "import");
     ASSERT_EQ(import->Wait(), 0) << import->Err();
 
     auto mailing = Start(
         first, {"mail", "--name", "Демо", "--port", first.Modem(), "--pause", "30", "--no-report"}, "first");
-    ASSERT_TRUE(WaitFor([this] { return LinesWith(first.SimLog(), "\"submit\"") >= 1; }));
+    ASSERT_TRUE(WaitFor([this] { return first.SubmitCount() >= 1; }));
     std::this_thread::sleep_for(milliseconds(1500));
     EXPECT_EQ(Count("select count(*) from List where Active<>0"), 1);
 
@@ -126,7 +82,7 @@ TEST_F(ServerMailCliTest, TheOtherMachineIsRefusedWhileOneMailsAndContinuesAfter
     EXPECT_EQ(rest->Wait(), 0) << rest->Out() << rest->Err();
 
     // Every number sent once, through one modem or the other, and journalled once.
-    EXPECT_EQ(LinesWith(first.SimLog(), "\"submit\"") + LinesWith(second.SimLog(), "\"submit\""), 3);
+    EXPECT_EQ(first.SubmitCount() + second.SubmitCount(), 3);
     EXPECT_EQ(Count("select count(*) from NumberLog where SendResultOK<>0"), 3);
     EXPECT_EQ(Count("select count(distinct NumID) from NumberLog"), 3);
     EXPECT_EQ(Count("select count(*) from NumberLog where IMEI='356938035643801'"), 1);
@@ -143,52 +99,45 @@ protected:
         if (!test::TestServer())
             GTEST_SKIP() << test::kNoTestServer;
         ASSERT_NE(mkdtemp(m_folder), nullptr);
-        const fs::path addressFile = first.dir / "server.address";
+        const std::filesystem::path addressFile = first.Dir() / "server.address";
         ASSERT_EQ(Script("start", " >" + addressFile.string()), 0);
         std::ifstream(addressFile) >> address;
+        first.UseServer(address);
+        second.UseServer(address);
     }
     void TearDown() override {
         if (m_folder[std::size(m_folder) - 2] != 'X')
             Script("stop", " >/dev/null 2>&1");
     }
     int Script(const std::string& action, const std::string& redirect = {}) {
-        const fs::path script = fs::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh";
+        const std::filesystem::path script =
+            std::filesystem::path(VEXLOR_SOURCE_DIR) / "scripts/pg-test-server.sh";
         return std::system((script.string() + " " + action + " " + m_folder + redirect).c_str());
     }
 
-    std::unique_ptr<test::ChildProcess> Cli(Machine& machine, std::vector<std::string> args,
+    // The one with --database, the other by SMSVEXLOR_DATABASE (UseServer).
+    std::unique_ptr<test::ChildProcess> Cli(test::SimulatedModemCli& machine, std::vector<std::string> args,
                                             const std::string& tag) {
-        args.insert(args.begin(), {"--data-dir", machine.dir.Path().string(), "--database", address});
-        return test::StartCli(args, machine.Env(), machine.dir.Path(), tag);
+        if (&machine == &first)
+            args.insert(args.begin(), {"--database", address});
+        return machine.StartCli(args, tag);
     }
-    long long Count(const std::string& sql) {
-        Database db = OpenServerStore(address);
-        auto query = db.Prepare(sql);
-        query.Step();
-        return query.IntAt(0);
-    }
+    int Count(const std::string& sql) { return first.QueryInt(sql); }
     void ImportList(int numbers) {
-        {
-            std::ofstream file(first.dir / "list.txt");
-            for (int i = 1; i <= numbers; ++i)
-                file << "79160000" << 100 + i << "\n";
-        }
-        auto import = Cli(
-            first, {"list", "import", (first.dir / "list.txt").string(), "--name", "demo", "--text", "Hi"},
-            "import");
-        ASSERT_EQ(import->Wait(), 0) << import->Err();
+        std::string lines;
+        for (int i = 1; i <= numbers; ++i)
+            lines += "79160000" + std::to_string(100 + i) + "\n";
+        first.ImportList(lines, "demo", "Hi");
     }
-    int Submits() {
-        return LinesWith(first.SimLog(), "\"submit\"") + LinesWith(second.SimLog(), "\"submit\"");
-    }
+    int Submits() const { return first.SubmitCount() + second.SubmitCount(); }
 
     // The copies' server slots held now.
     static constexpr const char* kSlotsHeld =
         "select count(*) from pg_locks where locktype='advisory' and classid=1448627282 and objid>=100 and "
         "objid<120 and objsubid=2 and granted";
 
-    Machine first;
-    Machine second;
+    test::SimulatedModemCli first;
+    test::SimulatedModemCli second;
     std::string address;
 
 private:
@@ -199,7 +148,7 @@ private:
 // takes the slot again with its next numbers, not only at the end of the list: once the restart's grace
 // is over, the copies that judge its run by the slot must see it alive.
 TEST_F(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbers) {
-    first.StartSimulator("356938035643801");
+    first.StartModem({{"imei", "356938035643801"}});
     constexpr int kNumbers = 14;
     ImportList(kNumbers);
     auto mailing = Cli(
@@ -219,7 +168,7 @@ TEST_F(ServerRestartMailCliTest, TheMailingCopyTakesItsSlotAgainWithItsNextNumbe
 
 // So does a pause between numbers longer than the grace.
 TEST_F(ServerRestartMailCliTest, APauseLongerThanTheGraceTakesTheSlotAgainToo) {
-    first.StartSimulator("356938035643801");
+    first.StartModem({{"imei", "356938035643801"}});
     ImportList(3);
     auto mailing = Cli(
         first, {"mail", "--name", "demo", "--port", first.Modem(), "--pause", "50", "--no-report"}, "mail");
@@ -238,8 +187,8 @@ TEST_F(ServerRestartMailCliTest, APauseLongerThanTheGraceTakesTheSlotAgainToo) {
 // refused as if the list were being mailed: it waits out the grace, takes the dead run's place and
 // settles its numbers.
 TEST_F(ServerRestartMailCliTest, AContinuationRightAfterARestartWaitsForTheCopiesThatMailed) {
-    first.StartSimulator("356938035643801");
-    second.StartSimulator("356938035643802");
+    first.StartModem({{"imei", "356938035643801"}});
+    second.StartModem({{"imei", "356938035643802"}});
     constexpr int kNumbers = 8;
     ImportList(kNumbers);
     auto killed = Cli(
@@ -255,18 +204,15 @@ TEST_F(ServerRestartMailCliTest, AContinuationRightAfterARestartWaitsForTheCopie
             {"mail", "--name", "demo", "--port", second.Modem(), "--pause", "0", "--no-report", "--continue"},
             "rest");
     EXPECT_EQ(rest->Wait(), 0) << rest->Out() << rest->Err();
-    EXPECT_NE(rest->Out().find("Сервер базы данных недавно перезапущен: ждем до 45 с"), std::string::npos)
+    EXPECT_NE(rest->Out().find("Сервер базы данных запущен меньше 45 с назад: ожидание копий программы"),
+              std::string::npos)
         << rest->Out();
 
     // Every number accepted once, or once and reported in doubt; nothing left locked.
     std::map<std::string, int> accepted;
-    for (const fs::path& log : {first.SimLog(), second.SimLog()}) {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line.back() == '}')
-                if (const auto entry = nlohmann::json::parse(line); entry.contains("submit"))
-                    ++accepted[entry["submit"]["number"].get<std::string>()];
-    }
+    for (const test::SimulatedModemCli* machine : {&first, &second})
+        for (const std::string& number : machine->SubmittedNumbers())
+            ++accepted[number];
     EXPECT_EQ(accepted.size(), static_cast<std::size_t>(kNumbers));
     for (const auto& [number, times] : accepted)
         EXPECT_EQ(times, 1) << number;

@@ -1,7 +1,7 @@
 // smsvexlor-cli receive, run as a program against the simulator (as its own program and in-process).
 #include "reception/ReceptionFixture.h"
 #include "store/StoreLocation.h"
-#include "support/CliRunner.h"
+#include "support/SimulatedModemCli.h"
 
 #include <algorithm>
 #include <array>
@@ -27,42 +27,22 @@ std::string ReadWhole(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ReceiveCli : public ::testing::Test {
+class ReceiveCli : public ::testing::Test, protected test::SimulatedModemCli {
 protected:
-    void SetUp() override { fs::create_directories(dataDir / "config"); }
-
-    // The program with its own data directory and settings store, so that nothing of the user's leaks in.
     std::unique_ptr<test::ChildProcess> Receive(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"--data-dir", dataDir.string(), "receive"};
+        std::vector<std::string> argv{"receive"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::StartCli(argv, {{"XDG_CONFIG_HOME", (dataDir / "config").string()}}, dataDir, "receive");
+        return StartCli(argv, "receive");
     }
-
-    // The simulator as its own program, serving a link in the data directory.
-    std::unique_ptr<test::ChildProcess> SimulatorProgram(const nlohmann::json& scenario) {
-        std::ofstream(dataDir / "scenario.json") << scenario.dump();
-        auto sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{test::ModemSimProgram(), "--link", Link().string(), "--scenario",
-                                     (dataDir / "scenario.json").string()},
-            std::map<std::string, std::string>{}, dataDir, "sim");
-        for (int i = 0; i < 500 && !fs::is_symlink(Link()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(fs::is_symlink(Link()));
-        return sim;
-    }
-    fs::path Link() const { return dataDir / "modem"; }
 
     std::vector<std::string> StoredTexts() {
-        Database db = OpenStore(dataDir / "Local Tables" / "vexlor.sqlite3");
+        Database db = Store();
         std::vector<std::string> texts;
         Statement query = db.Prepare("SELECT TextSMS FROM ReceivedSMS ORDER BY ReceiveTimeSC");
         while (query.Step())
             texts.push_back(query.Text("TextSMS"));
         return texts;
     }
-
-    test::TempDir m_temp;
-    const fs::path dataDir = m_temp.Path();
 };
 
 TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
@@ -73,8 +53,8 @@ TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
          {{{"pdu", SinglePdu("while on", 5)}, {"after_command", "AT+CMGD"}, {"delay_ms", 200}},
           {{"pdu", PartPdu("second half", 2, 2)}, {"after_command", "AT+CMGD"}, {"delay_ms", 400}},
           {{"pdu", PartPdu("first half, ", 1, 2)}, {"after_command", "AT+CMGD"}, {"delay_ms", 600}}}}};
-    auto sim = SimulatorProgram(scenario);
-    auto cli = Receive({"--port", Link().string(), "--seconds", "3"});
+    StartModem(scenario);
+    auto cli = Receive({"--port", Modem(), "--seconds", "3"});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(cli->Wait(), 0) << cli->Output();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
@@ -89,19 +69,17 @@ TEST_F(ReceiveCli, RunsForTheGivenSecondsAndPrintsEveryStoredMessage) {
         << output;
     EXPECT_EQ(StoredTexts(), (std::vector<std::string>{"from the SIM", "while on", "first half, second half",
                                                        "second half"}));
-    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("[GT_R]: AT+CMGD=1\r"), std::string::npos);
+    EXPECT_NE(ReadWhole(DataDir() / "gate_00.log").find("[GT_R]: AT+CMGD=1\r"), std::string::npos);
 
-    sim->Signal(SIGTERM);
-    EXPECT_EQ(sim->Wait(), 0);
+    EXPECT_EQ(StopModem(), 0);
 }
 
 TEST_F(ReceiveCli, PortComesFromTheSettingsWhenNotGiven) {
-    auto sim = SimulatorProgram(nlohmann::json::object());
-    std::ofstream(dataDir / "config" / "SMS Vexlor.ini") << "[General]\nCOMPort=" << Link().string() << "\n";
+    StartModem();
+    std::ofstream(Dir() / "config" / "SMS Vexlor.ini") << "[General]\nCOMPort=" << Modem() << "\n";
     auto cli = Receive({"--seconds", "1"});
     EXPECT_EQ(cli->Wait(), 0) << cli->Output();
-    EXPECT_NE(cli->Output().find("Прием СМС включен: " + Link().string()), std::string::npos)
-        << cli->Output();
+    EXPECT_NE(cli->Output().find("Прием СМС включен: " + Modem()), std::string::npos) << cli->Output();
 }
 
 // Ways the reception cannot start: exit status 1 with the reason.
@@ -120,11 +98,11 @@ void PrintTo(const RefusalCase& c, std::ostream* out) {
 class ReceiveRefusals : public ReceiveCli, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ReceiveRefusals, ExitWithTheReason) {
-    auto sim = SimulatorProgram(GetParam().scenario);
+    StartModem(GetParam().scenario);
     std::vector<std::string> arguments = GetParam().arguments;
     for (auto& a : arguments)
         if (a == "LINK")
-            a = Link().string();
+            a = Modem();
     auto cli = Receive(arguments);
     EXPECT_EQ(cli->Wait(), 1) << cli->Output();
     EXPECT_NE(cli->Output().find(GetParam().reason + "\n"), std::string::npos) << cli->Output();
@@ -202,7 +180,7 @@ TEST_F(ReceiveCli, RefusedWriteEndsWithOneLineAndLeavesTheMessageOnTheSim) {
     sim::SimScenario scenario;
     scenario.stored = {{1, 0, SinglePdu("kept for later")}};
     testing::SimulatedModem modem(scenario);
-    const fs::path file = dataDir / "Local Tables" / "vexlor.sqlite3";
+    const fs::path file = DataDir() / "Local Tables" / "vexlor.sqlite3";
     OpenStore(file).Execute("CREATE TRIGGER refuse BEFORE INSERT ON ReceivedSMS "
                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
 
@@ -215,7 +193,7 @@ TEST_F(ReceiveCli, RefusedWriteEndsWithOneLineAndLeavesTheMessageOnTheSim) {
     EXPECT_NE(error.find(kReceptionRefusedWriteText), std::string::npos) << error;
     EXPECT_EQ(output.find("database or disk"), std::string::npos) << "SQLite's text goes to the log\n"
                                                                   << output;
-    EXPECT_NE(ReadWhole(dataDir / "gate_00.log").find("database or disk is full"), std::string::npos);
+    EXPECT_NE(ReadWhole(DataDir() / "gate_00.log").find("database or disk is full"), std::string::npos);
     EXPECT_EQ(modem.Sim().StoredIndexes(), std::vector<int>{1});
 
     OpenStore(file).Execute("DROP TRIGGER refuse");

@@ -1,7 +1,7 @@
 // smsvexlor-cli receive storing into a PostgreSQL server.
 #include "reception/ReceptionFixture.h"
 #include "store/StoreLocation.h"
-#include "support/CliRunner.h"
+#include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
 
 #include <chrono>
@@ -18,30 +18,20 @@ namespace fs = std::filesystem;
 using testing::PartPdu;
 using testing::SinglePdu;
 
-class ServerReceiveCli : public ::testing::Test {
+class ServerReceiveCli : public ::testing::Test, protected test::SimulatedModemCli {
 protected:
     void SetUp() override {
         if (!store.Available())
             GTEST_SKIP() << test::kNoTestServer;
-        fs::create_directories(dataDir / "config");
     }
 
     void RunReception(const nlohmann::json& scenario) {
-        std::ofstream(dataDir / "scenario.json") << scenario.dump();
-        auto sim = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{test::ModemSimProgram(), "--link", Link().string(), "--scenario",
-                                     (dataDir / "scenario.json").string()},
-            std::map<std::string, std::string>{}, dataDir, "sim");
-        for (int i = 0; i < 500 && !fs::is_symlink(Link()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::is_symlink(Link()));
-        auto cli = test::StartCli({"--data-dir", dataDir.string(), "--database", store.Address(), "receive",
-                                   "--port", Link().string(), "--seconds", "3"},
-                                  {{"XDG_CONFIG_HOME", (dataDir / "config").string()}}, dataDir, "receive");
+        StartModem(scenario);
+        auto cli = StartCli({"--database", store.Address(), "receive", "--port", Modem(), "--seconds", "3"},
+                            "receive");
         EXPECT_EQ(cli->Wait(), 0) << cli->Output();
         output = cli->Output();
-        sim->Signal(SIGTERM);
-        EXPECT_EQ(sim->Wait(), 0);
+        EXPECT_EQ(StopModem(), 0);
     }
 
     std::vector<std::string> Shown() {
@@ -53,11 +43,8 @@ protected:
             texts.push_back(query.Text("TextSMS"));
         return texts;
     }
-    fs::path Link() const { return dataDir / "modem"; }
 
     test::TestDatabase store{test::Engine::Postgres};
-    test::TempDir m_temp;
-    const fs::path dataDir = m_temp.Path();
     std::string output;
 };
 

@@ -1,4 +1,5 @@
 // smsvexlor-modem-sim: a GSM modem on a pseudo-terminal, for tests and for trying the program without one.
+#include "cli/CliHelp.h"
 #include "modem-sim/ModemSimulator.h"
 #include "modem-sim/SimControl.h"
 
@@ -10,28 +11,41 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    CLI::App app{"GSM modem simulator on a pseudo-terminal", "smsvexlor-modem-sim"};
+    CLI::App app{"Имитатор GSM-модема на псевдотерминале: отвечает на AT-команды, как модем, чтобы программу "
+                 "можно было попробовать и проверить без модема.",
+                 "smsvexlor-modem-sim"};
+    vexlor::cli::UseRussianHelp(app);
     std::string link;
     std::string scenarioPath;
     std::string logPath;
     std::string controlPath;
-    app.add_option("--link", link, "Path of the symbolic link to the terminal")->required();
-    app.add_option("--scenario", scenarioPath, "Scenario file (JSON)");
-    app.add_option("--log", logPath, "JSON lines log of commands and SMS-SUBMITs (overrides the scenario)");
+    app.add_option("--link", link, "Путь символической ссылки на терминал модема")->required();
+    app.add_option("--scenario", scenarioPath, "Файл сценария (JSON)");
+    app.add_option(
+        "--log", logPath,
+        "Журнал команд и отправленных СМС, по объекту JSON в строке (вместо указанного в сценарии)");
     app.add_option(
         "--control", controlPath,
-        "FIFO to create: each line written to it (a PDU in hex, or NUMBER TEXT) arrives as an SMS");
+        "Создать именованный канал: каждая записанная в него строка (PDU в шестнадцатеричном виде или НОМЕР "
+        "ТЕКСТ) приходит как входящее СМС");
     pid_t parent = 0;
     app.add_option("--parent", parent,
-                   "Process whose end ends the simulator too (a program that started it for its session)");
-    CLI11_PARSE(app, argc, argv);
+                   "Процесс, с завершением которого завершается и имитатор (программа, запустившая его)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::cerr << vexlor::cli::ParseErrorText(error) << '\n';
+        return 2;
+    }
 
     vexlor::sim::SimScenario scenario;
     try {
         if (!scenarioPath.empty())
             scenario = vexlor::sim::LoadScenarioFile(scenarioPath);
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << "Не удается прочитать сценарий " << scenarioPath << ": " << error.what() << '\n';
         return 2;
     }
     if (!logPath.empty())
@@ -53,16 +67,16 @@ int main(int argc, char** argv) {
     vexlor::sim::ModemSimulator simulator(scenario);
     std::string error;
     if (!simulator.Open(link, error)) {
-        std::cerr << error << '\n';
+        std::cerr << "Не удается открыть псевдотерминал " << link << ": " << error << '\n';
         return 1;
     }
     vexlor::sim::SimControl control([&simulator](const std::string& pdu) { simulator.InjectIncoming(pdu); },
                                     [](const std::string& line) {
-                                        std::cerr << "control: neither a PDU nor NUMBER TEXT: " << line
+                                        std::cerr << "Строка канала не PDU и не НОМЕР ТЕКСТ: " << line
                                                   << '\n';
                                     });
     if (!controlPath.empty() && !control.Open(controlPath, error)) {
-        std::cerr << error << '\n';
+        std::cerr << "Не удается создать канал " << controlPath << ": " << error << '\n';
         return 1;
     }
     std::cout << link << " -> " << simulator.SlavePath() << std::endl;

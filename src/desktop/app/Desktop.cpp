@@ -181,10 +181,7 @@ SendJournalWindow::ResendFailed Desktop::ResendFailedHook() {
         }
         MailingSetup setup{ModemPort(), list->ID, list->Name, list->TextSMS};
         setup.resendFailedOf = startTime;
-        // A resend goes through one modem: the further ports would start a mailing of the whole list.
-        MailingWindowContext context = MailingContext();
-        context.morePorts.clear();
-        MailingWindow::ShowMailing(parent, context, setup);
+        MailingWindow::ShowMailing(parent, MailingContext(), setup);
         SaveSettings();
     };
 }

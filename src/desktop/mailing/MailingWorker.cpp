@@ -74,6 +74,7 @@ void MailingWorker::StartJoint(const MailingSetup& setup, const MailingOptions& 
     hooks.firstObserver = this;
     JointMailingSetup joint{setup.listId, setup.listName, setup.messageTemplate, {setup.portName}};
     joint.ports.insert(joint.ports.end(), morePorts.begin(), morePorts.end());
+    joint.resendFailedOf = setup.resendFailedOf;
     {
         const std::lock_guard lock(m_runLock);
         m_joint = std::make_unique<JointMailing>(m_operator, std::move(hooks));
