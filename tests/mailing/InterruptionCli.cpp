@@ -6,6 +6,7 @@
 #include "link/LinkFixture.h"
 #include "link/ModemChannel.h"
 #include "lists/ListStorage.h"
+#include "mailing/EveryNumberOnce.h"
 #include "store/StoreLocation.h"
 #include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
@@ -251,37 +252,11 @@ TEST_P(InterruptionTest, ModemFreeNothingTwiceNothingLostListConsistent) {
     const auto accepted = Accepted();
     Database db = Store();
     EXPECT_FALSE(ListActiveByName(db, "demo"));
-    int inDoubt = 0;
-    int sentInJournal = 0;
-    for (int i = 1; i <= kNumbers; ++i) {
-        const std::string number = NumberAt(i);
-        const int times = accepted.contains(number) ? accepted.at(number) : 0;
-        EXPECT_LE(times, 1) << number << " accepted twice";
-
-        auto records = db.Prepare("select sum(case when SendResultOK<>0 then 1 else 0 end), sum(case when "
-                                  "MR=:prmInt then 1 else 0 end) "
-                                  "from NumberLog where Number=:prmStr");
-        records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
-        ASSERT_TRUE(records.Step());
-        const int ok = static_cast<int>(records.IntAt(0));
-        const int unknown = static_cast<int>(records.IntAt(1));
-        inDoubt += unknown;
-        sentInJournal += ok;
-        EXPECT_LE(ok + unknown, 1) << number;
-        EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
-        if (unknown == 1) {
-            EXPECT_NE((firstOut + secondOut).find("Результат отправки неизвестен: " + number),
-                      std::string::npos)
-                << number << " not named";
-        }
-
-        auto row =
-            db.Prepare("select Processed<>0, SendingMark is not null from NumberList where Number=:prmStr");
-        row.BindText("prmStr", number);
-        ASSERT_TRUE(row.Step());
-        EXPECT_EQ(row.BoolAt(0), ok + unknown == 1) << number << ": processed exactly when it has a record";
-        EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
-    }
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= kNumbers; ++i)
+        numbers.push_back(NumberAt(i));
+    const auto [inDoubt, sentInJournal] =
+        test::CheckEveryNumberOnce(db, numbers, accepted, firstOut + secondOut);
     // The continued run's summary agrees with the journal: a send in doubt is not counted as sent.
     EXPECT_EQ(SummarySent(secondOut), sentInJournal) << secondOut;
     if (c.event == Event::Stop || c.event == Event::Term || c.event == Event::Hup) {

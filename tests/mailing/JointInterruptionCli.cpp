@@ -5,6 +5,7 @@
 // number processed exactly when it has a record, and the lock clear.
 #include "journals/SendJournal.h"
 #include "lists/ListStorage.h"
+#include "mailing/EveryNumberOnce.h"
 #include "store/StoreLocation.h"
 #include "support/SimulatedModemCli.h"
 #include "support/TestDatabases.h"
@@ -291,32 +292,12 @@ TEST_P(JointInterruptionTest, TheOthersFinishAndTheContinuationLosesNothing) {
     const auto accepted = Accepted();
     Database db = Store();
     EXPECT_FALSE(ListActiveByName(db, "demo"));
-    int inDoubt = 0;
-    for (int i = 1; i <= kNumbers; ++i) {
-        const std::string number = NumberAt(i);
-        const int times = accepted.contains(number) ? accepted.at(number) : 0;
-        EXPECT_LE(times, 1) << number << " accepted twice";
-        auto records = db.Prepare("select sum(case when SendResultOK<>0 then 1 else 0 end), sum(case when "
-                                  "MR=:prmInt then 1 else 0 end) "
-                                  "from NumberLog where Number=:prmStr");
-        records.BindInt("prmInt", kUnknownResultMR).BindText("prmStr", number);
-        ASSERT_TRUE(records.Step());
-        const int ok = static_cast<int>(records.IntAt(0));
-        const int unknown = static_cast<int>(records.IntAt(1));
-        inDoubt += unknown;
-        EXPECT_LE(ok + unknown, 1) << number;
-        EXPECT_TRUE(times == 1 || unknown == 1) << number << " neither sent nor reported";
-        if (unknown == 1) {
-            EXPECT_NE(allOut.find("Результат отправки неизвестен: " + number), std::string::npos)
-                << number << " not named";
-        }
-        auto row =
-            db.Prepare("select Processed<>0, SendingMark is not null from NumberList where Number=:prmStr");
-        row.BindText("prmStr", number);
-        ASSERT_TRUE(row.Step());
-        EXPECT_TRUE(row.BoolAt(0)) << number << " not processed";
-        EXPECT_FALSE(row.BoolAt(1)) << number << " still marked";
-    }
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= kNumbers; ++i)
+        numbers.push_back(NumberAt(i));
+    const int inDoubt = test::CheckEveryNumberOnce(db, numbers, accepted, allOut).inDoubt;
+    EXPECT_EQ(QueryInt("select count(*) from NumberList where Processed=0"), 0)
+        << "the continuation ends the list";
     if (c.event == Event::Stop) {
         EXPECT_EQ(inDoubt, 0);
     }

@@ -87,11 +87,7 @@ protected:
 
     void StartModem(sim::SimScenario scenario) { m_modem = std::make_unique<SimulatedModem>(scenario); }
 
-    static ChannelProfile QuickProfile() {
-        ChannelProfile profile = FastMailing();
-        profile.answerTimeout = 1500;
-        return profile;
-    }
+    static ChannelProfile QuickProfile() { return QuickMailing(); }
 
     MailingEnvironment Environment() {
         MailingEnvironment environment;

@@ -4,6 +4,7 @@
 #include "mailing/MailingFixture.h"
 #include "mailing/MailingTexts.h"
 #include "store/Schema.h"
+#include "support/SettableClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,23 +12,13 @@
 namespace vexlor::testing {
 namespace {
 
+using test::SettableClock;
+
 using Steady = std::chrono::steady_clock;
 
 TDateTime At(int day, int hour, int minute, int second = 0) {
     return EncodeDateTime({2027, 1, day, hour, minute, second, 0});
 }
-
-// The system's tick and sleep (the modem's waits are real) with a local time the test sets.
-class SettableClock : public Clock {
-public:
-    std::uint32_t Tick() override { return SystemClock().Tick(); }
-    TDateTime Now() override { return m_now.load(); }
-    void Sleep(std::uint32_t milliseconds) override { SystemClock().Sleep(milliseconds); }
-    void Set(TDateTime now) { m_now.store(now); }
-
-private:
-    std::atomic<TDateTime> m_now{0};
-};
 
 class WaitRecordingObserver : public RecordingObserver {
 public:

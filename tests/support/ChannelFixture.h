@@ -87,6 +87,14 @@ inline ChannelProfile FastMailing() {
     return p;
 }
 
+// FastMailing for a modem that answers "+CMGS" after up to a second or so (the simulators of the mailing
+// tests).
+inline ChannelProfile QuickMailing() {
+    ChannelProfile p = FastMailing();
+    p.answerTimeout = 1500;
+    return p;
+}
+
 inline ChannelProfile FastReception() {
     ChannelProfile p = ReceptionProfile();
     p.pauseAfterWrite = 5;

@@ -7,7 +7,9 @@
 #include "desktop/mailing/MailingWindow.h"
 #include "journals/SendJournal.h"
 #include "mailing/MailingListQueries.h"
+#include "support/ChannelFixture.h"
 #include "support/ScriptedOperator.h"
+#include "support/SettableClock.h"
 #include "support/desktop/ModemWindowFixture.h"
 
 #include <QCheckBox>
@@ -23,32 +25,13 @@
 using namespace vexlor;
 using namespace vexlor::desktop;
 using namespace vexlor::test;
+using vexlor::testing::QuickMailing;
 
 namespace {
-
-ChannelProfile QuickMailing() {
-    ChannelProfile profile = MailingProfile();
-    profile.pauseAfterWrite = 10;
-    profile.betweenReads = 15;
-    profile.answerTimeout = 1500;
-    return profile;
-}
 
 TDateTime At(int hour, int minute) {
     return EncodeDateTime({2027, 1, 4, hour, minute, 0, 0});
 }
-
-// The system's tick and sleep with a local time the test sets; read from the run's thread.
-class SettableClock : public Clock {
-public:
-    std::uint32_t Tick() override { return SystemClock().Tick(); }
-    TDateTime Now() override { return m_now.load(); }
-    void Sleep(std::uint32_t milliseconds) override { SystemClock().Sleep(milliseconds); }
-    void Set(TDateTime now) { m_now.store(now); }
-
-private:
-    std::atomic<TDateTime> m_now{0};
-};
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "mailing/MailingClaims.h"
 #include "mailing/MailingListQueries.h"
 #include "mailing/MailingTexts.h"
+#include "support/ChannelFixture.h"
 #include "support/CliRunner.h"
 #include "support/ScriptedOperator.h"
 #include "support/TempDir.h"
@@ -38,17 +39,9 @@
 using namespace vexlor;
 using namespace vexlor::desktop;
 using namespace vexlor::test;
+using vexlor::testing::QuickMailing;
 
 namespace {
-
-// Short channel waits, so that the runs of the tests take seconds.
-ChannelProfile QuickMailing() {
-    ChannelProfile profile = MailingProfile();
-    profile.pauseAfterWrite = 10;
-    profile.betweenReads = 15;
-    profile.answerTimeout = 1500;
-    return profile;
-}
 
 bool IsRed(QRgb pixel) {
     return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;

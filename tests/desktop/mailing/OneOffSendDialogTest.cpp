@@ -4,6 +4,7 @@
 
 #include "desktop/app/Application.h"
 #include "desktop/app/QtText.h"
+#include "support/ChannelFixture.h"
 #include "support/ScriptedOperator.h"
 #include "support/desktop/ModemWindowFixture.h"
 
@@ -15,18 +16,9 @@
 using namespace vexlor;
 using namespace vexlor::desktop;
 using namespace vexlor::test;
+using vexlor::testing::QuickMailing;
 
-namespace {
-
-ChannelProfile QuickMailing() {
-    ChannelProfile profile = MailingProfile();
-    profile.pauseAfterWrite = 10;
-    profile.betweenReads = 15;
-    profile.answerTimeout = 1500;
-    return profile;
-}
-
-} // namespace
+namespace {} // namespace
 
 class OneOffSendDialogTest : public QObject {
     Q_OBJECT
