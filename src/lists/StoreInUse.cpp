@@ -34,6 +34,16 @@ std::vector<int> RunSlots(Database& db) {
     return slots;
 }
 
+// A copy that was idle through a server restart may find its slot taken by a copy that started since. No
+// mailing run names it, so it takes another; a copy whose runs name it has lost them.
+bool TakeAnotherSlotWhenNoRunNamesIt(ServerSlot& slot) {
+    Database& db = slot.Connection();
+    auto runs = db.Prepare("SELECT count(*) FROM MailingRun WHERE Slot = :prmInt AND Pid = :prmInt2",
+                           {Binding::Int("prmInt", slot.Number()), Binding::Int("prmInt2", slot.Token())});
+    runs.Step();
+    return runs.IntAt(0) == 0 && slot.TakeAnotherSlot(RunSlots(db));
+}
+
 } // namespace
 
 std::optional<ServerCopyIdentity> OwnServerCopy() {
@@ -49,7 +59,7 @@ std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy) {
         return std::nullopt;
     // Every judgement first makes sure this copy still holds its own slot: after a server restart it is
     // taken again here, the runs' checks serving as the keep-alive.
-    if (!HeldServerSlot()->Keep())
+    if (!HeldServerSlot()->Keep() && !TakeAnotherSlotWhenNoRunNamesIt(*HeldServerSlot()))
         throw StoreError("другая копия программы заняла место этой копии на сервере после его перезапуска",
                          StoreError::kServerUnavailable);
     if (copy.backend == HeldServerSlot()->Token())

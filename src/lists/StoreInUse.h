@@ -24,8 +24,9 @@ struct ServerCopyIdentity {
 };
 std::optional<ServerCopyIdentity> OwnServerCopy();
 // Whether the copy that named itself so still holds its server slot; empty when this copy is not on a
-// server. Safe from any thread. Takes this copy's slot again after a server restart; raises StoreError
-// (kServerUnavailable) when another copy took it meanwhile, so that the runs stop as on a refused write.
+// server. Safe from any thread. Takes this copy's slot again after a server restart. When another copy took
+// it meanwhile, a copy no mailing run names takes another free slot; one whose runs name it raises
+// StoreError (kServerUnavailable), so that the runs stop as on a refused write.
 std::optional<bool> ServerCopyAlive(const ServerCopyIdentity& copy);
 // Whether ServerCopyAlive says alive only because the server restarted a moment ago and the copy has not
 // taken its slot again yet: it may be coming back, or it died. False off a server.

@@ -130,6 +130,32 @@ bool ServerSlot::Keep() {
     return false;
 }
 
+bool ServerSlot::TakeAnotherSlot(const std::vector<int>& avoid) {
+    std::vector<int> order;
+    for (const bool avoided : {false, true})
+        for (int slot = 0; slot < kInstanceSlotCount; ++slot)
+            if ((std::find(avoid.begin(), avoid.end(), slot) != avoid.end()) == avoided)
+                order.push_back(slot);
+    for (const int slot : order) {
+        auto retake = m_connection.Prepare(
+            kRetake, {Binding::Int("prmInt", kSlotKeyBase + slot), Binding::Int("prmInt2", m_token)});
+        retake.Step();
+        const bool slotTaken = retake.Bool("Slot");
+        const bool tokenTaken = retake.Bool("Token");
+        if (slotTaken && tokenTaken) {
+            m_number = slot;
+            m_lost = false;
+            return true;
+        }
+        // Advisory locks count within a session: what one try took is given back whole.
+        if (tokenTaken)
+            m_connection.Prepare(kUnlockToken, {Binding::Int("prmInt", m_token)}).Step();
+        if (slotTaken)
+            m_connection.Prepare(kUnlockSlot, {Binding::Int("prmInt", kSlotKeyBase + slot)}).Step();
+    }
+    return false;
+}
+
 bool ServerJustStarted(Database& db) {
     auto started = db.Prepare("SELECT CASE WHEN now() - pg_postmaster_start_time() < make_interval(secs => "
                               ":prmInt) THEN 1 ELSE 0 END");

@@ -28,6 +28,10 @@ public:
     // took the slot meanwhile: this copy has lost it for good. Raises StoreError when the server stays
     // away.
     bool Keep();
+    // After Keep gave false: takes another free slot under the same token, the slots in `avoid` (named by
+    // mailing runs) only when no other is free, so that a copy no run names goes on. False when every
+    // slot is taken. One statement a slot, no transaction, as Keep.
+    bool TakeAnotherSlot(const std::vector<int>& avoid);
 
 private:
     friend std::optional<ServerSlot> ClaimServerSlot(const std::string& address,

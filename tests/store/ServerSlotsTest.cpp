@@ -118,6 +118,33 @@ TEST_F(ServerSlotsTest, ASlotLostWithItsSessionIsTakenAgainUnderTheSameNameOrGiv
     EXPECT_TRUE(ServerSlotHeldBy(db, slot, thief->Token()));
 }
 
+// A copy that sat idle through a restart and found its slot taken goes on under another one.
+TEST_F(ServerSlotsTest, ALostSlotIsReplacedByAnotherFreeOneUnderTheSameToken) {
+    auto own = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(own.has_value());
+    const int slot = own->Number();
+    const long long token = own->Token();
+    Database db = OpenServerStore(database->Address());
+    EndSession(db, *own);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, slot, token); }));
+    auto thief = ClaimServerSlot(database->Address());
+    ASSERT_TRUE(thief.has_value());
+    ASSERT_EQ(thief->Number(), slot);
+    auto runOwner = ClaimServerSlot(database->Address()); // holds the next slot, which a run names
+    ASSERT_TRUE(runOwner.has_value());
+    EndSession(db, *runOwner);
+    ASSERT_TRUE(Eventually([&] { return !ServerSlotHeldBy(db, runOwner->Number(), runOwner->Token()); }));
+    ASSERT_FALSE(own->Keep());
+
+    ASSERT_TRUE(own->TakeAnotherSlot({runOwner->Number()}));
+    EXPECT_NE(own->Number(), slot);
+    EXPECT_NE(own->Number(), runOwner->Number()) << "a slot a run names is left to its copy";
+    EXPECT_EQ(own->Token(), token);
+    EXPECT_TRUE(ServerSlotHeldBy(db, own->Number(), token));
+    EXPECT_TRUE(own->Keep());
+    EXPECT_TRUE(ServerSlotHeldBy(db, slot, thief->Token())) << "the other copy keeps what it took";
+}
+
 // The runs judge liveness inside their writing transactions, on connections of their own: the slot is
 // taken again beside such a transaction, not after its write lock (which would wait the busy time-out
 // and fail as "database busy").
