@@ -8,8 +8,8 @@ namespace vexlor {
 inline constexpr const char* kListInUseText =
     "Список \"%s\" нельзя использовать, т.к. по нему идет рассылка.";
 inline constexpr const char* kNoTemplateText = "Не указан текст СМС.";
-inline constexpr const char* kAwaitingCopiesText =
-    "Сервер базы данных запущен меньше %s с назад: ожидание копий программы, рассылавших этот список.";
+// Short enough for the mailing window's stage line in a large font.
+inline constexpr const char* kAwaitingCopiesText = "Сервер базы данных перезапущен: ожидание копий (до %s с)";
 inline constexpr const char* kEmptyListText = "Список не содержит номеров.";
 inline constexpr const char* kRestartQuestion = "Список полностью обработан. Начать рассылку заново?";
 inline constexpr const char* kContinueQuestion =

@@ -204,8 +204,7 @@ TEST_F(ServerRestartMailCliTest, AContinuationRightAfterARestartWaitsForTheCopie
             {"mail", "--name", "demo", "--port", second.Modem(), "--pause", "0", "--no-report", "--continue"},
             "rest");
     EXPECT_EQ(rest->Wait(), 0) << rest->Out() << rest->Err();
-    EXPECT_NE(rest->Out().find("Сервер базы данных запущен меньше 45 с назад: ожидание копий программы"),
-              std::string::npos)
+    EXPECT_NE(rest->Out().find("Сервер базы данных перезапущен: ожидание копий (до 45 с)"), std::string::npos)
         << rest->Out();
 
     // Every number accepted once, or once and reported in doubt; nothing left locked.

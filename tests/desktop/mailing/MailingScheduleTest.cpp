@@ -7,6 +7,7 @@
 #include "desktop/mailing/MailingWindow.h"
 #include "journals/SendJournal.h"
 #include "mailing/MailingListQueries.h"
+#include "mailing/MailingTexts.h"
 #include "support/ChannelFixture.h"
 #include "support/ScriptedOperator.h"
 #include "support/SettableClock.h"
@@ -179,6 +180,16 @@ private slots:
         QVERIFY(W<QSpinBox>("edDailyLimit")->isReadOnly());
         const QImage shot = SaveScreenshot(window, "mailing-start-at-" + look);
         QVERIFY2(LabelFits(*W<QLabel>("lblStage")), qPrintable(Stage()));
+        {
+            // The wait a start may show after a server restart fits the same line, the window as wide.
+            QLabel& stage = *W<QLabel>("lblStage");
+            const QString shown = stage.text();
+            const int width = window.width();
+            stage.setText(QString::fromUtf8(kAwaitingCopiesText).replace("%s", "45"));
+            QTRY_VERIFY2_WITH_TIMEOUT(LabelFits(stage), qPrintable(stage.text()), 2000);
+            QCOMPARE(window.width(), width);
+            stage.setText(shown);
+        }
         if (look == "dark")
             QVERIFY(TextContrastOf(shot, window, *W<QLabel>("lblStage")) >= 4.5);
         QVERIFY2(ListActiveByID(*m_db, m_listId), "the list is held for the scheduled run");
